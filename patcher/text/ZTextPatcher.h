@@ -1,0 +1,200 @@
+// TZTextPatcher: the engine behind every file operation of an installation or a
+// removal: Copy and Delete, Patch (line patching from a patch file), Load (binary
+// file list) and Convert (INI list to binary list).
+//
+// Foreseen failures never throw: the operation raises its family's error event with
+// a code (patcher/text/UConst.h), stores the code as the last error and, for a
+// critical code, ends. Unforeseen input/output failures (after the checks passed)
+// throw EZFileError (platform/ZFileSystem.h), with every file released.
+//
+// Events are optional std::function handlers, raised synchronously on the thread
+// that runs the operation; an unset one is skipped. The object has no lock: one
+// thread at a time.
+#pragma once
+
+#include "patcher/text/UConst.h"
+#include "patcher/text/ZTPTypes.h"
+
+#include <functional>
+
+class TZTextPatcher;
+
+using TZTPCopyFileStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& SourceFile, const QString& DestFile)>;
+using TZTPCopyFileErrorEvent = std::function<void(
+    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint64 Offset)>;
+using TZTPCopyFileProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPCopyFileCompleteEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 KBytesWritten, qint32 KBytesTotal)>;
+
+using TZTPPatchFileStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& PatchFile, const QString& FileToPatch)>;
+using TZTPPatchFileErrorEvent = std::function<void(
+    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint32 LineNumber)>;
+using TZTPPatchFileProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPPatchFileCompleteEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 LinesPatched, qint32 LinesTotal)>;
+
+using TZTPDeleteFileStartEvent = std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+using TZTPDeleteFileErrorEvent =
+    std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename)>;
+using TZTPDeleteFileCompleteEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+
+using TZTPLoadFileStartEvent = std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+using TZTPLoadFileErrorEvent = std::function<void(
+    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint64 Offset)>;
+using TZTPLoadFileProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPLoadFileCompleteEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 HeaderLoaded, qint32 HeaderCount)>;
+
+using TZTPConvertListReadStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+using TZTPConvertListReadErrorEvent = std::function<void(
+    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, const QString& Line)>;
+using TZTPConvertListReadProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPConvertListReadCompleteEvent = std::function<void(
+    TZTextPatcher* Sender, const QString& Filename, qint32 ReadedSect, qint32 SectCount)>;
+using TZTPConvertListWriteStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+using TZTPConvertListWriteErrorEvent =
+    std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename)>;
+using TZTPConvertListWriteProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPConvertListWriteCompleteEvent = std::function<void(
+    TZTextPatcher* Sender, const QString& Filename, qint32 HeaderWritten, qint32 HeaderCount)>;
+
+using TZTPReadPatchStartEvent = std::function<void(TZTextPatcher* Sender, const QString& PatchFile)>;
+using TZTPReadPatchErrorEvent = std::function<void(
+    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint32 LineNumber)>;
+using TZTPReadPatchProgressEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
+using TZTPReadPatchCompleteEvent =
+    std::function<void(TZTextPatcher* Sender, qint32 LinesReaded, qint32 LinesTotal)>;
+
+// Declares the backing field FEventName and the accessor OnName(), through which a
+// subscriber assigns its handler: Patcher.OnCopyFileStart() = [](...) {...};
+#define ZTP_EVENT(Name)                                           \
+ public:                                                          \
+  TZTP##Name##Event& On##Name() { return FEvent##Name; }          \
+  const TZTP##Name##Event& On##Name() const { return FEvent##Name; } \
+                                                                  \
+ private:                                                         \
+  TZTP##Name##Event FEvent##Name;
+
+class TZTextPatcher {
+  ZTP_EVENT(CopyFileStart)
+  ZTP_EVENT(CopyFileError)
+  ZTP_EVENT(CopyFileProgress)
+  ZTP_EVENT(CopyFileComplete)
+  ZTP_EVENT(PatchFileStart)
+  ZTP_EVENT(PatchFileError)
+  ZTP_EVENT(PatchFileProgress)
+  ZTP_EVENT(PatchFileComplete)
+  ZTP_EVENT(DeleteFileStart)
+  ZTP_EVENT(DeleteFileError)
+  ZTP_EVENT(DeleteFileComplete)
+  ZTP_EVENT(LoadFileStart)
+  ZTP_EVENT(LoadFileError)
+  ZTP_EVENT(LoadFileProgress)
+  ZTP_EVENT(LoadFileComplete)
+  ZTP_EVENT(ConvertListReadStart)
+  ZTP_EVENT(ConvertListReadError)
+  ZTP_EVENT(ConvertListReadProgress)
+  ZTP_EVENT(ConvertListReadComplete)
+  ZTP_EVENT(ConvertListWriteStart)
+  ZTP_EVENT(ConvertListWriteError)
+  ZTP_EVENT(ConvertListWriteProgress)
+  ZTP_EVENT(ConvertListWriteComplete)
+  ZTP_EVENT(ReadPatchStart)
+  ZTP_EVENT(ReadPatchError)
+  ZTP_EVENT(ReadPatchProgress)
+  ZTP_EVENT(ReadPatchComplete)
+
+ public:
+  TZTextPatcher();
+  ~TZTextPatcher();
+  TZTextPatcher(const TZTextPatcher&) = delete;
+  TZTextPatcher& operator=(const TZTextPatcher&) = delete;
+
+  // The five operations. Each records itself in ThreadVars() and runs to its end
+  // on the caller's thread; the outcome is told by events and LastError().
+  void Copy(const QString& SourceFile, const QString& DestFile);
+  void Patch(const QString& PatchFile, const QString& FileToPatch);
+  void Delete(const QString& FilePath);
+  void Load(const QString& FilePath);
+  void Convert(const QString& SourceFile, const QString& DestFile);
+
+  // False for the codes that skip one item (2007, 2008, 4004, 5004, 5005, 6000 to
+  // 6002), true for every other code.
+  static bool IsCriticalError(TZTextPatcherError Code);
+  // Read-and-clear: returns the most recent error code (0 when none) and resets it.
+  TZTextPatcherError LastError();
+
+  // Thread control. Nothing in the program switches the threaded mode on, so these
+  // find no worker: they return at once and change nothing.
+  void StartThread();
+  void PauseThread();
+  void ResumeThread();
+  void TerminateThread();
+  void WaitFor();
+
+  const TZTPMainHeader& MainHeader() const { return FMainHeader; }
+  const TZTPFileHeaderArr& FileHeaders() const { return FFileHeaders; }
+  quint16 BufferSize() const { return FBufferSize; }
+  void SetBufferSize(quint16 Size) { FBufferSize = Size; }
+  const TZTPThreadRec& ThreadVars() const { return FThreadVars; }
+  bool ThreadRunning() const { return FThreadRunning; }
+  bool Threaded() const { return FThreaded; }
+
+ private:
+  // Runs the body of the recorded operation (threaded mode off: right away).
+  void Dispatch();
+  void RunBody(const TZTPThreadRec& Vars);
+
+  void CopyBody(const QString& SourceFile, const QString& DestFile);
+  void PatchBody(const QString& PatchFile, const QString& FileToPatch);
+  void DeleteBody(const QString& FilePath);
+  void LoadBody(const QString& FilePath);
+  void ConvertBody(const QString& SourceFile, const QString& DestFile);
+
+  // The reading step of Patch: fills Lines from the patch file, raising the
+  // OnReadPatch... events. Leaves FThreadRunning alone.
+  void ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines);
+  QString RandomFileName(const QString& Path) const;
+  static QString ScrambleStr(const QString& S);
+  static QString UnscrambleStr(const QString& S);
+  static bool IsValidMainHeader(const TZTPMainHeader& Header);
+  static bool IsValidFileHeader(const TZTPFileHeader& Entry);
+
+  // Raises an event when it has a handler.
+  template <typename THandler, typename... TArgs>
+  void Fire(const THandler& Event, const TArgs&... Args) {
+    if (Event) Event(this, Args...);
+  }
+  // The one reporting path of a foreseen failure: error event, last error, and the
+  // end of the operation for a critical code.
+  template <typename THandler, typename... TArgs>
+  void Report(const THandler& Event, TZTextPatcherError Code, const TArgs&... Args) {
+    Fire(Event, Code, Args...);
+    FLastError = Code;
+    if (IsCriticalError(Code)) FThreadRunning = false;
+  }
+
+  TZTPMainHeader FMainHeader;
+  TZTPFileHeaderArr FFileHeaders;
+  quint16 FBufferSize = 512;
+  TZTextPatcherError FLastError = 0;
+  bool FThreaded = false;
+  quint32 FThreadId = 0;
+  quintptr FThreadHandle = 0;
+  bool FThreadRunning = false;
+  bool FThreadSuspended = false;
+  TZTPThreadRec FThreadVars;
+};
+
+#undef ZTP_EVENT

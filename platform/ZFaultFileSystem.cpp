@@ -1,0 +1,129 @@
+#include "platform/ZFaultFileSystem.h"
+
+const char* FileOpName(TZFileOp Op) {
+  switch (Op) {
+    case TZFileOp::Open: return "open";
+    case TZFileOp::Create: return "create";
+    case TZFileOp::Read: return "read";
+    case TZFileOp::Write: return "write";
+    case TZFileOp::Size: return "size";
+    case TZFileOp::Flush: return "flush";
+    case TZFileOp::Close: return "close";
+    case TZFileOp::Remove: return "remove";
+    case TZFileOp::Rename: return "rename";
+    case TZFileOp::CopyPermissions: return "chmod";
+    case TZFileOp::SyncFolder: return "syncfolder";
+  }
+  return "?";
+}
+
+namespace {
+
+class TZFaultFile final : public TZFileHandle {
+ public:
+  TZFaultFile(TZFaultFileSystem& Owner, std::unique_ptr<TZFileHandle> Base, QString Path)
+      : FOwner(Owner), FBase(std::move(Base)), FPath(std::move(Path)) {}
+
+  qint64 Read(char* Buffer, qint64 Size) override {
+    if (FOwner.ShouldFail(TZFileOp::Read, FPath, &FError)) return -1;
+    return Keep(FBase->Read(Buffer, Size));
+  }
+
+  bool Write(const char* Data, qint64 Size) override {
+    TZOsError Injected;
+    if (const TZFault* Fault = FOwner.ShouldFail(TZFileOp::Write, FPath, &Injected)) {
+      if (Fault->Partial) FBase->Write(Data, Size / 2);
+      FError = Injected;
+      return false;
+    }
+    return Keep(FBase->Write(Data, Size));
+  }
+
+  qint64 Size() override {
+    if (FOwner.ShouldFail(TZFileOp::Size, FPath, &FError)) return -1;
+    return Keep(FBase->Size());
+  }
+
+  bool Flush() override {
+    if (FOwner.ShouldFail(TZFileOp::Flush, FPath, &FError)) return false;
+    return Keep(FBase->Flush());
+  }
+
+  bool Close() override {
+    const bool Closed = FBase->Close();
+    if (FOwner.ShouldFail(TZFileOp::Close, FPath, &FError)) return false;
+    return Keep(Closed);
+  }
+
+ private:
+  template <typename T>
+  T Keep(T Result) {
+    FError = FBase->Error();
+    return Result;
+  }
+
+  TZFaultFileSystem& FOwner;
+  std::unique_ptr<TZFileHandle> FBase;
+  QString FPath;
+};
+
+}  // namespace
+
+TZFaultFileSystem::TZFaultFileSystem(TZFileSystem& Base) : FBase(Base) {}
+
+const TZFault* TZFaultFileSystem::ShouldFail(TZFileOp Op, const QString& Path, TZOsError* Error) {
+  FCalls.push_back({Op, Path});
+  for (TZArmed& Armed : FFaults) {
+    const TZFault& F = Armed.Fault;
+    if (F.Op != Op || (!F.PathPart.isEmpty() && !Path.contains(F.PathPart))) continue;
+    if (Armed.Seen++ < F.Skip) continue;
+    if (F.Times >= 0 && Armed.Fired >= F.Times) continue;
+    ++Armed.Fired;
+    ++FInjected;
+    if (Error) {
+      Error->Call = QString::fromLatin1(FileOpName(Op));
+      Error->Path = Path;
+      Error->Code = F.Code;
+      Error->SharingViolation = F.Sharing;
+    }
+    return &F;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TZFileHandle> TZFaultFileSystem::Wrap(std::unique_ptr<TZFileHandle> File,
+                                                     const QString& Path) {
+  if (!File) return nullptr;
+  return std::make_unique<TZFaultFile>(*this, std::move(File), Path);
+}
+
+std::unique_ptr<TZFileHandle> TZFaultFileSystem::Open(const QString& Path, TZAccess Access,
+                                                      TZShare Share, TZOsError* Error) {
+  if (ShouldFail(TZFileOp::Open, Path, Error)) return nullptr;
+  return Wrap(FBase.Open(Path, Access, Share, Error), Path);
+}
+
+std::unique_ptr<TZFileHandle> TZFaultFileSystem::Create(const QString& Path, TZCreate How,
+                                                        TZOsError* Error) {
+  if (ShouldFail(TZFileOp::Create, Path, Error)) return nullptr;
+  return Wrap(FBase.Create(Path, How, Error), Path);
+}
+
+bool TZFaultFileSystem::Remove(const QString& Path, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::Remove, Path, Error) && FBase.Remove(Path, Error);
+}
+
+bool TZFaultFileSystem::Rename(const QString& From, const QString& To, bool Replace,
+                               TZOsError* Error) {
+  return !ShouldFail(TZFileOp::Rename, To, Error) && FBase.Rename(From, To, Replace, Error);
+}
+
+bool TZFaultFileSystem::CopyPermissions(const QString& From, const QString& To,
+                                        TZOsError* Error) {
+  return !ShouldFail(TZFileOp::CopyPermissions, To, Error) &&
+         FBase.CopyPermissions(From, To, Error);
+}
+
+bool TZFaultFileSystem::SyncFolder(const QString& Folder, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::SyncFolder, Folder, Error) && FBase.SyncFolder(Folder, Error);
+}

@@ -1,0 +1,73 @@
+// A file system that forwards every call to another one (the native one by default)
+// and fails the calls that a test names: open, create, read, write, size, flush,
+// close, remove, rename, chmod, folder sync, and "in use" (an open refused as a
+// sharing violation). It also records every call, so a test can first run an
+// operation cleanly, then fail each recorded call in turn.
+#pragma once
+
+#include "platform/ZFileSystem.h"
+
+#include <vector>
+
+enum class TZFileOp { Open, Create, Read, Write, Size, Flush, Close, Remove, Rename,
+                      CopyPermissions, SyncFolder };
+
+const char* FileOpName(TZFileOp Op);
+
+struct TZFault {
+  TZFileOp Op = TZFileOp::Open;
+  QString PathPart;     // the call's path must contain this; empty matches any path
+  int Skip = 0;         // matching calls let through before the first failure
+  int Times = 1;        // failures to inject; -1 for every matching call from then on
+  int Code = 5;         // OS code reported (EIO by default)
+  bool Sharing = false; // report the failure as a sharing violation ("in use")
+  bool Partial = false; // Write: put half of the data on disk before failing
+};
+
+struct TZFileCall {
+  TZFileOp Op;
+  QString Path;
+};
+
+class TZFaultFileSystem final : public TZFileSystem {
+ public:
+  explicit TZFaultFileSystem(TZFileSystem& Base = NativeFileSystem());
+
+  void Inject(const TZFault& Fault) { FFaults.push_back({Fault, 0, 0}); }
+  void ClearFaults() { FFaults.clear(); }
+  // Calls that reached this file system, in order; FileExists, DirExists and
+  // IsReadOnly are queries and are not recorded.
+  const std::vector<TZFileCall>& Calls() const { return FCalls; }
+  void ClearCalls() { FCalls.clear(); }
+  int InjectedCount() const { return FInjected; }
+
+  // Decides whether the call fails and returns the fault that fires (nullptr when
+  // none); records the call either way. Used by the open handles too.
+  const TZFault* ShouldFail(TZFileOp Op, const QString& Path, TZOsError* Error);
+
+  bool FileExists(const QString& Path) override { return FBase.FileExists(Path); }
+  bool DirExists(const QString& Path) override { return FBase.DirExists(Path); }
+  std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access, TZShare Share,
+                                     TZOsError* Error) override;
+  std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
+                                       TZOsError* Error) override;
+  bool Remove(const QString& Path, TZOsError* Error) override;
+  bool Rename(const QString& From, const QString& To, bool Replace,
+              TZOsError* Error) override;
+  bool IsReadOnly(const QString& Path) override { return FBase.IsReadOnly(Path); }
+  bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) override;
+  bool SyncFolder(const QString& Folder, TZOsError* Error) override;
+
+ private:
+  struct TZArmed {
+    TZFault Fault;
+    int Seen;
+    int Fired;
+  };
+  std::unique_ptr<TZFileHandle> Wrap(std::unique_ptr<TZFileHandle> File, const QString& Path);
+
+  TZFileSystem& FBase;
+  std::vector<TZArmed> FFaults;
+  std::vector<TZFileCall> FCalls;
+  int FInjected = 0;
+};

@@ -1,0 +1,60 @@
+#include "platform/ZFileSystem.h"
+
+#include "platform/ZOsErrorText.h"
+
+#include <QDir>
+
+namespace {
+TZFileSystem* GCurrent = nullptr;
+}
+
+QString TZOsError::Text() const {
+  QString Description = OsErrorDescription(Code);
+  if (SharingViolation)
+    Description = QStringLiteral("le fichier est utilisé par une autre application");
+  return QStringLiteral("%1 « %2 » : %3 (%4)").arg(Call, QDir::toNativeSeparators(Path),
+                                                   Description)
+      .arg(Code);
+}
+
+EZFileError::EZFileError(const TZOsError& Error)
+    : std::runtime_error(Error.Text().toStdString()), FError(Error) {}
+
+QString EZFileError::Message() const {
+  return QStringLiteral("Erreur d'entrée/sortie : %1").arg(FError.Text());
+}
+
+void ThrowFileError(const TZOsError& Error) { throw EZFileError(Error); }
+
+TZFileSystem& FileSystem() { return GCurrent ? *GCurrent : NativeFileSystem(); }
+
+TZScopedFileSystem::TZScopedFileSystem(TZFileSystem& Replacement) : FPrevious(GCurrent) {
+  GCurrent = &Replacement;
+}
+
+TZScopedFileSystem::~TZScopedFileSystem() { GCurrent = FPrevious; }
+
+QByteArray ReadWholeFile(const QString& Path) {
+  TZOsError Error;
+  std::unique_ptr<TZFileHandle> File =
+      FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
+  if (!File) ThrowFileError(Error);
+  QByteArray Data;
+  const qint64 Size = File->Size();
+  if (Size > 0) Data.reserve(Size);
+  char Buffer[64 * 1024];
+  for (;;) {
+    const qint64 Got = File->Read(Buffer, sizeof Buffer);
+    if (Got < 0) ThrowFileError(File->Error());
+    if (Got == 0) break;
+    Data.append(Buffer, Got);
+  }
+  return Data;
+}
+
+QString FolderOf(const QString& Path) {
+  const qsizetype Slash = Path.lastIndexOf(QDir::separator());
+  const qsizetype Other = Path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype At = std::max(Slash, Other);
+  return At < 0 ? QString() : Path.left(At);
+}

@@ -1,0 +1,124 @@
+// The file-system seam. Every file access of the engine (patcher/, hash/, util/)
+// goes through FileSystem(), so that tests can swap in a file system that fails any
+// operation on demand (see ZFaultFileSystem.h). One implementation per platform:
+// ZFileSystem_posix.cpp and ZFileSystem_win.cpp.
+//
+// Paths are native paths (QString, UTF-16). Nothing here throws; failures come back
+// as false / nullptr / -1 together with a TZOsError that names the call and the path.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <stdexcept>
+
+// An operating-system failure: the call that failed, the path, the OS code
+// (errno or GetLastError) and a French description of it.
+struct TZOsError {
+  QString Call;
+  QString Path;
+  int Code = 0;
+  // True when the failure is a sharing conflict: another program holds the file.
+  bool SharingViolation = false;
+
+  QString Text() const;  // "write « /x/y » : Espace disque insuffisant (28)"
+};
+
+// The exception that unforeseen input/output failures of the engine surface as.
+class EZFileError : public std::runtime_error {
+ public:
+  explicit EZFileError(const TZOsError& Error);
+  const TZOsError& Error() const { return FError; }
+  // The French sentence for the user, with the call and the path.
+  QString Message() const;
+
+ private:
+  TZOsError FError;
+};
+
+[[noreturn]] void ThrowFileError(const TZOsError& Error);
+
+enum class TZAccess { Read, Write, ReadWrite };
+// Sharing granted to others while the file is open, in the manner of Windows' share
+// modes. On POSIX, None and Read are enforced at open time with a lease probe: the
+// open fails with SharingViolation when another descriptor (of any process) that the
+// sharing does not allow holds the file.
+enum class TZShare { None, Read, Write, ReadWrite };
+enum class TZCreate {
+  NewOnly,  // fail when a file of that name exists
+  Replace,  // truncate an existing file of that name
+};
+
+// An open file. Closing happens in the destructor; Close() reports failures.
+class TZFileHandle {
+ public:
+  virtual ~TZFileHandle() = default;
+  // Reads up to Size bytes; returns the count (0 at end of file) or -1 on failure.
+  virtual qint64 Read(char* Buffer, qint64 Size) = 0;
+  // Writes all Size bytes; false on failure (short writes are retried inside).
+  virtual bool Write(const char* Data, qint64 Size) = 0;
+  // Size of the file in bytes, or -1 on failure.
+  virtual qint64 Size() = 0;
+  // Forces written data to the storage device (fsync / FlushFileBuffers).
+  virtual bool Flush() = 0;
+  virtual bool Close() = 0;
+  // The failure of the last call that returned false / -1.
+  const TZOsError& Error() const { return FError; }
+
+ protected:
+  TZOsError FError;
+};
+
+class TZFileSystem {
+ public:
+  virtual ~TZFileSystem() = default;
+
+  // True when Path names an existing regular file (a folder does not count).
+  virtual bool FileExists(const QString& Path) = 0;
+  virtual bool DirExists(const QString& Path) = 0;
+  // Opens an existing file. Write access to a file with the read-only attribute
+  // (no write permission bit at all) fails, also for root.
+  virtual std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access,
+                                             TZShare Share, TZOsError* Error) = 0;
+  // Creates a file for reading and writing with no sharing.
+  virtual std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
+                                               TZOsError* Error) = 0;
+  // Removes a file; a file with the read-only attribute is refused, as on Windows.
+  virtual bool Remove(const QString& Path, TZOsError* Error) = 0;
+  // Renames From to To in one step. With Replace an existing To is replaced
+  // atomically (unless it has the read-only attribute); without it, an existing To
+  // makes the call fail.
+  virtual bool Rename(const QString& From, const QString& To, bool Replace,
+                      TZOsError* Error) = 0;
+  // The read-only attribute: on POSIX, no write permission bit at all.
+  virtual bool IsReadOnly(const QString& Path) = 0;
+  // Gives To the permissions of From (the mode bits on POSIX, attributes on Windows).
+  virtual bool CopyPermissions(const QString& From, const QString& To,
+                               TZOsError* Error) = 0;
+  // Makes a rename or creation in Folder durable (fsync of the folder on POSIX).
+  virtual bool SyncFolder(const QString& Folder, TZOsError* Error) = 0;
+};
+
+// The file system in force: the platform's own unless a test installed another.
+TZFileSystem& FileSystem();
+// The platform's own implementation, for wrappers to forward to.
+TZFileSystem& NativeFileSystem();
+
+// Installs another file system for the life of the object (tests only; not thread
+// safe: install it before any operation starts).
+class TZScopedFileSystem {
+ public:
+  explicit TZScopedFileSystem(TZFileSystem& Replacement);
+  ~TZScopedFileSystem();
+  TZScopedFileSystem(const TZScopedFileSystem&) = delete;
+  TZScopedFileSystem& operator=(const TZScopedFileSystem&) = delete;
+
+ private:
+  TZFileSystem* FPrevious;
+};
+
+// Reads a whole file through the seam; throws EZFileError on failure.
+QByteArray ReadWholeFile(const QString& Path);
+// Folder part of a path, up to and without the last separator ("" when none).
+QString FolderOf(const QString& Path);

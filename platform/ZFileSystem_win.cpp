@@ -1,0 +1,169 @@
+// Windows file system: CreateFileW with real sharing modes, MoveFileExW for the
+// one-step replace, FlushFileBuffers for durability.
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "platform/ZFileSystem.h"
+
+#include <QDir>
+
+namespace {
+
+std::wstring Native(const QString& Path) {
+  return QDir::toNativeSeparators(Path).toStdWString();
+}
+
+TZOsError MakeError(const char* Call, const QString& Path, DWORD Code) {
+  TZOsError Error;
+  Error.Call = QString::fromLatin1(Call);
+  Error.Path = Path;
+  Error.Code = static_cast<int>(Code);
+  Error.SharingViolation = Code == ERROR_SHARING_VIOLATION || Code == ERROR_LOCK_VIOLATION;
+  return Error;
+}
+
+DWORD Attributes(const QString& Path) { return GetFileAttributesW(Native(Path).c_str()); }
+
+class TZWinFile final : public TZFileHandle {
+ public:
+  TZWinFile(HANDLE Handle, QString Path) : FHandle(Handle), FPath(std::move(Path)) {}
+  ~TZWinFile() override {
+    if (FHandle != INVALID_HANDLE_VALUE) CloseHandle(FHandle);
+  }
+
+  qint64 Read(char* Buffer, qint64 Size) override {
+    DWORD Got = 0;
+    const DWORD Want = static_cast<DWORD>(std::min<qint64>(Size, 1 << 30));
+    if (!ReadFile(FHandle, Buffer, Want, &Got, nullptr)) return Fail("ReadFile");
+    return Got;
+  }
+
+  bool Write(const char* Data, qint64 Size) override {
+    while (Size > 0) {
+      DWORD Put = 0;
+      const DWORD Want = static_cast<DWORD>(std::min<qint64>(Size, 1 << 30));
+      if (!WriteFile(FHandle, Data, Want, &Put, nullptr)) return Fail("WriteFile") == 0;
+      Data += Put;
+      Size -= Put;
+    }
+    return true;
+  }
+
+  qint64 Size() override {
+    LARGE_INTEGER Value;
+    if (!GetFileSizeEx(FHandle, &Value)) return Fail("GetFileSizeEx");
+    return Value.QuadPart;
+  }
+
+  bool Flush() override { return FlushFileBuffers(FHandle) || Fail("FlushFileBuffers") == 0; }
+
+  bool Close() override {
+    const HANDLE Handle = FHandle;
+    FHandle = INVALID_HANDLE_VALUE;
+    return Handle == INVALID_HANDLE_VALUE || CloseHandle(Handle) || Fail("CloseHandle") == 0;
+  }
+
+ private:
+  qint64 Fail(const char* Call) {
+    FError = MakeError(Call, FPath, GetLastError());
+    return -1;
+  }
+
+  HANDLE FHandle;
+  QString FPath;
+};
+
+DWORD ShareFlags(TZShare Share) {
+  switch (Share) {
+    case TZShare::None: return 0;
+    case TZShare::Read: return FILE_SHARE_READ;
+    case TZShare::Write: return FILE_SHARE_WRITE;
+    case TZShare::ReadWrite: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+  return 0;
+}
+
+DWORD AccessFlags(TZAccess Access) {
+  switch (Access) {
+    case TZAccess::Read: return GENERIC_READ;
+    case TZAccess::Write: return GENERIC_WRITE;
+    case TZAccess::ReadWrite: return GENERIC_READ | GENERIC_WRITE;
+  }
+  return 0;
+}
+
+class TZWinFileSystem final : public TZFileSystem {
+ public:
+  bool FileExists(const QString& Path) override {
+    const DWORD A = Attributes(Path);
+    return !Path.isEmpty() && A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool DirExists(const QString& Path) override {
+    const DWORD A = Attributes(Path);
+    return !Path.isEmpty() && A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access, TZShare Share,
+                                     TZOsError* Error) override {
+    const HANDLE Handle = CreateFileW(Native(Path).c_str(), AccessFlags(Access),
+                                      ShareFlags(Share), nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Handle == INVALID_HANDLE_VALUE) return Fail(Error, "CreateFileW", Path);
+    return std::make_unique<TZWinFile>(Handle, Path);
+  }
+
+  std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
+                                       TZOsError* Error) override {
+    const HANDLE Handle = CreateFileW(
+        Native(Path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        How == TZCreate::NewOnly ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Handle == INVALID_HANDLE_VALUE) return Fail(Error, "CreateFileW", Path);
+    return std::make_unique<TZWinFile>(Handle, Path);
+  }
+
+  bool Remove(const QString& Path, TZOsError* Error) override {
+    return DeleteFileW(Native(Path).c_str()) || Refuse(Error, "DeleteFileW", Path);
+  }
+
+  bool Rename(const QString& From, const QString& To, bool Replace,
+              TZOsError* Error) override {
+    const DWORD Flags = MOVEFILE_WRITE_THROUGH | (Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExW(Native(From).c_str(), Native(To).c_str(), Flags) ||
+           Refuse(Error, "MoveFileExW", To);
+  }
+
+  bool IsReadOnly(const QString& Path) override {
+    const DWORD A = Attributes(Path);
+    return A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_READONLY);
+  }
+
+  bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) override {
+    const DWORD A = Attributes(From);
+    if (A == INVALID_FILE_ATTRIBUTES) return Refuse(Error, "GetFileAttributesW", From);
+    const DWORD Keep = A & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    return SetFileAttributesW(Native(To).c_str(), Keep ? Keep : FILE_ATTRIBUTE_NORMAL) ||
+           Refuse(Error, "SetFileAttributesW", To);
+  }
+
+  // MOVEFILE_WRITE_THROUGH already makes the rename durable.
+  bool SyncFolder(const QString&, TZOsError*) override { return true; }
+
+ private:
+  static std::nullptr_t Fail(TZOsError* Error, const char* Call, const QString& Path) {
+    if (Error) *Error = MakeError(Call, Path, GetLastError());
+    return nullptr;
+  }
+  static bool Refuse(TZOsError* Error, const char* Call, const QString& Path) {
+    if (Error) *Error = MakeError(Call, Path, GetLastError());
+    return false;
+  }
+};
+
+}  // namespace
+
+TZFileSystem& NativeFileSystem() {
+  static TZWinFileSystem Native;
+  return Native;
+}

@@ -1,0 +1,7 @@
+// French descriptions of operating-system error codes (errno on POSIX,
+// GetLastError() on Windows). One implementation per platform.
+#pragma once
+
+#include <QString>
+
+QString OsErrorDescription(int Code);

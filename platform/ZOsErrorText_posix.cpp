@@ -1,0 +1,27 @@
+#include "platform/ZOsErrorText.h"
+
+#include <cerrno>
+#include <cstring>
+
+QString OsErrorDescription(int Code) {
+  switch (Code) {
+    case 0: return QStringLiteral("erreur inconnue");
+    case ENOENT: return QStringLiteral("fichier ou dossier introuvable");
+    case EACCES:
+    case EPERM: return QStringLiteral("accès refusé");
+    case ENOSPC: return QStringLiteral("espace disque insuffisant");
+    case EDQUOT: return QStringLiteral("quota disque dépassé");
+    case EIO: return QStringLiteral("erreur d'entrée/sortie du périphérique");
+    case EROFS: return QStringLiteral("système de fichiers en lecture seule");
+    case EEXIST: return QStringLiteral("le fichier existe déjà");
+    case EISDIR: return QStringLiteral("c'est un dossier");
+    case ENOTDIR: return QStringLiteral("un élément du chemin n'est pas un dossier");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("le fichier est utilisé par une autre application");
+    case ENAMETOOLONG: return QStringLiteral("nom de fichier trop long");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("trop de fichiers ouverts");
+    case EFBIG: return QStringLiteral("fichier trop volumineux");
+    default: return QString::fromLocal8Bit(std::strerror(Code));
+  }
+}

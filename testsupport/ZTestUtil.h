@@ -1,0 +1,13 @@
+// Helpers shared by the tests: raw file bytes without the engine's seam, and the
+// folder of the source tree (for fixtures).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+QByteArray ReadFileBytes(const QString& Path);
+void WriteFileBytes(const QString& Path, const QByteArray& Bytes);
+// The source tree (ZELT_SOURCE_DIR, set by CTest), for fixtures under it.
+QString SourceDir();
+// Files of Folder, recursively, relative to it, sorted.
+QStringList FilesBelow(const QString& Folder);

@@ -1,0 +1,71 @@
+#include "tools/ZeltPack.h"
+
+#include "platform/ZFileSystem.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct TZCommand {
+  int (*Run)(const QStringList&);
+  const char* Synopsis;
+};
+
+const std::map<QString, TZCommand>& Commands() {
+  static const std::map<QString, TZCommand> KCommands = {
+      {QStringLiteral("patch"), {CmdPatch, "patch PATCH CIBLE"}},
+      {QStringLiteral("convert"), {CmdConvert, "convert SOURCE.ini DESTINATION"}},
+      {QStringLiteral("dump"), {CmdDump, "dump LISTE"}},
+      {QStringLiteral("copy"), {CmdCopy, "copy SOURCE DESTINATION"}},
+      {QStringLiteral("delete"), {CmdDelete, "delete FICHIER"}},
+      {QStringLiteral("hash"), {CmdHash, "hash FICHIER..."}},
+      {QStringLiteral("status"), {CmdStatus, "status [--data DOSSIER] [--game DOSSIER]"}},
+      {QStringLiteral("install"), {CmdInstall, "install [--data DOSSIER] [--game DOSSIER]"}},
+      {QStringLiteral("uninstall"), {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER]"}},
+      {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
+  };
+  return KCommands;
+}
+
+int GeneralUsage() {
+  PrintErr(QStringLiteral("Usage : zelt-pack COMMANDE [ARGUMENTS...]"));
+  PrintErr(QStringLiteral("Commandes :"));
+  for (const auto& [Name, Command] : Commands())
+    PrintErr(QStringLiteral("  zelt-pack ") + QString::fromLatin1(Command.Synopsis));
+  return KExitUsage;
+}
+
+}  // namespace
+
+void PrintOut(const QString& Line) {
+  const QByteArray Bytes = Line.toUtf8() + '\n';
+  std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), stdout);
+}
+
+void PrintErr(const QString& Line) {
+  std::fflush(stdout);
+  const QByteArray Bytes = Line.toUtf8() + '\n';
+  std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), stderr);
+}
+
+int UsageError(const QString& Synopsis) {
+  PrintErr(QStringLiteral("Usage : zelt-pack ") + Synopsis);
+  return KExitUsage;
+}
+
+int main(int argc, char** argv) {
+  QCoreApplication App(argc, argv);
+  QStringList Args = App.arguments().mid(1);
+  if (Args.isEmpty()) return GeneralUsage();
+  const auto Found = Commands().find(Args.takeFirst());
+  if (Found == Commands().end()) return GeneralUsage();
+  try {
+    return Found->second.Run(Args);
+  } catch (const EZFileError& Error) {
+    PrintErr(Error.Message());
+    return KExitFailed;
+  }
+}

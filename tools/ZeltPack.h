@@ -1,0 +1,28 @@
+// zelt-pack: the translation team's command-line tool over the installer's engine.
+// Each command takes the arguments that follow its name and returns the exit
+// status: 0 success, 1 when the command reported an error, 2 for wrong usage.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+constexpr int KExitOk = 0;
+constexpr int KExitFailed = 1;
+constexpr int KExitUsage = 2;
+
+int CmdPatch(const QStringList& Args);
+int CmdConvert(const QStringList& Args);
+int CmdDump(const QStringList& Args);
+int CmdCopy(const QStringList& Args);
+int CmdDelete(const QStringList& Args);
+int CmdHash(const QStringList& Args);
+int CmdStatus(const QStringList& Args);
+int CmdInstall(const QStringList& Args);
+int CmdUninstall(const QStringList& Args);
+int CmdDemo(const QStringList& Args);
+
+// Standard output and standard error, in UTF-8, one line each (a line feed is added).
+void PrintOut(const QString& Line);
+void PrintErr(const QString& Line);
+// Prints "Usage : zelt-pack ..." on standard error and returns KExitUsage.
+int UsageError(const QString& Synopsis);

@@ -1,0 +1,77 @@
+#include "util/ZAtomicFile.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+QString TempNameBeside(const QString& Target) {
+  static const char KAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QString Suffix;
+  for (int I = 0; I < 8; ++I)
+    Suffix += QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
+  return Target + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
+}
+
+}  // namespace
+
+TZAtomicFile::TZAtomicFile(QString Target) : FTarget(std::move(Target)) {}
+
+TZAtomicFile::~TZAtomicFile() {
+  if (!FCommitted) Discard();
+}
+
+bool TZAtomicFile::Open(TZOsError* Error) {
+  for (int Attempt = 0; Attempt < 16; ++Attempt) {
+    FTempPath = TempNameBeside(FTarget);
+    TZOsError Failure;
+    FFile = FileSystem().Create(FTempPath, TZCreate::NewOnly, &Failure);
+    if (FFile) return true;
+    if (FileSystem().FileExists(FTempPath)) continue;  // name taken: draw again
+    if (Error) *Error = Failure;
+    FTempPath.clear();
+    return false;
+  }
+  if (Error) *Error = TZOsError{QStringLiteral("create"), FTarget, 17, false};
+  FTempPath.clear();
+  return false;
+}
+
+bool TZAtomicFile::Write(QByteArrayView Data, TZOsError* Error) {
+  if (FFile->Write(Data.data(), Data.size())) return true;
+  if (Error) *Error = FFile->Error();
+  return false;
+}
+
+bool TZAtomicFile::Commit(TZOsError* Error) {
+  TZFileSystem& Fs = FileSystem();
+  TZOsError Failure;
+  bool Ok = FFile->Flush() && FFile->Close();
+  if (!Ok)
+    Failure = FFile->Error();
+  else
+    Ok = (!Fs.FileExists(FTarget) || Fs.CopyPermissions(FTarget, FTempPath, &Failure)) &&
+         Fs.Rename(FTempPath, FTarget, true, &Failure);
+  if (!Ok) {
+    if (Error) *Error = Failure;
+    Discard();
+    return false;
+  }
+  FCommitted = true;
+  FFile.reset();
+  // The new name is in place; making it durable is best effort.
+  Fs.SyncFolder(FolderOf(FTarget), nullptr);
+  return true;
+}
+
+void TZAtomicFile::Discard() {
+  FFile.reset();
+  if (!FTempPath.isEmpty()) FileSystem().Remove(FTempPath, nullptr);
+  FTempPath.clear();
+}
+
+void WriteFileAtomically(const QString& Target, QByteArrayView Data) {
+  TZAtomicFile File(Target);
+  TZOsError Error;
+  if (!File.Open(&Error) || !File.Write(Data, &Error) || !File.Commit(&Error))
+    ThrowFileError(Error);
+}

@@ -1,0 +1,31 @@
+#include "util/ZIOUtils.h"
+
+#include "platform/ZFileSystem.h"
+
+bool CanCreateFile(const QString& FileName) {
+  TZFileSystem& Fs = FileSystem();
+  if (Fs.FileExists(FileName)) return false;
+  std::unique_ptr<TZFileHandle> File = Fs.Create(FileName, TZCreate::NewOnly, nullptr);
+  if (!File) return false;
+  File.reset();
+  if (Fs.FileExists(FileName)) Fs.Remove(FileName, nullptr);
+  return true;
+}
+
+bool CanOpenFile(const QString& FileName, quint32 Mode) {
+  const quint32 Access = Mode & 0x3;
+  const quint32 Sharing = (Mode >> 4) & 0xF;
+  if (Access > 2 || Sharing > 4) return false;
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FileName)) return false;
+  static constexpr TZAccess KAccess[] = {TZAccess::Read, TZAccess::Write, TZAccess::ReadWrite};
+  static constexpr TZShare KShare[] = {TZShare::None, TZShare::None, TZShare::Read,
+                                       TZShare::Write, TZShare::ReadWrite};
+  return Fs.Open(FileName, KAccess[Access], KShare[Sharing], nullptr) != nullptr;
+}
+
+bool IsFileInUse(const QString& FileName) {
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FileName)) return false;
+  return Fs.Open(FileName, TZAccess::ReadWrite, TZShare::None, nullptr) == nullptr;
+}

@@ -1,0 +1,24 @@
+// File access probes, asked before the engine touches a file so that a failure can
+// be reported with a precise code. Each opens the file for an instant through
+// FileSystem() and releases it; none keeps a handle or changes an existing file.
+// An existing file is a path that names a file; a folder does not count.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Modes of CanOpenFile: bits 0-1 the access (0 read, 1 write, 2 read and write),
+// bits 4-7 the sharing granted to others (0 or 1 none, 2 read, 3 write, 4 both).
+constexpr quint32 KOpenReadExclusive = 16;
+constexpr quint32 KOpenReadWriteExclusive = 18;
+
+// True when no file exists at the path and a new file can be created there (the
+// probe file is removed again).
+bool CanCreateFile(const QString& FileName);
+// True when a file exists at the path and can be opened with Mode; false for an
+// access above 2 or a sharing above 4.
+bool CanOpenFile(const QString& FileName, quint32 Mode);
+// True when a file exists at the path and cannot be opened for reading and writing
+// with sharing refused to everybody else: held by another program (on Linux: any
+// other open descriptor), or carrying the read-only attribute.
+bool IsFileInUse(const QString& FileName);
