@@ -1,0 +1,193 @@
+#include "report/ZReport.h"
+
+#include "patcher/text/ZTextPatcher.h"
+
+#include <QDir>
+
+QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Args) {
+  QString Out;
+  Out.reserve(Template.size() + 64);
+  auto Next = Args.begin();
+  for (qsizetype I = 0; I < Template.size(); ++I) {
+    const QChar C = Template[I];
+    if (C == u'%' && I + 1 < Template.size() && Next != Args.end() &&
+        (Template[I + 1] == u's' || Template[I + 1] == u'd')) {
+      Out += Template[I + 1] == u'd' ? QString::number(Next->toLongLong()) : Next->toString();
+      ++Next;
+      ++I;
+    } else {
+      Out += C;
+    }
+  }
+  return Out;
+}
+
+// "PREFIX[Current/Total]." built directly: copies write one per 2 KiB.
+QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total) {
+  QString Line = QString::fromUtf16(Prefix);
+  Line.reserve(Line.size() + 24);
+  Line += QString::number(Current);
+  Line += u'/';
+  Line += QString::number(Total);
+  Line += u"].";
+  return Line;
+}
+
+QString FileNameOf(const QString& Path) {
+  qsizetype Cut = Path.lastIndexOf(u'/');
+  if (QDir::separator() == u'\\')
+    Cut = std::max({Cut, Path.lastIndexOf(u'\\'), Path.lastIndexOf(u':')});
+  return Path.mid(Cut + 1);
+}
+
+void TZReport::Attach(TZTextPatcher& Patcher) {
+  Patcher.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
+    CopyFileStart(S, D);
+  };
+  Patcher.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
+                                     qint64) { CopyFileError(E, F); };
+  Patcher.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
+    CopyFileProgress(C, T);
+  };
+  Patcher.OnCopyFileComplete() = [this](TZTextPatcher*, qint32, qint32) { CopyFileComplete(); };
+  Patcher.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
+    PatchFileStart(P, F);
+  };
+  Patcher.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
+                                      qint32 L) { PatchFileError(E, F, L); };
+  Patcher.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
+    PatchFileProgress(C, T);
+  };
+  Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) { PatchFileComplete(); };
+  Patcher.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { DeleteFileStart(F); };
+  Patcher.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
+    DeleteFileError(E, F);
+  };
+  Patcher.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) { DeleteFileComplete(); };
+  Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) { ReadPatchStart(P); };
+  Patcher.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
+                                      qint32 L) { ReadPatchError(E, F, L); };
+  Patcher.OnReadPatchProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
+    ReadPatchProgress(C, T);
+  };
+  Patcher.OnReadPatchComplete() = [this](TZTextPatcher*, qint32, qint32) { ReadPatchComplete(); };
+}
+
+// --- copy
+
+void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile) {
+  FProgressCounter = 0;
+  FProgLabel = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)});
+  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
+                               {SourceFile, DestFile}));
+  FSink.Refresh();
+}
+
+void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename) {
+  ErrorLines(u"Une erreur à été levée durant la copie :",
+             FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+}
+
+void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
+  FCurProgress = Current;
+  FTotProgress = Total;
+  ++FProgressCounter;
+  FSink.WriteInfo(ProgressLine(u"Progression de la copie [", Current, Total));
+  if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
+    FProgressCounter = 0;
+    FSink.Refresh();
+  }
+}
+
+void TZReport::CopyFileComplete() { Completed(u"<--Fin de la copie du fichier."); }
+
+// --- patch
+
+void TZReport::PatchFileStart(const QString& PatchFile, const QString& FileToPatch) {
+  FProgLabel =
+      FillTemplate(QStringLiteral("Modification du fichier %s..."), {FileNameOf(FileToPatch)});
+  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Modification du fichier \"%s\" avec le patch \"%s\"..."),
+                               {FileToPatch, PatchFile}));
+  FSink.Refresh();
+}
+
+void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
+                              qint32 LineNumber) {
+  const QString Template = TextPatcherErrorMessage(Error);
+  const bool ByLine = Error == 2007 || Error == 2008;
+  ErrorLines(u"Une erreur à été levée durant la modification :",
+             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
+}
+
+void TZReport::PatchFileProgress(qint32 Current, qint32 Total) {
+  Progress(u"Progression de la modification [", Current, Total);
+}
+
+void TZReport::PatchFileComplete() { Completed(u"<--Fin de la modification du fichier."); }
+
+// --- delete
+
+void TZReport::DeleteFileStart(const QString& Filename) {
+  FProgLabel = FillTemplate(QStringLiteral("Suppression du fichier %s..."), {FileNameOf(Filename)});
+  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
+  FSink.Refresh();
+}
+
+void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename) {
+  ErrorLines(u"Une erreur à été levée durant la suppression :",
+             FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+}
+
+void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }
+
+// --- reading a patch
+
+void TZReport::ReadPatchStart(const QString& PatchFile) {
+  FProgLabel = FillTemplate(QStringLiteral("Lecture du patch %s..."), {FileNameOf(PatchFile)});
+  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Lecture du patch \"%s\"..."), {PatchFile}));
+  FSink.Refresh();
+}
+
+void TZReport::ReadPatchError(TZTextPatcherError Error, const QString& Filename,
+                              qint32 LineNumber) {
+  const QString Template = TextPatcherErrorMessage(Error);
+  QString Message;
+  if (Error == 6001)
+    Message = FillTemplate(Template, {LineNumber, Filename});
+  else if (Error == 6002)
+    Message = FillTemplate(Template, {LineNumber});
+  else
+    Message = FillTemplate(Template, {Filename});
+  ErrorLines(u"Une erreur à été levée durant la lecture :", Message);
+}
+
+void TZReport::ReadPatchProgress(qint32 Current, qint32 Total) {
+  Progress(u"Progression de la lecture [", Current, Total);
+}
+
+void TZReport::ReadPatchComplete() { Completed(u"<--Fin de la lecture du patch."); }
+
+void TZReport::UnexpectedError(const QString& Message) {
+  ErrorLines(u"Une erreur inattendue à été levée :", Message);
+}
+
+// --- shared steps
+
+void TZReport::Progress(const char16_t* Prefix, qint32 Current, qint32 Total) {
+  FCurProgress = Current;
+  FTotProgress = Total;
+  FSink.WriteInfo(ProgressLine(Prefix, Current, Total));
+  FSink.Refresh();
+}
+
+void TZReport::Completed(const char16_t* Line) {
+  FSink.WriteInfo(QString::fromUtf16(Line));
+  FCurProgress = 0;
+  FTotProgress = 0;
+  FSink.Refresh();
+}
+
+void TZReport::ErrorLines(const char16_t* Heading, const QString& Message) {
+  FSink.WriteError(QString::fromUtf16(Heading));
+  FSink.WriteError(Message);
+}

@@ -1,0 +1,92 @@
+#include "report/ZReport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder : TZReportSink {
+  QStringList Lines;
+  int Refreshes = 0;
+  void WriteInfo(const QString& L) override { Lines << QStringLiteral("I ") + L; }
+  void WriteError(const QString& L) override { Lines << QStringLiteral("E ") + L; }
+  void Refresh() override { ++Refreshes; }
+};
+
+TEST(FillTemplate, PlaceholdersInOrder) {
+  EXPECT_EQ(FillTemplate(QStringLiteral("a %d b %s"), {12, QStringLiteral("x")}),
+            QStringLiteral("a 12 b x"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("Inconnue"), {QStringLiteral("x")}), QStringLiteral("Inconnue"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("%s et %s"), {QStringLiteral("un")}), QStringLiteral("un et %s"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("100% %s"), {QStringLiteral("sûr")}), QStringLiteral("100% sûr"));
+}
+
+TEST(FileNameOf, AfterTheLastSeparator) {
+  EXPECT_EQ(FileNameOf(QStringLiteral("/a/b/c.txt")), QStringLiteral("c.txt"));
+  EXPECT_EQ(FileNameOf(QStringLiteral("c.txt")), QStringLiteral("c.txt"));
+  EXPECT_EQ(FileNameOf(QStringLiteral("/a/")), QString());
+}
+
+// A copy of 100 KiB in 2 KiB chunks: 51 progress events; the bar moves at the
+// 30th only (never at Current == Total), and the completion empties it.
+TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
+  TRecorder Sink;
+  TZReport Report(Sink);
+  Report.CopyFileStart(QStringLiteral("/d/src/a.bin"), QStringLiteral("/g/a.bin"));
+  EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Copie du fichier a.bin..."));
+  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I -->Copie du fichier \"/d/src/a.bin\" vers \"/g/a.bin\"..."));
+  const int Start = Sink.Refreshes;
+  for (int K = 0; K <= 100; K += 2) Report.CopyFileProgress(K, 100);
+  EXPECT_EQ(Sink.Refreshes - Start, 1);
+  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I Progression de la copie [100/100]."));
+  EXPECT_EQ(Report.CurProgress(), 100);
+  Report.CopyFileComplete();
+  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I <--Fin de la copie du fichier."));
+  EXPECT_EQ(Report.CurProgress(), 0);
+  EXPECT_EQ(Report.TotProgress(), 0);
+  // The counter restarts with the next copy.
+  Report.CopyFileStart(QStringLiteral("/d/b"), QStringLiteral("/g/b"));
+  const int Second = Sink.Refreshes;
+  for (int K = 0; K < 29; ++K) Report.CopyFileProgress(K, 1000);
+  EXPECT_EQ(Sink.Refreshes, Second);
+  Report.CopyFileProgress(29, 1000);
+  EXPECT_EQ(Sink.Refreshes, Second + 1);
+}
+
+TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
+  TRecorder Sink;
+  TZReport Report(Sink);
+  Report.PatchFileError(2008, QStringLiteral("/g/t.txt"), 12);
+  Report.ReadPatchError(6001, QStringLiteral("/d/p.txt"), 4);
+  Report.ReadPatchError(6002, QStringLiteral("/d/p.txt"), 5);
+  Report.DeleteFileError(3000, QStringLiteral("/g/x"));
+  Report.CopyFileError(1007, QStringLiteral("/g/y"));
+  EXPECT_EQ(Sink.Lines, (QStringList{
+      QStringLiteral("E Une erreur à été levée durant la modification :"),
+      QStringLiteral("E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
+      QStringLiteral("E Une erreur à été levée durant la lecture :"),
+      QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
+      QStringLiteral("E Une erreur à été levée durant la lecture :"),
+      QStringLiteral("E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
+      QStringLiteral("E Une erreur à été levée durant la suppression :"),
+      QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
+      QStringLiteral("E Une erreur à été levée durant la copie :"),
+      QStringLiteral("E Inconnue")}));
+}
+
+TEST(Report, PatchAndReadingRefreshAtEveryEvent) {
+  TRecorder Sink;
+  TZReport Report(Sink);
+  Report.PatchFileStart(QStringLiteral("/d/p.txt"), QStringLiteral("/g/t.txt"));
+  EXPECT_EQ(Sink.Lines.back(),
+            QStringLiteral("I -->Modification du fichier \"/g/t.txt\" avec le patch \"/d/p.txt\"..."));
+  const int Start = Sink.Refreshes;
+  for (int K = 1; K <= 5; ++K) Report.PatchFileProgress(K, 5);
+  EXPECT_EQ(Sink.Refreshes - Start, 5);
+  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I Progression de la modification [5/5]."));
+  Report.ReadPatchStart(QStringLiteral("/d/p.txt"));
+  EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Lecture du patch p.txt..."));
+  Report.ReadPatchProgress(1, 0);
+  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I Progression de la lecture [1/0]."));
+}
+
+}  // namespace
