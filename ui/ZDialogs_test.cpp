@@ -46,6 +46,7 @@ struct TAnswerCase {
   TAnswer How;
   int ButtonIndex;  // for Click
   int Expected;
+  friend void PrintTo(const TAnswerCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class DialogAnswer : public ::testing::TestWithParam<TAnswerCase> {};
