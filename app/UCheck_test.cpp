@@ -1,12 +1,12 @@
 #include "app/UCheck.h"
 
-#include "ui/SZLabel.h"
-#include "ui/ZGuiTestUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QScreen>
+
+#include "ui/SZLabel.h"
+#include "ui/ZGuiTestUtil.h"
 
 namespace {
 

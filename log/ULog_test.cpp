@@ -1,11 +1,5 @@
 #include "log/ULog.h"
 
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
-#include "ui/SZLabel.h"
-#include "ui/SZRichEdit.h"
-#include "ui/ZGuiTestUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +13,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+#include "ui/SZLabel.h"
+#include "ui/SZRichEdit.h"
+#include "ui/ZGuiTestUtil.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ TEST_P(LogKind, LineHasItsPrefixLookAndCounter) {
   (Log.*C.Write)(QStringLiteral("Copie de « x.txt »"));
   (Log.*C.Write)(QString());  // an empty message still makes a line
   ASSERT_EQ(Log.MemoLog()->LineCount(), 3);
-  EXPECT_EQ(Log.MemoLog()->Line(1), QString::fromUtf8(C.Prefix) + QStringLiteral("Copie de « x.txt »"));
+  EXPECT_EQ(Log.MemoLog()->Line(1),
+            QString::fromUtf8(C.Prefix) + QStringLiteral("Copie de « x.txt »"));
   EXPECT_EQ(Log.MemoLog()->Line(2), QString::fromUtf8(C.Prefix));
   const TZCharAttributes& A = Log.MemoLog()->LineAttributes(1);
   if (*C.Prefix == '\0') {
@@ -92,7 +93,9 @@ TEST_P(LogKind, LineHasItsPrefixLookAndCounter) {
     EXPECT_EQ(A.FontSize, 8);
     EXPECT_FALSE(A.Bold || A.Italic || A.Underline || A.StrikeOut);
     EXPECT_EQ(BottomInfo(Log), QStringLiteral("Info(s) : %1 | Erreur(s) : %2 | Debug : %3")
-                                   .arg(C.Infos).arg(C.Errors).arg(C.Debugs));
+                                   .arg(C.Infos)
+                                   .arg(C.Errors)
+                                   .arg(C.Debugs));
   }
   EXPECT_EQ(Log.InfosCount(), C.Infos);
   EXPECT_EQ(Log.ErrorsCount(), C.Errors);
@@ -188,7 +191,8 @@ TEST(FormLog, ContextMenuEnablesCopyExactlyWithASelection) {
     SCOPED_TRACE(Select);
     if (Select) Log.PMSelectAll()->trigger();
     const QPoint At(10, 5);
-    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Log.MemoLog()->viewport()->mapToGlobal(At));
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At,
+                            Log.MemoLog()->viewport()->mapToGlobal(At));
     QApplication::sendEvent(Log.MemoLog()->viewport(), &Event);
     EXPECT_TRUE(Log.MemoLogPM()->isVisible());
     EXPECT_EQ(Log.PMCopy()->isEnabled(), Select);
@@ -206,7 +210,8 @@ TEST(FormLog, CopyTakesTheSelectedLinesAndSelectAllTakesEveryLine) {
   QApplication::processEvents();
   TSZRichEdit* View = Log.MemoLog();
   // Lines 1 and 2, by the mouse (click, shift+click), then Ctrl+C.
-  QTest::mouseClick(View->viewport(), Qt::LeftButton, {}, View->visualRect(View->model()->index(1, 0)).center());
+  QTest::mouseClick(View->viewport(), Qt::LeftButton, {},
+                    View->visualRect(View->model()->index(1, 0)).center());
   QTest::mouseClick(View->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                     View->visualRect(View->model()->index(2, 0)).center());
   QTest::keyClick(View, Qt::Key_C, Qt::ControlModifier);
@@ -236,7 +241,9 @@ class FormLogSave : public ::testing::Test {
   QByteArray ExpectedBytes() const {
     QByteArray Bytes = Log.MemoLog()->Line(0).toLatin1() + "\r\n";
     Bytes += "[INFO ] Copie de \xAB \xE9t\xE9.txt \xBB : 2 Kio\r\n";
-    Bytes += "[ERROR] Impossible de cr\xE9""er le fichier \"x\"\r\n";
+    Bytes +=
+        "[ERROR] Impossible de cr\xE9"
+        "er le fichier \"x\"\r\n";
     Bytes += "fin ?\r\n";
     return Bytes;
   }
@@ -265,8 +272,8 @@ TEST_F(FormLogSave, NamesGetDotLogByTheCaseSensitiveRuleAndBytesAreAnsiWithCrLf)
 }
 
 TEST_F(FormLogSave, AnExistingFileIsReplacedWithoutAQuestion) {
-  WriteFileBytes(Path("journal.log"), "ancien contenu, bien plus long que le nouveau" +
-                                          QByteArray(100000, 'x'));
+  WriteFileBytes(Path("journal.log"),
+                 "ancien contenu, bien plus long que le nouveau" + QByteArray(100000, 'x'));
   ASSERT_TRUE(Log.SaveLogToFile(Path("journal.log")));
   EXPECT_EQ(ReadFileBytes(Path("journal.log")), ExpectedBytes());
 }

@@ -1,14 +1,13 @@
-#include "ui/SZLabel.h"
-#include "ui/SZRichEdit.h"
-
-#include "ui/ZGuiTestUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QStyleFactory>
+
+#include "ui/SZLabel.h"
+#include "ui/SZRichEdit.h"
+#include "ui/ZGuiTestUtil.h"
 
 namespace {
 
@@ -54,8 +53,8 @@ TZCharAttributes Big(QColor Color) { return {Color, QStringLiteral("Tahoma"), 20
 // Without the hook a style sheet recolours the lines; the first opt-out registers it,
 // and from then on every rich edit keeps its line colours with the style's background.
 TEST_F(StyleSheet, TheHookKeepsLineColoursWithTheStylesBackground) {
-  qApp->setStyleSheet(QStringLiteral(
-      "TSZRichEdit { color: rgb(0,0,255); background: rgb(40,40,40); }"));
+  qApp->setStyleSheet(
+      QStringLiteral("TSZRichEdit { color: rgb(0,0,255); background: rgb(40,40,40); }"));
   ASSERT_FALSE(TSZRichEdit::StyleHookRegistered());
   TSZRichEdit Plain;
   Plain.resize(300, 100);
