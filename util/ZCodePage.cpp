@@ -30,14 +30,20 @@ QString FromAnsi(QByteArrayView Bytes) {
   return Text;
 }
 
+void AppendAnsi(QByteArray& Bytes, QStringView Text) {
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    char32_t Code = Text[I].unicode();
+    if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate()) {
+      Code = QChar::surrogateToUcs4(Text[I], Text[I + 1]);
+      ++I;
+    }
+    Bytes.append(ByteOf(Code));
+  }
+}
+
 QByteArray ToAnsi(QStringView Text) {
   QByteArray Bytes;
   Bytes.reserve(Text.size());
-  for (qsizetype I = 0; I < Text.size(); ++I) {
-    char32_t Code = Text[I].unicode();
-    if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate())
-      Code = QChar::surrogateToUcs4(Text[I], Text[++I]);
-    Bytes.append(ByteOf(Code));
-  }
+  AppendAnsi(Bytes, Text);
   return Bytes;
 }
