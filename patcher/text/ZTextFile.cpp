@@ -1,5 +1,6 @@
 #include "patcher/text/ZTextFile.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -211,7 +212,12 @@ QByteArray TZTextLines::Encode() const {
 }
 
 void TZTextLines::Save(const QString& Path) const {
-  TZAtomicFile File(Path);
+  // A rename would put a plain file in place of a symbolic link and leave the file
+  // it names unchanged: replace the file the link leads to instead, as a rewrite in
+  // place would.
+  const QFileInfo Info(Path);
+  const QString Resolved = Info.isSymbolicLink() ? Info.canonicalFilePath() : QString();
+  TZAtomicFile File(Resolved.isEmpty() ? Path : Resolved);
   TZOsError Error;
   if (!File.Open(&Error)) ThrowFileError(Error);
   EncodeTo([&](QByteArrayView Chunk) {

@@ -47,6 +47,7 @@ class TZTextLines {
   // Replaces Path by Encode() in one step (util/ZAtomicFile.h): a temporary file
   // beside it, flushed, given Path's permissions and renamed over it. Throws
   // EZFileError on failure; Path is then as it was and no temporary file is left.
+  // A symbolic link is followed: the file it leads to is replaced, the link stays.
   void Save(const QString& Path) const;
 
  private:
