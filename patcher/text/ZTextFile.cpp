@@ -1,0 +1,269 @@
+#include "patcher/text/ZTextFile.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QSysInfo>
+#include <cstring>
+#include <limits>
+
+#include "platform/ZFileSystem.h"
+#include "util/ZAtomicFile.h"
+#include "util/ZCodePage.h"
+
+namespace {
+
+struct TZBom {
+  TZTextEncoding Encoding;
+  QByteArrayView Mark;
+};
+
+// UTF-8 before the UTF-16 marks; no mark is a prefix of another.
+const TZBom KBoms[] = {
+    {TZTextEncoding::Utf8, QByteArrayView("\xEF\xBB\xBF", 3)},
+    {TZTextEncoding::Utf16LE, QByteArrayView("\xFF\xFE", 2)},
+    {TZTextEncoding::Utf16BE, QByteArrayView("\xFE\xFF", 2)},
+};
+
+QByteArrayView MarkOf(TZTextEncoding Encoding) {
+  for (const TZBom& Bom : KBoms)
+    if (Bom.Encoding == Encoding) return Bom.Mark;
+  return {};
+}
+
+QByteArrayView LineEndOf(TZTextEncoding Encoding) {
+  switch (Encoding) {
+    case TZTextEncoding::Utf16LE: return QByteArrayView("\r\0\n\0", 4);
+    case TZTextEncoding::Utf16BE: return QByteArrayView("\0\r\0\n", 4);
+    default: return QByteArrayView("\r\n", 2);
+  }
+}
+
+QStringConverter::Encoding QtEncodingOf(TZTextEncoding Encoding) {
+  switch (Encoding) {
+    case TZTextEncoding::Utf16LE: return QStringConverter::Utf16LE;
+    case TZTextEncoding::Utf16BE: return QStringConverter::Utf16BE;
+    default: return QStringConverter::Utf8;
+  }
+}
+
+constexpr TZTextEncoding KNativeUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                            ? TZTextEncoding::Utf16LE
+                                            : TZTextEncoding::Utf16BE;
+
+QStringDecoder DecoderFor(TZTextEncoding Encoding) {
+  // The mark is already gone: a second one at the start is text (ZWNBSP), and a
+  // cut sequence at the end becomes U+FFFD rather than vanishing.
+  return QStringDecoder(QtEncodingOf(Encoding),
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+}
+
+// Cuts Units (bytes or UTF-16 characters, accessed through At and searched with
+// Find, both vectorised where the type allows) into lines at CR, LF and CR LF.
+template <typename TAt, typename TFind>
+void SplitLines(qsizetype Start, qsizetype Size, TAt At, TFind Find, auto&& Push) {
+  // Two forward searches instead of a test per character.
+  qsizetype NextCr = Find('\r', Start);
+  qsizetype NextLf = Find('\n', Start);
+  while (Start < Size) {
+    if (NextCr >= 0 && NextCr < Start) NextCr = Find('\r', Start);
+    if (NextLf >= 0 && NextLf < Start) NextLf = Find('\n', Start);
+    qsizetype End = Size;
+    if (NextCr >= 0) End = NextCr;
+    if (NextLf >= 0 && NextLf < End) End = NextLf;
+    Push(Start, End - Start);
+    if (End == Size) break;
+    Start = End + 1;
+    if (At(End) == '\r' && Start < Size && At(Start) == '\n') ++Start;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TZTextLines TZTextLines::Decode(QByteArray Bytes) {
+  TZTextLines Result;
+  qsizetype Body = 0;
+  for (const TZBom& Bom : KBoms) {
+    if (Bytes.startsWith(Bom.Mark)) {
+      Result.FEncoding = Bom.Encoding;
+      Body = Bom.Mark.size();
+      break;
+    }
+  }
+  const auto Push = [&Result](qsizetype Start, qsizetype Size) {
+    Result.FLines.push_back({Start, Size, -1});
+  };
+
+  if (Result.InBytes()) {
+    // A NUL byte is the NUL character here; CR and LF bytes never occur inside a
+    // UTF-8 sequence, so the bytes can be cut into lines as they are.
+    const char* Data = Bytes.constData();
+    qsizetype End = Bytes.size();
+    if (const void* Nul = std::memchr(Data + Body, 0, static_cast<std::size_t>(End - Body))) {
+      End = static_cast<const char*>(Nul) - Data;
+      Result.FTail = Bytes.sliced(End);
+    }
+    const auto Find = [Data, End](char C, qsizetype From) -> qsizetype {
+      const void* At = std::memchr(Data + From, C, static_cast<std::size_t>(End - From));
+      return At ? static_cast<const char*>(At) - Data : -1;
+    };
+    Result.FLines.reserve(static_cast<std::size_t>((End - Body) / 40 + 16));
+    SplitLines(
+        Body, End, [Data](qsizetype I) { return Data[I]; }, Find, Push);
+    Result.FBytes = std::move(Bytes);
+    return Result;
+  }
+
+  const QByteArrayView Units = QByteArrayView(Bytes).sliced(Body);
+  if (Result.FEncoding == KNativeUtf16 && Units.size() % 2 == 0) {
+    // Already UTF-16 in this machine's byte order: the text is the bytes.
+    const QStringView Raw(reinterpret_cast<const QChar*>(Units.data()), Units.size() / 2);
+    const qsizetype Nul = Raw.indexOf(QChar(0));
+    if (Nul >= 0) Result.FTail = Units.sliced(2 * Nul).toByteArray();
+    Result.FText = QString::fromRawData(Raw.data(), Nul >= 0 ? Nul : Raw.size());
+    Result.FBytes = std::move(Bytes);  // keeps the buffer FText points into
+  } else {
+    Result.FText = DecoderFor(Result.FEncoding).decode(Units);
+    // One code unit is two bytes, so the NUL's index gives its offset.
+    const qsizetype Nul = Result.FText.indexOf(QChar(0));
+    if (Nul >= 0) {
+      Result.FTail = Units.sliced(2 * Nul).toByteArray();
+      Result.FText.truncate(Nul);
+    }
+  }
+  const QStringView Text = Result.FText;
+  Result.FLines.reserve(static_cast<std::size_t>(Text.size() / 40 + 16));
+  SplitLines(
+      0, Text.size(), [Text](qsizetype I) { return Text[I]; },
+      [Text](char C, qsizetype From) { return Text.indexOf(QLatin1Char(C), From); }, Push);
+  return Result;
+}
+
+TZTextLines TZTextLines::Load(const QString& Path) { return Decode(ReadWholeFile(Path)); }
+
+QString TZTextLines::Line(qsizetype Index) const {
+  const TZSpan& Span = FLines[static_cast<std::size_t>(Index)];
+  if (Span.Kept >= 0) return FKept[static_cast<std::size_t>(Span.Kept)];
+  if (!InBytes()) return FText.sliced(Span.Start, Span.Size);
+  const QByteArrayView Bytes = QByteArrayView(FBytes).sliced(Span.Start, Span.Size);
+  if (FEncoding == TZTextEncoding::Ansi) return FromAnsi(Bytes);
+  // fromUtf8 would drop a mark at the start of the line: the decoder keeps it.
+  if (Bytes.startsWith("\xEF\xBB\xBF")) return DecoderFor(FEncoding).decode(Bytes);
+  return QString::fromUtf8(Bytes);
+}
+
+void TZTextLines::SetLine(qsizetype Index, const QString& Text) {
+  TZSpan& Span = FLines[static_cast<std::size_t>(Index)];
+  if (Span.Kept >= 0) {
+    FKept[static_cast<std::size_t>(Span.Kept)] = Text;
+    return;
+  }
+  Span.Kept = static_cast<qint32>(FKept.size());
+  FKept.push_back(Text);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// Encodes into a buffer of bounded size and hands each full buffer to Sink, so that
+// writing back never holds a second copy of the whole file.
+template <typename TSink>
+void TZTextLines::EncodeTo(TSink&& Sink) const {
+  constexpr qsizetype KChunk = 256 * 1024;
+  QByteArray Buffer;
+  Buffer.reserve(KChunk + 4096);
+  Buffer.append(MarkOf(FEncoding));
+  const QByteArrayView LineEnd = LineEndOf(FEncoding);
+  QStringEncoder Encoder(QtEncodingOf(FEncoding), QStringEncoder::Flag::Stateless);
+  const auto Append = [&](QStringView Text) {
+    if (FEncoding == TZTextEncoding::Ansi) {
+      AppendAnsi(Buffer, Text);
+      return;
+    }
+    const qsizetype Used = Buffer.size();
+    Buffer.resize(Used + Encoder.requiredSpace(Text.size()));
+    char* End = Encoder.appendToBuffer(Buffer.data() + Used, Text);
+    Buffer.resize(End - Buffer.constData());
+  };
+  for (const TZSpan& Span : FLines) {
+    if (Span.Kept >= 0)
+      Append(FKept[static_cast<std::size_t>(Span.Kept)]);
+    else if (InBytes())
+      Buffer.append(FBytes.constData() + Span.Start, Span.Size);
+    else
+      Append(QStringView(FText).sliced(Span.Start, Span.Size));
+    Buffer.append(LineEnd);
+    if (Buffer.size() >= KChunk) {
+      Sink(QByteArrayView(Buffer));
+      Buffer.resize(0);  // keeps the allocation, unlike clear()
+    }
+  }
+  Buffer.append(FTail);
+  if (!Buffer.isEmpty()) Sink(QByteArrayView(Buffer));
+}
+
+QByteArray TZTextLines::Encode() const {
+  QByteArray Bytes;
+  EncodeTo([&Bytes](QByteArrayView Chunk) { Bytes.append(Chunk); });
+  return Bytes;
+}
+
+void TZTextLines::Save(const QString& Path) const {
+  // A rename would put a plain file in place of a symbolic link and leave the file
+  // it names unchanged: replace the file the link leads to instead, as a rewrite in
+  // place would.
+  const QFileInfo Info(Path);
+  const QString Resolved = Info.isSymbolicLink() ? Info.canonicalFilePath() : QString();
+  TZAtomicFile File(Resolved.isEmpty() ? Path : Resolved);
+  TZOsError Error;
+  if (!File.Open(&Error)) ThrowFileError(Error);
+  EncodeTo([&](QByteArrayView Chunk) {
+    if (!File.Write(Chunk, &Error)) ThrowFileError(Error);
+  });
+  if (!File.Commit(&Error)) ThrowFileError(Error);
+}
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+QStringView TrimLeadingBlanks(QStringView Text) {
+  qsizetype Start = 0;
+  while (Start < Text.size() && IsBlank(Text[Start])) ++Start;
+  return Text.sliced(Start);
+}
+
+QStringView TrimBlanks(QStringView Text) {
+  Text = TrimLeadingBlanks(Text);
+  qsizetype End = Text.size();
+  while (End > 0 && IsBlank(Text[End - 1])) --End;
+  return Text.first(End);
+}
+
+std::optional<qint32> ParseInteger(QStringView Text) {
+  Text = TrimBlanks(Text);
+  bool Negative = false;
+  if (!Text.isEmpty() && (Text.front() == u'-' || Text.front() == u'+')) {
+    Negative = Text.front() == u'-';
+    Text = Text.sliced(1);
+  }
+  if (Text.isEmpty()) return std::nullopt;
+  // The magnitude may reach 2^31 (the 32-bit minimum); anything larger stops at once.
+  constexpr qint64 KLimit = -static_cast<qint64>(std::numeric_limits<qint32>::min());
+  qint64 Value = 0;
+  for (const QChar C : Text) {
+    if (C < u'0' || C > u'9') return std::nullopt;
+    Value = Value * 10 + (C.unicode() - u'0');
+    if (Value > KLimit) return std::nullopt;
+  }
+  if (!Negative && Value > std::numeric_limits<qint32>::max()) return std::nullopt;
+  return static_cast<qint32>(Negative ? -Value : Value);
+}
+
+bool SameIgnoringCase(QStringView A, QStringView B) {
+  // Most lines match exactly: a plain comparison settles them without folding.
+  if (A == B) return true;
+  return A.compare(B, Qt::CaseInsensitive) == 0;
+}
