@@ -166,7 +166,8 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
   TZOsError Error;
   std::unique_ptr<TZFileHandle> Source = Fs.Open(SourceFile, TZAccess::Read, TZShare::None, &Error);
   if (!Source) ThrowFileError(Error);
-  std::unique_ptr<TZFileHandle> Target = Fs.Create(Temp, TZCreate::NewOnly, &Error);
+  // Replace: a probe file that could not be removed again is simply reused.
+  std::unique_ptr<TZFileHandle> Target = Fs.Create(Temp, TZCreate::Replace, &Error);
   if (!Target) ThrowFileError(Error);
   Guard.Path = Temp;
   const qint64 Size = Source->Size();
