@@ -1,7 +1,9 @@
 #include "patcher/text/ZCopyLoop.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 qint32 KiBRounded(qint64 Bytes) {
   qint64 KiB = Bytes / 1024;
@@ -26,13 +28,19 @@ bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint6
   Chunk = std::max<qint64>(Chunk, 1);
   // Blocks are whole chunks, so every chunk boundary falls on or inside a block.
   const qint64 Block = std::max<qint64>(Chunk, KCopyBlockSize / Chunk * Chunk);
-  std::vector<char> Buffer(static_cast<std::size_t>(std::min(Block, Size)));
+  // Page-aligned: the kernel's copies into and out of it run markedly faster.
+  constexpr std::size_t KPage = 4096;
+  const std::size_t Bytes = (static_cast<std::size_t>(std::min(Block, Size)) + KPage - 1) / KPage * KPage;
+  std::unique_ptr<char, decltype(&std::free)> Memory(
+      static_cast<char*>(std::aligned_alloc(KPage, std::max(Bytes, KPage))), &std::free);
+  if (!Memory) throw std::bad_alloc();
+  char* const Buffer = Memory.get();
   Progress(0);
   qint64 Done = 0;
   while (Done < Size) {
     const qint64 Want = std::min(Block, Size - Done);
-    if (ReadFully(Source, Buffer.data(), Want) != Want) return false;
-    if (!Target.Write(Buffer.data(), Want)) return false;
+    if (ReadFully(Source, Buffer, Want) != Want) return false;
+    if (!Target.Write(Buffer, Want)) return false;
     for (qint64 Mark = Done + Chunk; Mark < Done + Want; Mark += Chunk) Progress(Mark);
     Done += Want;
     Progress(Done);  // a chunk boundary, or the end
