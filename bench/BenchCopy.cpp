@@ -3,20 +3,20 @@
 // of the same file in the same run. Prints the times and the ratio.
 //
 //   copy [--size MIB] [--runs N] [--dir FOLDER]
-#include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFileSystem.h"
-#include "report/ZReport.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFileSystem.h"
+#include "report/ZReport.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
   for (int Run = 0; Run < Runs; ++Run) {
     Cp = std::min(Cp, TimeCp(Source, Dir.filePath(QStringLiteral("cp.out")), false));
     CpSync = std::min(CpSync, TimeCp(Source, Dir.filePath(QStringLiteral("cps.out")), true));
-    Engine = std::min(Engine, TimeEngine(Source, Dir.filePath(QStringLiteral("engine.out")), Events));
+    Engine =
+        std::min(Engine, TimeEngine(Source, Dir.filePath(QStringLiteral("engine.out")), Events));
     TZNoSyncFileSystem NoSync;
     TZScopedFileSystem Scope(NoSync);
     Plain = std::min(Plain, TimePlainLoop(Source, Dir.filePath(QStringLiteral("plain.out"))));
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   std::printf("ratio engine / cp + fsync           %.2f  (same durability)\n", Engine / CpSync);
   std::printf("ratio engine without fsync / cp     %.2f  (same work)\n", Loop / Cp);
   std::printf("ratio read/write 64 KiB / cp       %.2f\n", Plain / Cp);
-  std::printf("ratio engine / cp                    %.2f  (cp leaves the data in the page cache)\n", Engine / Cp);
+  std::printf("ratio engine / cp                    %.2f  (cp leaves the data in the page cache)\n",
+              Engine / Cp);
   return 0;
 }

@@ -1,10 +1,9 @@
 // zelt-pack copy and delete: the engine's Copy and Delete with the installer's log
 // lines, information on standard output and errors on standard error.
-#include "tools/ZeltPack.h"
-
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "report/ZReport.h"
+#include "tools/ZeltPack.h"
 
 namespace {
 

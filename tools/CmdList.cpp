@@ -1,11 +1,10 @@
 // zelt-pack convert and dump: the list's INI source form to its binary form and back.
-#include "tools/ZeltPack.h"
+#include <cstdio>
 
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "report/ZReport.h"
-
-#include <cstdio>
+#include "tools/ZeltPack.h"
 
 namespace {
 
@@ -21,27 +20,31 @@ QString ConvertSentence(TZTextPatcherError Code, const QString& File, const QStr
   switch (Code) {
     case 5000: Text = u"Erreur %d : la liste source \"%s\" est introuvable."; break;
     case 5001:
-      Text = u"Erreur %d : la liste source \"%s\" est en lecture seule ou utilisée par une autre "
-             u"application.";
+      Text =
+          u"Erreur %d : la liste source \"%s\" est en lecture seule ou utilisée par une autre "
+          u"application.";
       break;
     case 5002: Text = u"Erreur %d : impossible d'ouvrir la liste source \"%s\" en lecture."; break;
     case 5003:
-      Text = u"Erreur %d : la liste \"%s\" n'a pas de section [MAIN] avec une clé FilesCount "
-             u"supérieure à 0.";
+      Text =
+          u"Erreur %d : la liste \"%s\" n'a pas de section [MAIN] avec une clé FilesCount "
+          u"supérieure à 0.";
       break;
     case 5004:
       Text = u"Erreur %d : la liste \"%s\" n'a pas de section [%s] ; cette entrée est ignorée.";
       break;
     case 5005:
-      Text = u"Erreur %d : la section [%3] de la liste \"%s\" ne décrit pas une entrée valide (Tag "
-             u"$A, $P ou $D, File autre que \"null\") ; cette entrée est ignorée.";
+      Text =
+          u"Erreur %d : la section [%3] de la liste \"%s\" ne décrit pas une entrée valide (Tag "
+          u"$A, $P ou $D, File autre que \"null\") ; cette entrée est ignorée.";
       break;
     case 5006:
       Text = u"Erreur %d : aucune entrée valide, la liste \"%s\" n'a pas été écrite.";
       break;
     case KListTooManyEntries:
-      Text = u"Erreur %d : plus de 255 entrées valides, trop pour une liste ; \"%s\" n'a pas été "
-             u"écrite.";
+      Text =
+          u"Erreur %d : plus de 255 entrées valides, trop pour une liste ; \"%s\" n'a pas été "
+          u"écrite.";
       break;
   }
   // 5004 names the section after the file; 5005 names it first.
@@ -65,9 +68,8 @@ int CmdConvert(const QStringList& Args) {
     PrintErrorLines(ConvertSentence(Code, File, Section));
   };
   Patcher.OnConvertListReadError() = [&](TZTextPatcher*, TZTextPatcherError Code,
-                                         const QString& File, const QString& Line) {
-    Failed(Code, File, Line);
-  };
+                                         const QString& File,
+                                         const QString& Line) { Failed(Code, File, Line); };
   Patcher.OnConvertListWriteError() = [&](TZTextPatcher*, TZTextPatcherError Code,
                                           const QString& File) { Failed(Code, File, QString()); };
   Patcher.OnConvertListWriteComplete() = [](TZTextPatcher*, const QString& File, qint32 Written,

@@ -30,7 +30,8 @@ bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint6
   const qint64 Block = std::max<qint64>(Chunk, KCopyBlockSize / Chunk * Chunk);
   // Page-aligned: the kernel's copies into and out of it run markedly faster.
   constexpr std::size_t KPage = 4096;
-  const std::size_t Bytes = (static_cast<std::size_t>(std::min(Block, Size)) + KPage - 1) / KPage * KPage;
+  const std::size_t Bytes =
+      (static_cast<std::size_t>(std::min(Block, Size)) + KPage - 1) / KPage * KPage;
   std::unique_ptr<char, decltype(&std::free)> Memory(
       static_cast<char*>(std::aligned_alloc(KPage, std::max(Bytes, KPage))), &std::free);
   if (!Memory) throw std::bad_alloc();

@@ -5,9 +5,9 @@
 // at a time would give.
 #pragma once
 
-#include "platform/ZFileSystem.h"
-
 #include <functional>
+
+#include "platform/ZFileSystem.h"
 
 // Bytes moved per read and write: the largest multiple of the chunk up to 64 KiB.
 constexpr qint64 KCopyBlockSize = 64 * 1024;

@@ -1,8 +1,8 @@
 #include "patcher/text/ZIniFile.h"
 
-#include "util/ZCodePage.h"
-
 #include <QStringDecoder>
+
+#include "util/ZCodePage.h"
 
 namespace {
 

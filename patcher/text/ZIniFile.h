@@ -14,7 +14,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
-
 #include <map>
 
 class TZIniFile {

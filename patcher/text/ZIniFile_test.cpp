@@ -15,8 +15,8 @@ struct TZIniCase {
 const TZIniCase KIniCases[] = {
     {"plain key", "[MAIN]\nFilesCount=3\n", "MAIN", "FilesCount", "3"},
     {"section and key ignore letter case", "[main]\nfilescount=3\n", "Main", "FILESCOUNT", "3"},
-    {"blanks around names and values are dropped", "  [ MAIN ]  \n\t FilesCount \t=  3  \n",
-     "MAIN", "FilesCount", "3"},
+    {"blanks around names and values are dropped", "  [ MAIN ]  \n\t FilesCount \t=  3  \n", "MAIN",
+     "FilesCount", "3"},
     {"blanks inside a value stay", "[F]\nFile = a b  c \n", "F", "File", "a b  c"},
     {"double quotes are removed", "[F]\nFile=\"  a b \"\n", "F", "File", "  a b "},
     {"single quotes too", "[F]\nFile=' x '\n", "F", "File", " x "},
@@ -46,8 +46,8 @@ const TZIniCase KIniCases[] = {
 TEST(IniFile, FollowsTheWindowsRules) {
   for (const TZIniCase& Case : KIniCases) {
     const TZIniFile Ini(Case.Text);
-    const QString Got = Ini.ReadString(QString::fromUtf8(Case.Section),
-                                       QString::fromUtf8(Case.Key), QStringLiteral("<none>"));
+    const QString Got = Ini.ReadString(QString::fromUtf8(Case.Section), QString::fromUtf8(Case.Key),
+                                       QStringLiteral("<none>"));
     const QString Expected =
         Case.Expected ? QString::fromUtf8(Case.Expected) : QStringLiteral("<none>");
     EXPECT_EQ(Got, Expected) << Case.What;
@@ -80,8 +80,8 @@ TEST(IniFile, ReadInteger) {
     const char* Value;
     qint32 Expected;
   } const Cases[] = {
-      {"3", 3},          {" +12 ", 12},     {"-4", -4},      {"0", 0},        {"\"7\"", 7},
-      {"abc", -1},       {"3abc", -1},      {"", -1},        {"2147483648", -1}, {"1.5", -1},
+      {"3", 3},    {" +12 ", 12}, {"-4", -4}, {"0", 0},           {"\"7\"", 7},
+      {"abc", -1}, {"3abc", -1},  {"", -1},   {"2147483648", -1}, {"1.5", -1},
   };
   for (const auto& Case : Cases) {
     const TZIniFile Ini(QByteArray("[MAIN]\nFilesCount=") + Case.Value + "\n");

@@ -97,8 +97,8 @@ struct TZIniKey {
 };
 // In the order of the entry's fields.
 constexpr TZIniKey KEntryKeys[] = {
-    {u"Tag", u"-1"},           {u"File", u"null"},          {u"PatchFile", u"null"},
-    {u"FileSHA1", u"null"},    {u"PatchFileSHA1", u"null"}, {u"FilePatchedSHA1", u"null"},
+    {u"Tag", u"-1"},        {u"File", u"null"},          {u"PatchFile", u"null"},
+    {u"FileSHA1", u"null"}, {u"PatchFileSHA1", u"null"}, {u"FilePatchedSHA1", u"null"},
 };
 
 QString KeyName(int Field) { return QString::fromUtf16(KEntryKeys[Field].Name); }

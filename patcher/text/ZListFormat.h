@@ -12,16 +12,15 @@
 // its field's capacity instead of trusting it.
 #pragma once
 
-#include "patcher/text/UConst.h"
-#include "patcher/text/ZTPTypes.h"
-#include "util/ZCodePage.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
 #include <array>
+
+#include "patcher/text/UConst.h"
+#include "patcher/text/ZTPTypes.h"
+#include "util/ZCodePage.h"
 
 constexpr int KListHeaderSize = 29;
 constexpr int KListEntrySize = 638;
@@ -31,7 +30,8 @@ constexpr int KListMaxEntries = 255;
 
 // The signature that marks a file as a list of this program (26 characters).
 constexpr char16_t KListSignature[] = u"(ZELT:DRX10:LISTE:FICHIER)";
-static_assert(sizeof(KListSignature) / sizeof(char16_t) - 1 == 26, "the signature has 26 characters");
+static_assert(sizeof(KListSignature) / sizeof(char16_t) - 1 == 26,
+              "the signature has 26 characters");
 
 // The scrambler's four offsets, added to the UTF-16 code units of a text in turn.
 // All four are 0: it is the only offset that keeps every printable ASCII character

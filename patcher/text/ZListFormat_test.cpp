@@ -1,11 +1,11 @@
 #include "patcher/text/ZListFormat.h"
 
-#include "patcher/text/ZIniFile.h"
-#include "util/ZCodePage.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "patcher/text/ZIniFile.h"
+#include "util/ZCodePage.h"
 
 namespace {
 
@@ -73,18 +73,15 @@ TEST(ListFormat, EntryLayoutByteForByte) {
     int Offset, Capacity;
     QByteArray Text;
   } const Fields[] = {
-      {0, 2, "$P"},
-      {3, 255, "scripts\\\xE9t\xE9.txt"},
-      {259, 255, "null"},
-      {515, 40, QByteArray(40, 'a')},
-      {556, 40, ""},
-      {597, 40, QByteArray(40, 'f')},
+      {0, 2, "$P"},       {3, 255, "scripts\\\xE9t\xE9.txt"},
+      {259, 255, "null"}, {515, 40, QByteArray(40, 'a')},
+      {556, 40, ""},      {597, 40, QByteArray(40, 'f')},
   };
   for (const auto& Field : Fields) {
     EXPECT_EQ(quint8(Bytes[Field.Offset]), Field.Text.size()) << Field.Offset;
     EXPECT_EQ(Bytes.mid(Field.Offset + 1, Field.Text.size()), Field.Text) << Field.Offset;
-    const QByteArray Padding = Bytes.mid(Field.Offset + 1 + Field.Text.size(),
-                                         Field.Capacity - Field.Text.size());
+    const QByteArray Padding =
+        Bytes.mid(Field.Offset + 1 + Field.Text.size(), Field.Capacity - Field.Text.size());
     EXPECT_EQ(Padding, QByteArray(Padding.size(), '\0')) << Field.Offset;
   }
 }
@@ -172,8 +169,7 @@ TEST(ListFormat, IniFormReadsBack) {
   ASSERT_TRUE(ListAsIni(Entries, Text));
   const TZIniFile Ini(Text);
   EXPECT_EQ(Ini.ReadInteger("MAIN", "FilesCount", -1), 2);
-  for (int I = 0; I < 2; ++I)
-    EXPECT_EQ(ListEntryFromIni(Ini, ListSectionName(I)), Entries[I]) << I;
+  for (int I = 0; I < 2; ++I) EXPECT_EQ(ListEntryFromIni(Ini, ListSectionName(I)), Entries[I]) << I;
   AssignListText(Entries[0].PatchFile, u"a\r\nb");
   EXPECT_FALSE(ListAsIni(Entries, Text));
 }

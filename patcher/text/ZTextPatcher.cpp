@@ -175,9 +175,10 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
 
   Fire(FEventCopyFileStart, SourceFile, DestFile);
   const qint32 Total = KiBRounded(Size);
-  const bool Copied = CopyInChunks(*Source, *Target, Size, Chunk, [&](qint64 Read) {
-    Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
-  }) && Target->Flush() && Target->Close();
+  const bool Copied =
+      CopyInChunks(*Source, *Target, Size, Chunk,
+                   [&](qint64 Read) { Fire(FEventCopyFileProgress, KiBRounded(Read), Total); }) &&
+      Target->Flush() && Target->Close();
   Source.reset();
   Target.reset();
   if (!Copied) return Fail(1004, Temp);  // the guard removes the temporary file
@@ -339,8 +340,8 @@ QString TZTextPatcher::UnscrambleStr(const QString& S) { return ShiftListText(S,
 bool TZTextPatcher::IsValidMainHeader(const TZTPMainHeader& Header) {
   // The signature is ASCII: comparing without letter case needs no locale rules.
   return Header.Sign.Length == 26 &&
-         FromAnsi(Header.Sign.Bytes()).compare(QString::fromUtf16(KListSignature),
-                                               Qt::CaseInsensitive) == 0;
+         FromAnsi(Header.Sign.Bytes())
+                 .compare(QString::fromUtf16(KListSignature), Qt::CaseInsensitive) == 0;
 }
 
 

@@ -1,20 +1,19 @@
 // Copy and Delete: progress per chunk, every code with its file, and what stays on
 // disk after each failure (never a destination cut short or missing).
-#include "patcher/text/ZTextPatcher.h"
-
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <fcntl.h>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
@@ -40,7 +39,9 @@ QStringList ChunkByChunk(qint64 Size, qint64 Chunk) {
   return Events;
 }
 
-void SetMode(const QString& Path, mode_t Mode) { ::chmod(QFile::encodeName(Path).constData(), Mode); }
+void SetMode(const QString& Path, mode_t Mode) {
+  ::chmod(QFile::encodeName(Path).constData(), Mode);
+}
 
 class CopyTest : public ::testing::Test {
  protected:
@@ -59,11 +60,15 @@ class CopyTest : public ::testing::Test {
     P.OnCopyFileComplete() = [this](TZTextPatcher*, qint32 W, qint32 T) {
       Events << QString("complete %1/%2").arg(W).arg(T);
     };
-    P.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { Events << "delete " + Name(F); };
+    P.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) {
+      Events << "delete " + Name(F);
+    };
     P.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
       Events << QString("error %1 %2").arg(E).arg(Name(F));
     };
-    P.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString& F) { Events << "deleted " + Name(F); };
+    P.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString& F) {
+      Events << "deleted " + Name(F);
+    };
   }
   static QString Name(const QString& Path) { return Path.section(u'/', -1); }
   QString Path(const QString& Name) const { return Dir.filePath(Name); }
@@ -90,19 +95,17 @@ TEST_F(CopyTest, ProgressPerChunkInRoundedKiB) {
     int Size;
     quint16 Chunk;
   } const Cases[] = {
-      {0, 2048},      // one event, 0 of 0
-      {2048, 2048},   // exactly one chunk: two events
-      {5000, 2048},   // 0, 2, 4, 5 of 5
-      {1536, 2048},   // 1.5 KiB rounds to 2
-      {2560, 4096},   // 2.5 KiB rounds to 2
-      {3584, 512},    // 3.5 KiB rounds to 4
-      {65536, 2048},  // one whole block
-      {65537, 2048},  // one byte into the next block
-      {200000, 2048}, // several blocks, the last one short
-      {150001, 1000}, // a chunk that does not divide the block
-      {70000, 1},
-      {140000, 65535},
-      {10, 0},        // below the contract: moves on as with 1
+      {0, 2048},                                 // one event, 0 of 0
+      {2048, 2048},                              // exactly one chunk: two events
+      {5000, 2048},                              // 0, 2, 4, 5 of 5
+      {1536, 2048},                              // 1.5 KiB rounds to 2
+      {2560, 4096},                              // 2.5 KiB rounds to 2
+      {3584, 512},                               // 3.5 KiB rounds to 4
+      {65536, 2048},                             // one whole block
+      {65537, 2048},                             // one byte into the next block
+      {200000, 2048},                            // several blocks, the last one short
+      {150001, 1000},                            // a chunk that does not divide the block
+      {70000, 1},     {140000, 65535}, {10, 0},  // below the contract: moves on as with 1
   };
   for (const auto& Case : Cases) {
     const QByteArray Data = Content(Case.Size);
@@ -233,7 +236,8 @@ TEST_F(CopyTest, DestinationThatCannotBeRemoved) {
     Copy("src", "dest");
     if (Other >= 0) ::close(Other);
     SetMode(Path("dest"), 0644);
-    EXPECT_EQ(Events.mid(Events.size() - 2), (QStringList{"progress 5/5", "error 1005 dest -1"})) << How;
+    EXPECT_EQ(Events.mid(Events.size() - 2), (QStringList{"progress 5/5", "error 1005 dest -1"}))
+        << How;
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << How;
     const QStringList Temp = Others({"src", "dest"});
     ASSERT_EQ(Temp.size(), 1) << How;
@@ -267,8 +271,10 @@ TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
     WriteFileBytes(Path("dest"), "old");
     TZFaultFileSystem Faulty;
     Faulty.Inject({Calls[I].Op, QString(), Skip});
-    const std::string What =
-        QString("%1 %2 #%3").arg(FileOpName(Calls[I].Op), Name(Calls[I].Path)).arg(Skip).toStdString();
+    const std::string What = QString("%1 %2 #%3")
+                                 .arg(FileOpName(Calls[I].Op), Name(Calls[I].Path))
+                                 .arg(Skip)
+                                 .toStdString();
     TZScopedFileSystem Scope(Faulty);
     bool Threw = false;
     try {
@@ -325,7 +331,8 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
     TZScopedFileSystem Scope(Faulty);
     Copy("src", "dest");
     const std::string What = FileOpName(Op);
-    EXPECT_TRUE(Events.last().startsWith("error 1004 ")) << What << " " << Events.last().toStdString();
+    EXPECT_TRUE(Events.last().startsWith("error 1004 "))
+        << What << " " << Events.last().toStdString();
     EXPECT_EQ(Name(ErrorFile).size(), 4) << What;
     EXPECT_FALSE(QFile::exists(ErrorFile)) << What;
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << What;

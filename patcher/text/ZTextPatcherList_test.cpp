@@ -1,27 +1,25 @@
 // Load and Convert through the engine: events in order, codes, and lists damaged in
 // every way a file can be.
-#include "patcher/text/ZTextPatcher.h"
-
-#include "patcher/text/ZListFormat.h"
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
-#include "util/ZAtomicFile.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "patcher/text/ZListFormat.h"
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+#include "util/ZAtomicFile.h"
 
 namespace {
 
 const QByteArray KSign = "(ZELT:DRX10:LISTE:FICHIER)";
 
 // One entry as stored: tag, file, patch file, then the three digests.
-QByteArray Entry(const QByteArray& Tag, const QByteArray& File,
-                 const QByteArray& Patch = "null") {
+QByteArray Entry(const QByteArray& Tag, const QByteArray& File, const QByteArray& Patch = "null") {
   auto Field = [](const QByteArray& Text, int Capacity) {
     return char(Text.size()) + Text + QByteArray(Capacity - Text.size(), '\0');
   };
@@ -120,16 +118,26 @@ QList<TZLoadCase> LoadCases() {
       {"20 bytes: signature cut", Two.first(20), {"error 4003 list @-1"}, 0},
       {"28 bytes: no count, which reads as 0", Two.first(28), {}, 0},
       {"one entry of two announced", Two.first(29 + 638), {"error 4004 list @667"}, 1},
-      {"header alone announcing two", Two.first(29), {"error 4004 list @29", "error 4004 list @667"}, 0},
-      {"cut inside the first entry", Two.first(29 + 300),
-       {"error 4004 list @29", "error 4004 list @667"}, 0},
+      {"header alone announcing two",
+       Two.first(29),
+       {"error 4004 list @29", "error 4004 list @667"},
+       0},
+      {"cut inside the first entry",
+       Two.first(29 + 300),
+       {"error 4004 list @29", "error 4004 list @667"},
+       0},
       {"cut one byte before the end", Two.first(Two.size() - 1), {"error 4004 list @667"}, 1},
       {"signature length 25", With(Two, 1, 25), {"error 4003 list @-1"}, 0},
       {"signature length 27", With(Two, 1, 27), {"error 4003 list @-1"}, 0},
       {"signature length 255", With(Two, 1, 255), {"error 4003 list @-1"}, 0},
-      {"another signature", Header(2, "(ZELT:DRX10:LISTE:FICHIEX)") + A + P,
-       {"error 4003 list @-1"}, 0},
-      {"tag length 3, above its capacity", Header(2) + With(A, 0, 3) + P, {"error 4004 list @29"}, 1},
+      {"another signature",
+       Header(2, "(ZELT:DRX10:LISTE:FICHIEX)") + A + P,
+       {"error 4003 list @-1"},
+       0},
+      {"tag length 3, above its capacity",
+       Header(2) + With(A, 0, 3) + P,
+       {"error 4004 list @29"},
+       1},
       {"tag length 255", Header(2) + A + With(P, 0, 255), {"error 4004 list @667"}, 1},
       {"file digest length 41", Header(2) + With(A, 515, 41) + P, {"error 4004 list @29"}, 1},
       {"patch digest length 255", Header(2) + With(A, 556, 255) + P, {"error 4004 list @29"}, 1},
@@ -141,7 +149,10 @@ QList<TZLoadCase> LoadCases() {
       {"empty tag", Header(1) + Entry("", "x"), {"error 4004 list @29"}, 0},
       {"file \"null\"", Header(2) + Entry("$A", "null") + A, {"error 4004 list @29"}, 1},
       {"file \"NULL\" is a name", Header(1) + Entry("$A", "NULL"), {}, 1},
-      {"tag length 1 hides the second letter", Header(1) + With(A, 0, 1), {"error 4004 list @29"}, 0},
+      {"tag length 1 hides the second letter",
+       Header(1) + With(A, 0, 1),
+       {"error 4004 list @29"},
+       0},
   };
 }
 
@@ -152,7 +163,8 @@ TEST_F(ListTest, LoadsListsWrittenElsewhereAndDamagedOnes) {
     const bool HeaderOk = !Errors().contains("error 4003 list @-1");
     if (HeaderOk) {
       EXPECT_EQ(P.FileHeaders().size(), Case.Loaded) << Case.What;
-      EXPECT_EQ(Events.last(), QString("complete %1/%2").arg(Case.Loaded).arg(P.MainHeader().FilesCnt))
+      EXPECT_EQ(Events.last(),
+                QString("complete %1/%2").arg(Case.Loaded).arg(P.MainHeader().FilesCnt))
           << Case.What;
     }
     EXPECT_EQ(P.LastError(), Case.Errors.isEmpty() ? 0 : Case.Errors.last().mid(6, 4).toInt())
@@ -243,7 +255,8 @@ TEST_F(ListTest, LoadUnderFaults) {
       {"open refused after the checks", {TZFileOp::Open, "list", 2}, {"error 4003 list @-1"}},
       {"header read fails", {TZFileOp::Read, "list", 0}, {"error 4003 list @-1"}},
       {"second entry read fails", {TZFileOp::Read, "list", 2}, {"error 4004 list @667"}},
-      {"first entry read fails", {TZFileOp::Read, "list", 1},
+      {"first entry read fails",
+       {TZFileOp::Read, "list", 1},
        {"error 4004 list @29", "error 4004 list @667"}},
   };
   for (const auto& Case : Cases) {
@@ -271,7 +284,8 @@ const QByteArray KThreeEntries =
     "FileSHA1=0123456789abcdef0123456789abcdef01234567\r\n"
     "[file_1]\r\n"
     "tag = $p\r\n"
-    "FILE = \"resource\\menu fran\xE7" "ais.txt\"\r\n"
+    "FILE = \"resource\\menu fran\xE7"
+    "ais.txt\"\r\n"
     "PatchFile=patches\\menu.patch\r\n"
     "[FILE_2]\r\n"
     "Tag=$D\r\n"
@@ -291,15 +305,18 @@ TEST_F(ListTest, ConvertThenLoadGivesTheEntriesBack) {
   EXPECT_EQ(E[0].FileSHA1.Bytes(), "0123456789abcdef0123456789abcdef01234567");
   EXPECT_EQ(E[0].PatchFile.Bytes(), "null");
   EXPECT_EQ(E[1].Tag.Bytes(), "$p");
-  EXPECT_EQ(E[1].FFile.Bytes(), "resource\\menu fran\xE7" "ais.txt");
+  EXPECT_EQ(E[1].FFile.Bytes(),
+            "resource\\menu fran\xE7"
+            "ais.txt");
   EXPECT_EQ(E[2].FFile.Bytes(), "NULL");
   EXPECT_EQ(E[2].PatchFileSHA1.Bytes(), "null");
   EXPECT_EQ(P.MainHeader().Version, 1);
 }
 
 TEST_F(ListTest, ConvertWritesTheFormatByteForByte) {
-  Convert("[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=a\\b\nPatchFile=p\nFileSHA1=s1\n"
-          "PatchFileSHA1=s2\nFilePatchedSHA1=s3\n");
+  Convert(
+      "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=a\\b\nPatchFile=p\nFileSHA1=s1\n"
+      "PatchFileSHA1=s2\nFilePatchedSHA1=s3\n");
   auto Field = [](const QByteArray& Text, int Capacity) {
     return char(Text.size()) + Text + QByteArray(Capacity - Text.size(), '\0');
   };
@@ -309,13 +326,14 @@ TEST_F(ListTest, ConvertWritesTheFormatByteForByte) {
 }
 
 TEST_F(ListTest, ConvertSkipsMissingAndInvalidSections) {
-  Convert("[MAIN]\nFilesCount=4\n[FILE_0]\nTag=$A\nFile=a\n[FILE_2]\nFile=no tag\n"
-          "[FILE_3]\nTag=$D\nFile=d\n[FILE_4]\nTag=$A\nFile=beyond the count\n");
-  EXPECT_EQ(Events, (QStringList{"read start list.ini", "read 1/4",
-                                 "read error 5004 list.ini [FILE_1]",
-                                 "read error 5005 list.ini [FILE_2]", "read 2/4",
-                                 "read complete list.ini 2/2", "write start list", "write 1/2",
-                                 "write 2/2", "write complete list 2/2"}));
+  Convert(
+      "[MAIN]\nFilesCount=4\n[FILE_0]\nTag=$A\nFile=a\n[FILE_2]\nFile=no tag\n"
+      "[FILE_3]\nTag=$D\nFile=d\n[FILE_4]\nTag=$A\nFile=beyond the count\n");
+  EXPECT_EQ(
+      Events,
+      (QStringList{"read start list.ini", "read 1/4", "read error 5004 list.ini [FILE_1]",
+                   "read error 5005 list.ini [FILE_2]", "read 2/4", "read complete list.ini 2/2",
+                   "write start list", "write 1/2", "write 2/2", "write complete list 2/2"}));
   EXPECT_EQ(P.LastError(), 5005);
   EXPECT_EQ(ReadFileBytes(Path("list")).size(), 29 + 638 * 2);
 }
@@ -334,13 +352,17 @@ TEST_F(ListTest, ConvertRefusals) {
     QByteArray Ini;
     QStringList Tail;  // the last events
   } const Cases[] = {
-      {"FilesCount 0", "[MAIN]\nFilesCount=0\n[FILE_0]\nTag=$A\nFile=a\n",
+      {"FilesCount 0",
+       "[MAIN]\nFilesCount=0\n[FILE_0]\nTag=$A\nFile=a\n",
        {"read start list.ini", "read error 5003 list.ini []"}},
-      {"no MAIN section", "[FILE_0]\nTag=$A\nFile=a\n",
+      {"no MAIN section",
+       "[FILE_0]\nTag=$A\nFile=a\n",
        {"read start list.ini", "read error 5003 list.ini []"}},
-      {"FilesCount not a number", "[MAIN]\nFilesCount=two\n",
+      {"FilesCount not a number",
+       "[MAIN]\nFilesCount=two\n",
        {"read start list.ini", "read error 5003 list.ini []"}},
-      {"no entry accepted", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=null\n",
+      {"no entry accepted",
+       "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=null\n",
        {"read error 5005 list.ini [FILE_0]", "read complete list.ini 0/0", "write start list",
         "write error 5006 list"}},
   };
@@ -367,8 +389,9 @@ TEST_F(ListTest, ConvertRefusesMoreEntriesThanAListCounts) {
   QByteArray Ini = "[MAIN]\nFilesCount=256\n";
   for (int I = 0; I < 256; ++I) Ini += "[FILE_" + QByteArray::number(I) + "]\nTag=$A\nFile=f\n";
   Convert(Ini);
-  EXPECT_EQ(Events.mid(Events.size() - 3),
-            (QStringList{"read complete list.ini 256/256", "write start list", "write error 5007 list"}));
+  EXPECT_EQ(
+      Events.mid(Events.size() - 3),
+      (QStringList{"read complete list.ini 256/256", "write start list", "write error 5007 list"}));
   EXPECT_FALSE(QFile::exists(Path("list")));
   Convert(Ini.replace("FilesCount=256", "FilesCount=255"));
   EXPECT_EQ(Events.last(), "write complete list 255/255");
@@ -408,12 +431,14 @@ TEST_F(ListTest, ConvertUnderFaultsNeverCutsTheDestination) {
   const std::vector<TZFileCall> Calls = Recorder.Calls();
   for (std::size_t I = 0; I < Calls.size(); ++I) {
     int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op && Calls[J].Path == Calls[I].Path;
+    for (std::size_t J = 0; J < I; ++J)
+      Skip += Calls[J].Op == Calls[I].Op && Calls[J].Path == Calls[I].Path;
     WriteFileBytes(Path("list"), "old content");
     TZFaultFileSystem Faulty;
     Faulty.Inject({Calls[I].Op, Calls[I].Path, Skip});
     TZScopedFileSystem Scope(Faulty);
-    const QString What = QString("%1 %2 #%3").arg(FileOpName(Calls[I].Op), Name(Calls[I].Path)).arg(Skip);
+    const QString What =
+        QString("%1 %2 #%3").arg(FileOpName(Calls[I].Op), Name(Calls[I].Path)).arg(Skip);
     try {
       P.Convert(Path("list.ini"), Path("list"));
     } catch (const EZFileError&) {
