@@ -23,7 +23,7 @@ void WriteFileBytes(const QString& Path, const QByteArray& Bytes) {
 
 QString SourceDir() {
   const QString Dir = qEnvironmentVariable("ZELT_SOURCE_DIR");
-  return Dir.isEmpty() ? QDir::currentPath() : Dir;
+  return Dir.isEmpty() ? QStringLiteral(ZELT_SOURCE_DIR_BUILT) : Dir;
 }
 
 QStringList FilesBelow(const QString& Folder) {
