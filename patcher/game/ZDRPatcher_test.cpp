@@ -1,17 +1,17 @@
 #include "patcher/game/ZDRPatcher.h"
 
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <map>
+
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
 #include "platform/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 #include "util/ZCodePage.h"
-
-#include <QDir>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <map>
 
 namespace {
 
@@ -41,8 +41,8 @@ TEST(DRPatcherFolders, SetDRDirAddsASeparatorAndHalvesDoubledOnes) {
       {"", "/g//sourcemods/DRX//", "/g/sourcemods/DRX/"},
       {"", "/g///DRX", "/g//DRX/"},  // a run of three keeps two
       {"", "//server/DRX", "/server/DRX/"},
-      {"", "", ""},                 // empty while nothing is set: no change
-      {"/g/DRX/", "", "/"},         // empty once set: a single separator
+      {"", "", ""},          // empty while nothing is set: no change
+      {"/g/DRX/", "", "/"},  // empty once set: a single separator
       {"/g/DRX/", "/g/DRX/", "/g/DRX/"},
   };
   for (const auto& Case : Cases) {
@@ -55,8 +55,7 @@ TEST(DRPatcherFolders, SetDRDirAddsASeparatorAndHalvesDoubledOnes) {
   TZDRPatcher Patcher(N("/w"));
   Patcher.SetDRDir(N("/Games/DRX/"));
   Patcher.SetDRDir(N("/games/drx"));
-  EXPECT_EQ(Patcher.DuskreachDir(),
-            N(QDir::separator() == u'\\' ? "/Games/DRX/" : "/games/drx/"));
+  EXPECT_EQ(Patcher.DuskreachDir(), N(QDir::separator() == u'\\' ? "/Games/DRX/" : "/games/drx/"));
 }
 
 TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
@@ -69,7 +68,7 @@ TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
 
 // A fresh demo per test, HOME pointing at its home folder.
 class DRPatcherDemo : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     QString Error;
     ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
@@ -147,10 +146,15 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
        [](DRPatcherDemo& T) { WriteFileBytes(T.Data() + "zelt_install", "not a list"); }, 1001,
        "zelt_install", 1},
       {"damaged_uninstall_list",
-       [](DRPatcherDemo& T) { T.ChangeOneByte(T.Data() + "zelt_uninstall"); }, 1001,
-       "zelt_uninstall", 7},
+       [](DRPatcherDemo& T) {  // cut inside its fourth entry
+         const QString List = T.Data() + "zelt_uninstall";
+         WriteFileBytes(List, ReadFileBytes(List).left(29 + 638 * 3 + 10));
+       },
+       1001, "zelt_uninstall", 7},
       {"registry_without_valve_key",
-       [&](DRPatcherDemo& T) { WriteFileBytes(T.Root.filePath("home/.steam/registry.vdf"), NoValve); },
+       [&](DRPatcherDemo& T) {
+         WriteFileBytes(T.Root.filePath("home/.steam/registry.vdf"), NoValve);
+       },
        1002, "", 7},
       {"no_registry_file",
        [](DRPatcherDemo& T) { QFile::remove(T.Root.filePath("home/.steam/registry.vdf")); }, 1002,
@@ -173,8 +177,9 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
     EXPECT_FALSE(Patcher.CheckRequirements());
     ASSERT_EQ(Reports.size(), 1u);
     EXPECT_EQ(Reports[0].first, Case.Code);
-    EXPECT_EQ(Reports[0].second,
-              *Case.File ? QDir::toNativeSeparators(Data()) + QString::fromLatin1(Case.File) : QString());
+    EXPECT_EQ(
+        Reports[0].second,
+        *Case.File ? QDir::toNativeSeparators(Data()) + QString::fromLatin1(Case.File) : QString());
     EXPECT_EQ(Patcher.InstFile().size(), Case.InstEntries);
     EXPECT_EQ(Patcher.DuskreachDir(), QString());
   }
@@ -270,8 +275,7 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
 TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
   WriteList("zelt_install",
             "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=lisez-moi_drx_fr.txt\nFileSHA1=null\n");
-  WriteList("zelt_uninstall",
-            "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
+  WriteList("zelt_uninstall", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
   auto Patcher = Started();
   EXPECT_FALSE(Patcher->CheckInstall());   // present, but no digest to prove it
   EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
@@ -286,18 +290,29 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   const QByteArray Absolute = QFile::encodeName(QDir::toNativeSeparators(Outside));
   const QByteArray Readme = "lisez-moi_drx_fr.txt";
   const QByteArray ReadmeDigest = TZSHA1().HashStr(ReadFileBytes(Data() + Readme));
-  WriteList("zelt_install",
-            "[MAIN]\nFilesCount=4\n"
-            "[FILE_0]\nTag=$A\nFile=..\\victim.txt\nFileSHA1=" + Digest + "\n"
-            "[FILE_1]\nTag=$P\nFile=scripts\\titles.txt\nPatchFile=..\\..\\sourcemods\\victim.txt\n"
-            "PatchFileSHA1=" + TZSHA1().HashStr(QByteArray("keep me")) + "\n"
-            "[FILE_2]\nTag=$A\nFile=" + Absolute + "\nFileSHA1=" + Digest + "\n"
-            "[FILE_3]\nTag=$A\nFile=" + Readme + "\nFileSHA1=" + ReadmeDigest + "\n");
+  WriteList(
+      "zelt_install",
+      "[MAIN]\nFilesCount=4\n"
+      "[FILE_0]\nTag=$A\nFile=..\\victim.txt\nFileSHA1=" +
+          Digest +
+          "\n"
+          "[FILE_1]\nTag=$P\nFile=scripts\\titles.txt\nPatchFile=..\\..\\sourcemods\\victim.txt\n"
+          "PatchFileSHA1=" +
+          TZSHA1().HashStr(QByteArray("keep me")) +
+          "\n"
+          "[FILE_2]\nTag=$A\nFile=" +
+          Absolute + "\nFileSHA1=" + Digest +
+          "\n"
+          "[FILE_3]\nTag=$A\nFile=" +
+          Readme + "\nFileSHA1=" + ReadmeDigest + "\n");
   WriteList("zelt_uninstall",
             "[MAIN]\nFilesCount=3\n"
             "[FILE_0]\nTag=$D\nFile=maps\\..\\..\\victim.txt\n"
-            "[FILE_1]\nTag=$D\nFile=" + Absolute + "\n"
-            "[FILE_2]\nTag=$D\nFile=" + Readme + "\n");
+            "[FILE_1]\nTag=$D\nFile=" +
+                Absolute +
+                "\n"
+                "[FILE_2]\nTag=$D\nFile=" +
+                Readme + "\n");
   const auto Original = Snapshot();
   auto Patcher = Started();
   EXPECT_FALSE(Patcher->CheckInstall());
