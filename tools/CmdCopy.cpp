@@ -1,5 +1,5 @@
 // zelt-pack copy and delete: the engine's Copy and Delete with the installer's log
-// lines, information on standard output and errors on standard error.
+// lines on standard output, as zelt-pack patch prints them.
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "report/ZReport.h"
@@ -10,33 +10,12 @@ namespace {
 // The program's chunk size for copies.
 constexpr quint16 KCopyChunk = 2048;
 
-class TZPrintSink final : public TZReportSink {
- public:
-  void WriteInfo(const QString& Line) override { Print(u"[INFO ] ", Line, false); }
-  void WriteError(const QString& Line) override {
-    ++FErrors;
-    Print(u"[ERROR] ", Line, true);
-  }
-  void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  // A message of several lines gives several prefixed lines.
-  static void Print(const char16_t* Prefix, const QString& Text, bool Error) {
-    for (const QString& Line : Text.split(u'\n')) {
-      const QString Out = QString::fromUtf16(Prefix) + Line;
-      Error ? PrintErr(Out) : PrintOut(Out);
-    }
-  }
-  int FErrors = 0;
-};
-
 // Runs Operation with the log lines attached; the exit status follows the lines.
 template <typename TOperation>
 int RunLogged(TOperation Operation) {
   TZTextPatcher Patcher;
   Patcher.SetBufferSize(KCopyChunk);
-  TZPrintSink Sink;
+  TZConsoleSink Sink;
   TZReport Report(Sink);
   Report.Attach(Patcher);
   try {

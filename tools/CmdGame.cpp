@@ -66,20 +66,6 @@ std::unique_ptr<TZDRPatcher> StartUp(const TZGameOptions& Options) {
   return Patcher;
 }
 
-class TZConsoleSink final : public TZReportSink {
- public:
-  void WriteInfo(const QString& Line) override { PrintOut(QStringLiteral("[INFO ] ") + Line); }
-  void WriteError(const QString& Line) override {
-    ++FErrors;
-    PrintOut(QStringLiteral("[ERROR] ") + Line);
-  }
-  void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  int FErrors = 0;
-};
-
 enum class TZWalk { Install, Uninstall };
 
 int RunWalk(const QStringList& Args, TZWalk Walk) {

@@ -4,33 +4,13 @@
 #include "report/ZReport.h"
 #include "tools/ZeltPack.h"
 
-namespace {
-
-// The log, as lines on standard output with the log's prefixes; a message that
-// holds a line feed is printed as it is.
-class TZPrintSink final : public TZReportSink {
- public:
-  void WriteInfo(const QString& Line) override { PrintOut(QStringLiteral("[INFO ] ") + Line); }
-  void WriteError(const QString& Line) override {
-    ++FErrors;
-    PrintOut(QStringLiteral("[ERROR] ") + Line);
-  }
-  void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  int FErrors = 0;
-};
-
-}  // namespace
-
 int CmdPatch(const QStringList& Args) {
   if (Args.size() != 2 || Args[0].isEmpty() || Args[1].isEmpty()) {
     PrintErr(QStringLiteral("Usage : zelt-pack patch PATCH CIBLE"));
     PrintErr(QStringLiteral("Applique le fichier patch PATCH au fichier texte CIBLE."));
     return KExitUsage;
   }
-  TZPrintSink Sink;
+  TZConsoleSink Sink;
   TZReport Report(Sink);
   TZTextPatcher Patcher;
   Report.Attach(Patcher);

@@ -51,6 +51,13 @@ void PrintErr(const QString& Line) {
   std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), stderr);
 }
 
+void TZConsoleSink::WriteInfo(const QString& Line) { PrintOut(QStringLiteral("[INFO ] ") + Line); }
+
+void TZConsoleSink::WriteError(const QString& Line) {
+  ++FErrors;
+  PrintOut(QStringLiteral("[ERROR] ") + Line);
+}
+
 int UsageError(const QString& Synopsis) {
   PrintErr(QStringLiteral("Usage : zelt-pack ") + Synopsis);
   return KExitUsage;

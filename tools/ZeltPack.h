@@ -3,6 +3,8 @@
 // status: 0 success, 1 when the command reported an error, 2 for wrong usage.
 #pragma once
 
+#include "report/ZReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +28,16 @@ void PrintOut(const QString& Line);
 void PrintErr(const QString& Line);
 // Prints "Usage : zelt-pack ..." on standard error and returns KExitUsage.
 int UsageError(const QString& Synopsis);
+
+// The program's log on standard output: "[INFO ] " and "[ERROR] " lines, a message
+// that holds a line feed printed as it is. Counts the error lines for the exit status.
+class TZConsoleSink final : public TZReportSink {
+ public:
+  void WriteInfo(const QString& Line) override;
+  void WriteError(const QString& Line) override;
+  void Refresh() override {}
+  int Errors() const { return FErrors; }
+
+ private:
+  int FErrors = 0;
+};
