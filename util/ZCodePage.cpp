@@ -35,8 +35,10 @@ QByteArray ToAnsi(QStringView Text) {
   Bytes.reserve(Text.size());
   for (qsizetype I = 0; I < Text.size(); ++I) {
     char32_t Code = Text[I].unicode();
-    if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate())
-      Code = QChar::surrogateToUcs4(Text[I], Text[++I]);
+    if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate()) {
+      Code = QChar::surrogateToUcs4(Text[I], Text[I + 1]);
+      ++I;
+    }
     Bytes.append(ByteOf(Code));
   }
   return Bytes;
