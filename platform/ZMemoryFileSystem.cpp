@@ -7,8 +7,7 @@ namespace {
 
 using TZNode = TZMemoryFileSystem::TZNode;
 
-bool Fail(TZOsError* Error, const char* Call, const QString& Path, int Code,
-          bool Sharing = false) {
+bool Fail(TZOsError* Error, const char* Call, const QString& Path, int Code, bool Sharing = false) {
   if (Error) {
     Error->Call = QString::fromLatin1(Call);
     Error->Path = Path;
@@ -121,9 +120,7 @@ void TZMemoryFileSystem::Clear() {
 
 bool TZMemoryFileSystem::FileExists(const QString& Path) { return Find(Path) != nullptr; }
 
-bool TZMemoryFileSystem::DirExists(const QString& Path) {
-  return FFolders.count(Key(Path)) != 0;
-}
+bool TZMemoryFileSystem::DirExists(const QString& Path) { return FFolders.count(Key(Path)) != 0; }
 
 std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Open(const QString& Path, TZAccess Access,
                                                        TZShare Share, TZOsError* Error) {
@@ -134,8 +131,7 @@ std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Open(const QString& Path, TZAc
   const bool Exclusive = Share == TZShare::None || Share == TZShare::Read;
   if (Node->Exclusive > 0 || (Exclusive && Node->Opened > 0))
     return Fail(Error, "open", Path, EBUSY, true), nullptr;
-  return std::make_unique<TZMemoryFile>(Node, Path, Access != TZAccess::Write, Writes,
-                                        Exclusive);
+  return std::make_unique<TZMemoryFile>(Node, Path, Access != TZAccess::Write, Writes, Exclusive);
 }
 
 std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Create(const QString& Path, TZCreate How,
@@ -181,8 +177,7 @@ bool TZMemoryFileSystem::IsReadOnly(const QString& Path) {
   return Node && Node->ReadOnly;
 }
 
-bool TZMemoryFileSystem::CopyPermissions(const QString& From, const QString& To,
-                                         TZOsError* Error) {
+bool TZMemoryFileSystem::CopyPermissions(const QString& From, const QString& To, TZOsError* Error) {
   const auto Source = Find(From);
   const auto Target = Find(To);
   if (!Source) return Fail(Error, "stat", From, ENOENT);

@@ -6,14 +6,13 @@
 // opened again until it is closed, and the reverse. One thread at a time.
 #pragma once
 
-#include "platform/ZFileSystem.h"
-
 #include <QByteArray>
 #include <QStringList>
-
 #include <map>
 #include <memory>
 #include <set>
+
+#include "platform/ZFileSystem.h"
 
 class TZMemoryFileSystem final : public TZFileSystem {
  public:

@@ -1,10 +1,10 @@
 #include "platform/ZMemoryFileSystem.h"
 
-#include "util/ZAtomicFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "util/ZAtomicFile.h"
 
 namespace {
 
@@ -60,8 +60,7 @@ TEST_F(MemoryFileSystemTest, ReadOnlyFilesRefuseChange) {
   Fs.AddFile(QStringLiteral("/g/ro"), "keep", true);
   Fs.AddFile(QStringLiteral("/g/new"), "new");
   EXPECT_TRUE(Fs.IsReadOnly(QStringLiteral("/g/ro")));
-  EXPECT_EQ(Fs.Open(QStringLiteral("/g/ro"), TZAccess::Write, TZShare::ReadWrite, &Error),
-            nullptr);
+  EXPECT_EQ(Fs.Open(QStringLiteral("/g/ro"), TZAccess::Write, TZShare::ReadWrite, &Error), nullptr);
   EXPECT_EQ(Error.Code, EACCES);
   EXPECT_FALSE(Fs.Remove(QStringLiteral("/g/ro"), &Error));
   EXPECT_FALSE(Fs.Rename(QStringLiteral("/g/new"), QStringLiteral("/g/ro"), true, &Error));
