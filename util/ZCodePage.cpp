@@ -30,9 +30,7 @@ QString FromAnsi(QByteArrayView Bytes) {
   return Text;
 }
 
-QByteArray ToAnsi(QStringView Text) {
-  QByteArray Bytes;
-  Bytes.reserve(Text.size());
+void AppendAnsi(QByteArray& Bytes, QStringView Text) {
   for (qsizetype I = 0; I < Text.size(); ++I) {
     char32_t Code = Text[I].unicode();
     if (Text[I].isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate()) {
@@ -41,5 +39,11 @@ QByteArray ToAnsi(QStringView Text) {
     }
     Bytes.append(ByteOf(Code));
   }
+}
+
+QByteArray ToAnsi(QStringView Text) {
+  QByteArray Bytes;
+  Bytes.reserve(Text.size());
+  AppendAnsi(Bytes, Text);
   return Bytes;
 }
