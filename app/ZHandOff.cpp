@@ -1,6 +1,7 @@
 #include "app/ZHandOff.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace {
 
@@ -10,6 +11,12 @@ using TClock = std::chrono::steady_clock;
 // is awake; these bounds keep the spinning short when it is not.
 constexpr auto KActionSpin = std::chrono::microseconds(50);
 constexpr auto KUISpin = std::chrono::microseconds(30);
+
+// On a single processor the other thread cannot run while we spin: sleep at once.
+bool SpinningHelps() {
+  static const bool Helps = QThread::idealThreadCount() > 1;
+  return Helps;
+}
 
 }  // namespace
 
@@ -29,7 +36,7 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
     FSleep.notify_one();
   }
 
-  const auto SpinEnd = TClock::now() + KActionSpin;
+  const auto SpinEnd = TClock::now() + (SpinningHelps() ? KActionSpin : TClock::duration::zero());
   quint32 Seen = FDoneSeq.load(std::memory_order_acquire);
   while (Seen != Seq && TClock::now() < SpinEnd) Seen = FDoneSeq.load(std::memory_order_acquire);
   while (Seen != Seq) {
@@ -59,7 +66,8 @@ bool TZHandOff::ServeOne() {
 }
 
 void TZHandOff::WaitForEntry(const std::atomic<bool>& End, TClock::time_point Deadline) {
-  const auto SpinEnd = std::min(Deadline, TClock::now() + KUISpin);
+  const auto SpinEnd =
+      std::min(Deadline, TClock::now() + (SpinningHelps() ? KUISpin : TClock::duration::zero()));
   while (TClock::now() < SpinEnd)
     if (FFn.load(std::memory_order_acquire) || End.load(std::memory_order_acquire)) return;
 
