@@ -10,12 +10,9 @@ function(zelt_add_test name)
   cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
-  set(labels unit)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_THREADED)
-    list(APPEND labels threaded)
+    list(APPEND properties LABELS threaded)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-               LABELS "${labels}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -1,14 +1,13 @@
 #include "patcher/text/ZTextFile.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cstring>
+#include <limits>
+
 #include "platform/ZFileSystem.h"
 #include "util/ZAtomicFile.h"
 #include "util/ZCodePage.h"
-
-#include <QStringDecoder>
-#include <QStringEncoder>
-
-#include <cstring>
-#include <limits>
 
 namespace {
 
@@ -61,8 +60,8 @@ QString DecodeBody(TZTextEncoding Encoding, QByteArrayView Bytes, QByteArray& Ta
   }
   // The mark is already gone: a second one at the start is text (ZWNBSP), and a
   // cut sequence at the end becomes U+FFFD rather than vanishing.
-  QStringDecoder Decoder(QtEncodingOf(Encoding), QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless);
+  QStringDecoder Decoder(QtEncodingOf(Encoding),
+                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
   QString Text = Decoder.decode(Bytes);
   if (Encoding != TZTextEncoding::Utf8) {
     // UTF-16: one code unit is two bytes, so the NUL's index gives its offset.

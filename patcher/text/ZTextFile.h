@@ -19,7 +19,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 #include <vector>
 
@@ -56,10 +55,10 @@ class TZTextLines {
   void EncodeTo(TSink&& Sink) const;
 
   TZTextEncoding FEncoding = TZTextEncoding::Ansi;
-  QString FText;                  // the decoded text; never changed once split
+  QString FText;                    // the decoded text; never changed once split
   std::vector<QStringView> FLines;  // into FText or into FKept
-  std::vector<QString> FKept;     // the texts of replaced lines
-  QByteArray FTail;               // the bytes from the NUL that ended the text on
+  std::vector<QString> FKept;       // the texts of replaced lines
+  QByteArray FTail;                 // the bytes from the NUL that ended the text on
 };
 
 // A blank is a character with code 32 (space) or lower.
