@@ -25,6 +25,8 @@
 #include <QUrl>
 
 TFormMain* FormMain = nullptr;
+TFormCheck* FormCheck = nullptr;
+TFormLog* FormLog = nullptr;
 
 namespace {
 
@@ -276,7 +278,8 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
   Event->accept();
 }
 
-bool TFormMain::FormCloseQuery() { return !FUIMode; }
+// Also refused while an action runs: it uses the game patcher that closing releases.
+bool TFormMain::FormCloseQuery() { return !FUIMode && !FActionRunning; }
 
 void TFormMain::FormClose() { FDRPatcher.reset(); }
 
@@ -412,7 +415,7 @@ void TFormMain::RunAction(const QString& Action) {
   TFormThread::Run(Action);
   FActionRunning = false;
   // quit() ends every running event loop at once, so it waits for the action's end.
-  if (FTerminateRequested) QCoreApplication::quit();
+  if (FTerminateRequested && FEventTerminate) FEventTerminate();
 }
 
 // --- the engine's events
@@ -489,6 +492,7 @@ void TFormMain::StartupFailed(const QString& Message) {
 
 void TFormMain::FormCriticalClose() {
   FDRPatcher.reset();
+  FActionRunning = false;  // the main window may close now: nothing uses the patcher
   static TZApplicationWindow* ApplicationWindow = new TZApplicationWindow;
   ForceCloseWindow(ApplicationWindow);
   // The forced close ends the process; it only returns when the window went away.
@@ -531,6 +535,10 @@ void TFormMain::OnUninstallSuccess() {
 
 void TFormMain::EndProgram() {
   close();
+  RequestTerminate();
+}
+
+void TFormMain::RequestTerminate() {
   FTerminateRequested = true;
-  if (!FActionRunning) QCoreApplication::quit();
+  if (!FActionRunning && FEventTerminate) FEventTerminate();
 }

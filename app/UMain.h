@@ -15,14 +15,18 @@
 #include "patcher/game/ZDRPatcher.h"
 #include "report/ZReport.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TFormCheck;
+class TFormLog;
 class TSZLabel;
 
 class TFormMain : public QWidget, private TZReportSink {
@@ -70,6 +74,11 @@ class TFormMain : public QWidget, private TZReportSink {
   // True once an outcome asked the program to end; carried out by RunAction when
   // the action thread has ended (or by the program entry before its message loop).
   bool TerminateRequested() const { return FTerminateRequested; }
+  // Asks the program to end: at once, or when the running action has ended.
+  void RequestTerminate();
+  // What ending the program does: QCoreApplication::quit() unless replaced (the
+  // in-process tests record it instead, as quit() would break their later dialogs).
+  std::function<void()>& OnTerminate() { return FEventTerminate; }
 
   // The engine's event handlers (user-interface thread).
   void DRPatcherCheckRequirementsError(TZDRPatcherError Error, const QString& Filename);
@@ -160,6 +169,7 @@ class TFormMain : public QWidget, private TZReportSink {
   // refresh counter of a copy).
   TZReport FReport{*this};
   bool FTerminateRequested = false;
+  std::function<void()> FEventTerminate = [] { QCoreApplication::quit(); };
   bool FActionRunning = false;
 
   QLabel* ImgBackground = nullptr;
@@ -175,8 +185,10 @@ class TFormMain : public QWidget, private TZReportSink {
   QProgressBar* PBMain = nullptr;
 };
 
-// The program's main window; created first by the program entry.
+// The program's three windows, created in this order by the program entry.
 extern TFormMain* FormMain;
+extern TFormCheck* FormCheck;
+extern TFormLog* FormLog;
 
 // What the labels show: a game folder of 40 characters or more becomes its first 36
 // and "..."; a progress text of more than 46 becomes its first 30, "..." and its last 13.
