@@ -9,5 +9,5 @@ function(zelt_add_test name)
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
 #include <stdexcept>
 
 QByteArray ReadFileBytes(const QString& Path) {
@@ -23,7 +22,7 @@ void WriteFileBytes(const QString& Path, const QByteArray& Bytes) {
 
 QString SourceDir() {
   const QString Dir = qEnvironmentVariable("ZELT_SOURCE_DIR");
-  return Dir.isEmpty() ? QDir::currentPath() : Dir;
+  return Dir.isEmpty() ? QStringLiteral(ZELT_SOURCE_DIR) : Dir;
 }
 
 QStringList FilesBelow(const QString& Folder) {

@@ -7,7 +7,8 @@
 
 QByteArray ReadFileBytes(const QString& Path);
 void WriteFileBytes(const QString& Path, const QByteArray& Bytes);
-// The source tree (ZELT_SOURCE_DIR, set by CTest), for fixtures under it.
+// The source tree, for fixtures under it: $ZELT_SOURCE_DIR when set, else the
+// tree the tests were built from.
 QString SourceDir();
 // Files of Folder, recursively, relative to it, sorted.
 QStringList FilesBelow(const QString& Folder);

@@ -1,6 +1,39 @@
+// zelt-pack patch PATCH CIBLE: applies a patch file to a text file with the
+// installer's engine and prints the lines that the installer's log would receive.
+#include "patcher/text/ZTextPatcher.h"
+#include "report/ZReport.h"
 #include "tools/ZeltPack.h"
 
+namespace {
+
+// The log, as lines on standard output with the log's prefixes; a message that
+// holds a line feed is printed as it is.
+class TZPrintSink final : public TZReportSink {
+ public:
+  void WriteInfo(const QString& Line) override { PrintOut(QStringLiteral("[INFO ] ") + Line); }
+  void WriteError(const QString& Line) override {
+    ++FErrors;
+    PrintOut(QStringLiteral("[ERROR] ") + Line);
+  }
+  void Refresh() override {}
+  int Errors() const { return FErrors; }
+
+ private:
+  int FErrors = 0;
+};
+
+}  // namespace
+
 int CmdPatch(const QStringList& Args) {
-  Q_UNUSED(Args);
-  return UsageError(QStringLiteral("patch PATCH CIBLE"));
+  if (Args.size() != 2 || Args[0].isEmpty() || Args[1].isEmpty()) {
+    PrintErr(QStringLiteral("Usage : zelt-pack patch PATCH CIBLE"));
+    PrintErr(QStringLiteral("Applique le fichier patch PATCH au fichier texte CIBLE."));
+    return KExitUsage;
+  }
+  TZPrintSink Sink;
+  TZReport Report(Sink);
+  TZTextPatcher Patcher;
+  Report.Attach(Patcher);
+  Patcher.Patch(Args[0], Args[1]);  // an input/output failure reaches main() as EZFileError
+  return Sink.Errors() == 0 ? KExitOk : KExitFailed;
 }

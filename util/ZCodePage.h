@@ -12,3 +12,5 @@
 QString FromAnsi(QByteArrayView Bytes);
 // Text to bytes; a character that the code page lacks becomes "?" (one per code point).
 QByteArray ToAnsi(QStringView Text);
+// The same, appended to Bytes (no intermediate array per call).
+void AppendAnsi(QByteArray& Bytes, QStringView Text);

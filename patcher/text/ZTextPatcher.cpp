@@ -1,5 +1,6 @@
 #include "patcher/text/ZTextPatcher.h"
 
+#include "patcher/text/ZTextFile.h"
 #include "platform/ZFileSystem.h"
 #include "util/ZIOUtils.h"
 
@@ -204,14 +205,100 @@ bool TZTextPatcher::IsValidFileHeader(const TZTPFileHeader& Entry) {
 
 void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPatch) {
   FThreadRunning = true;
-  Q_UNUSED(PatchFile);
-  Q_UNUSED(FileToPatch);
+  const auto Fail = [this](TZTextPatcherError Code, const QString& File) {
+    Report(FEventPatchFileError, Code, File, qint32(-1));
+  };
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(PatchFile)) return Fail(2000, PatchFile);
+  if (!Fs.FileExists(FileToPatch)) return Fail(2001, FileToPatch);
+  if (IsFileInUse(PatchFile)) return Fail(2002, PatchFile);
+  if (IsFileInUse(FileToPatch)) return Fail(2003, FileToPatch);
+  if (!CanOpenFile(PatchFile, KOpenReadExclusive)) return Fail(2004, PatchFile);
+  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive)) return Fail(2005, FileToPatch);
+
+  TZTPPatchLineArr Records;
+  ReadPatch(PatchFile, Records);
+  if (Records.empty()) return Fail(2006, PatchFile);
+
+  TZTextLines Target = TZTextLines::Load(FileToPatch);
+  Fire(FEventPatchFileStart, PatchFile, FileToPatch);
+  const qint32 Total = static_cast<qint32>(Records.size());
+  qint32 Replaced = 0;
+  for (const TZTPPatchLine& Record : Records) {
+    if (Record.LineNumber < 1 || Record.LineNumber > Target.Count()) {
+      Report(FEventPatchFileError, 2007, FileToPatch, Record.LineNumber);
+      continue;
+    }
+    // Compared with the current text: an earlier record may have replaced the line.
+    const qsizetype Index = Record.LineNumber - 1;
+    if (!SameIgnoringCase(Target.Line(Index), Record.OldLine)) {
+      Report(FEventPatchFileError, 2008, FileToPatch, Record.LineNumber);
+      continue;
+    }
+    Target.SetLine(Index, Record.NewLine);
+    ++Replaced;
+    Fire(FEventPatchFileProgress, Replaced, Total);
+  }
+  // Written back even when nothing was replaced: line ends and the mark come out
+  // the same way in every case.
+  Target.Save(FileToPatch);
+  Fire(FEventPatchFileComplete, Replaced, Total);
   FThreadRunning = false;
 }
 
-
-
 void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines) {
-  Q_UNUSED(PatchFile);
   Lines.clear();
+  const TZTextLines Text = TZTextLines::Load(PatchFile);
+  const auto Fail = [&](TZTextPatcherError Code, qint32 Position) {
+    Report(FEventReadPatchError, Code, PatchFile, Position);
+  };
+  TZTPPatchLine Record;
+  qint32 Read = 0;
+  qint32 Announced = 0;
+  Fire(FEventReadPatchStart, PatchFile);
+
+  // Line 0: ">" and the announced number of records, which only feeds progress.
+  const QStringView Header = Text.Count() > 0 ? TrimBlanks(Text.Line(0)) : QStringView();
+  if (Header.size() < 2 || Header.front() != u'>') return Fail(6000, -1);
+  if (const std::optional<qint32> Count = ParseInteger(Header.sliced(1)))
+    Announced = *Count;
+  else
+    Fail(6000, -1);
+
+  for (qsizetype Position = 1; Position < Text.Count(); ++Position) {
+    const QStringView Line = TrimLeadingBlanks(Text.Line(Position));
+    if (Line.isEmpty()) continue;
+    const QStringView Rest = Line.sliced(1);  // blanks after the mark belong to the text
+    const qint32 At = static_cast<qint32>(Position);
+    switch (Line.front().unicode()) {
+      case u'@':
+        if (const std::optional<qint32> Number = ParseInteger(Rest))
+          Record.LineNumber = *Number;
+        else
+          Fail(6001, At);
+        break;
+      case u'-':
+        if (Record.LineNumber == -1)
+          Fail(6002, At);
+        else
+          Record.OldLine = Rest.toString();
+        break;
+      case u'+':
+        if (Record.LineNumber == -1)
+          Fail(6002, At);
+        else
+          Record.NewLine = Rest.toString();
+        break;
+      case u'\\':
+        if (Record.LineNumber != -1) {
+          Lines.push_back(std::move(Record));
+          Record = TZTPPatchLine{};
+          ++Read;
+          Fire(FEventReadPatchProgress, Read, Announced);
+        }
+        break;
+      default: break;  // free text
+    }
+  }
+  if (Read > 0) Fire(FEventReadPatchComplete, Read, Announced);
 }
