@@ -169,13 +169,19 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   TZFaultFileSystem Faults;
   TZScopedFileSystem Use(Faults);
   Start({QStringLiteral("Fermer")});
-  // Every read of a game file fails once the checks are over.
-  Faults.Inject({TZFileOp::Read, QStringLiteral("sourcemods"), 0, -1});
+  // Once the checks are over, nothing can be written into the game folder: the
+  // rewriting of a patched file throws out of the engine.
+  Faults.Inject({TZFileOp::Write, QStringLiteral("sourcemods"), 0, -1});
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral("Erreur: Une ou plusieurs erreurs")));
-  EXPECT_GT(FormLog->ErrorsCount(), 0);
+  EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue à été levée :")).size(),
+            1);
   EXPECT_EQ(Ended, 1);
+  // No game file is left cut: what existed is as it was.
+  const TZSnapshot After = Snapshot(Game());
+  for (auto It = Original.begin(); It != Original.end(); ++It)
+    EXPECT_EQ(After.value(It.key()), It.value()) << It.key().toStdString();
 }
 
 TEST_F(MainWindow, ACorruptSourceFileGivesTheCriticalDialogAndChangesNothing) {
@@ -296,9 +302,9 @@ TEST(MainWindowText, LongFoldersAndProgressTextsAreShortened) {
   for (int I = 1; I <= 47; ++I) P47 += QChar(u'A' + I % 26);
   const Case Cases[] = {
       {A39, A39, A39},
-      {A40, QString(36, u'a') + u"...", A40},
-      {P46, P46.left(36) + u"...", P46},
-      {P47, P47.left(36) + u"...", P47.left(30) + u"..." + P47.mid(34)},
+      {A40, QString(36, u'a') + QStringLiteral("..."), A40},
+      {P46, P46.left(36) + QStringLiteral("..."), P46},
+      {P47, P47.left(36) + QStringLiteral("..."), P47.left(30) + QStringLiteral("...") + P47.mid(34)},
       {QString(), QString(), QString()},
   };
   for (const Case& C : Cases) {

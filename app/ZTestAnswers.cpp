@@ -52,18 +52,30 @@ bool TZTestAnswers::eventFilter(QObject* Watched, QEvent* Event) {
   return QObject::eventFilter(Watched, Event);
 }
 
-// "close-main" at the head of the list: closes the main window (the one titled with
-// the application's name) as soon as it takes input again, trying every 50 ms.
+// "close-main" or "click-install" at the head of the list: closes the main window
+// (the one titled with the application's name), or clicks its enabled "Installer"
+// button, as soon as the window takes input, trying every 50 ms.
 void TZTestAnswers::PollMainWindow() {
-  if (FAnswers.isEmpty() || FAnswers.first() != u"close-main") return;
+  if (FAnswers.isEmpty()) return;
+  const QString Next = FAnswers.first();
+  if (Next != u"close-main" && Next != u"click-install") return;
   for (QWidget* Window : QApplication::topLevelWidgets()) {
-    if (Window->isVisible() && Window->isEnabled() &&
-        Window->windowTitle() == QGuiApplication::applicationDisplayName()) {
-      FAnswers.removeFirst();
-      std::fprintf(stderr, "[dialog] close-main\n");
+    if (!Window->isVisible() || !Window->isEnabled() ||
+        Window->windowTitle() != QGuiApplication::applicationDisplayName())
+      continue;
+    QAbstractButton* Install = nullptr;
+    for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
+      if (Button->text() == u"Installer" && Button->isEnabled()) Install = Button;
+    if (Next == u"click-install" && !Install) return;
+    FAnswers.removeFirst();
+    FShown << Next;
+    std::fprintf(stderr, "[dialog] %s\n", Next.toUtf8().constData());
+    std::fflush(stderr);
+    if (Install && Next == u"click-install")
+      Install->click();
+    else
       Window->close();
-      return;
-    }
+    return;
   }
 }
 
