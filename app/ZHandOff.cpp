@@ -25,6 +25,11 @@ TZHandOff& UIHandOff() {
   return HandOff;
 }
 
+bool TZHandOff::OnUIThread() {
+  const QCoreApplication* App = QCoreApplication::instance();
+  return App && QThread::currentThread() == App->thread();
+}
+
 void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
   // One action thread at a time, so the sequence is ours until we have been served.
   const quint32 Seq = FDoneSeq.load(std::memory_order_acquire) + 1;

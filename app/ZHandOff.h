@@ -33,9 +33,13 @@ class TZHandOff {
   static constexpr std::chrono::milliseconds KMessageSlice{5};
 
   // Action thread: runs Work on the user-interface thread and waits for its end.
+  // Called on the user-interface thread itself, it simply runs Work.
   template <typename TWork>
   void Run(TWork&& Work) {
-    RunRaw(&Invoke<std::remove_reference_t<TWork>>, &Work);
+    if (OnUIThread())
+      Work();
+    else
+      RunRaw(&Invoke<std::remove_reference_t<TWork>>, &Work);
   }
 
   // User-interface thread: serves hand-offs and window messages until End is true,
@@ -49,6 +53,7 @@ class TZHandOff {
 
  private:
   using TWorkFn = void (*)(void* Work);
+  static bool OnUIThread();
   template <typename TWork>
   static void Invoke(void* Work) {
     (*static_cast<TWork*>(Work))();

@@ -1,0 +1,94 @@
+#include "app/UCheck.h"
+
+#include "ui/SZLabel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+constexpr int KClientWidth = 249;
+constexpr int KClientHeight = 48;
+
+QFont TahomaPx(int Pixels) {
+  QFont F(QStringLiteral("Tahoma"));
+  F.setPixelSize(Pixels);
+  return F;
+}
+
+}  // namespace
+
+TFormCheck::TFormCheck(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint), FOwner(Owner) {
+  setFixedSize(KClientWidth, KClientHeight);
+  QPalette Pal = palette();
+  Pal.setColor(QPalette::Window, QColor(32, 32, 32));
+  Pal.setColor(QPalette::WindowText, Qt::white);
+  setPalette(Pal);
+  setAutoFillBackground(true);
+  setFont(TahomaPx(11));
+
+  FLblText = new TSZLabel(this);
+  FLblText->setObjectName(QStringLiteral("LblText"));
+  FLblText->setFont(TahomaPx(15));
+  FLblText->SetColor(Qt::white);
+  FLblText->setTextFormat(Qt::PlainText);
+  FLblText->move(8, 17);
+  FormCreate();
+}
+
+void TFormCheck::FormCreate() { FLblText->SetDisableTheme(true); }
+
+void TFormCheck::SetText(const QString& Text) {
+  FLblText->setText(Text);
+  FLblText->adjustSize();
+}
+
+QString TFormCheck::Text() const { return FLblText->text(); }
+
+void TFormCheck::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (!Event->spontaneous()) FormShow();
+}
+
+void TFormCheck::hideEvent(QHideEvent* Event) {
+  QWidget::hideEvent(Event);
+  if (!Event->spontaneous()) FormHide();
+}
+
+void TFormCheck::closeEvent(QCloseEvent* Event) {
+  Event->accept();  // a close request only hides this window
+}
+
+void TFormCheck::FormShow() {
+  if (FOwner) {
+    FOwner->setEnabled(false);
+    setEnabled(true);  // an owned window is not part of its owner's input
+  }
+  if (!FShownBefore || !FOwner)
+    CentreOnDesktop();
+  else
+    CentreOverOwner();
+  FShownBefore = true;
+}
+
+void TFormCheck::FormHide() {
+  if (FOwner) FOwner->setEnabled(true);
+}
+
+void TFormCheck::CentreOnDesktop() {
+  const QScreen* Screen = FOwner ? FOwner->screen() : QGuiApplication::primaryScreen();
+  if (!Screen) return;
+  const QRect Desk = Screen->availableGeometry();
+  const QRect Outer = frameGeometry();
+  move(Desk.left() + (Desk.width() - Outer.width()) / 2,
+       Desk.top() + (Desk.height() - Outer.height()) / 2);
+}
+
+void TFormCheck::CentreOverOwner() {
+  const QRect Main = FOwner->frameGeometry();
+  const QRect Outer = frameGeometry();
+  move(Main.left() + (Main.width() - Outer.width()) / 2,
+       Main.top() + (Main.height() - Outer.height()) / 2);
+}

@@ -1,0 +1,5 @@
+#include "platform/ZProcess.h"
+
+#include <cstdlib>
+
+void EndOwnProcessNow(int ExitCode) { std::_Exit(ExitCode); }

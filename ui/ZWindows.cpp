@@ -1,0 +1,14 @@
+#include "ui/ZWindows.h"
+
+#include "platform/ZProcess.h"
+
+#include <QPointer>
+#include <QWidget>
+
+bool ForceCloseWindow(QWidget* Wnd) {
+  if (!Wnd) return false;
+  QPointer<QWidget> Guard(Wnd);
+  const bool Closed = Wnd->close();
+  if (Guard.isNull() || (Closed && !Guard->isVisible())) return false;
+  EndOwnProcessNow(0);
+}
