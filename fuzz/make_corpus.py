@@ -4,16 +4,14 @@
 The seeds are the shapes the test suite and the demo use: patch files in each
 encoding and line-end style with good and bad headers, targets in each encoding, INI
 lists with the keys and the damage the list tests cover, and registry.vdf files in
-the layouts Steam writes. Binary lists are made from the INI seeds by zelt-pack
-convert when a built zelt-pack is given, because only the engine knows the list
-signature and the scrambler:  fuzz/make_corpus.py [build/tools/zelt-pack]
-Run it again after changing a format; the files are committed.
+the layouts Steam writes. Binary lists are written from the signature and the
+scrambler offsets that patcher/text/ZListFormat.h defines, so they pass the header
+check. Run it again after changing a format: fuzz/make_corpus.py; the files are
+committed.
 """
 import hashlib
 import os
-import subprocess
-import sys
-import tempfile
+import re
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
@@ -95,34 +93,65 @@ INIS = {
 
 
 def ini_seeds():
-    for name, text in INIS.items():
-        write("fuzz_convert", name, text.encode("cp1252"))
-    write("fuzz_convert", "install-utf8bom", b"\xef\xbb\xbf" + INIS["install"].encode("utf-8"))
+    for target in ("fuzz_convert", "fuzz_ini"):
+        for name, text in INIS.items():
+            write(target, name, text.encode("cp1252"))
+        write(target, "install-utf8bom", b"\xef\xbb\xbf" + INIS["install"].encode("utf-8"))
 
 
-def list_seeds(zelt_pack):
-    with tempfile.TemporaryDirectory() as tmp:
-        for name in ("install", "uninstall", "gaps_and_refusals", "long_value"):
-            ini = os.path.join(tmp, name + ".ini")
-            out = os.path.join(tmp, name)
-            with open(ini, "wb") as f:
-                f.write(INIS[name].encode("cp1252"))
-            subprocess.run([zelt_pack, "convert", ini, out], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=False)
-            if not os.path.exists(out):
-                continue
-            data = open(out, "rb").read()
-            write("fuzz_load", name, data)
-            write("fuzz_load", name + "-cut", data[: len(data) - 300])   # last entry cut
-            write("fuzz_load", name + "-short28", data[:28])
-            more = bytearray(data)
-            more[28] = 9                                                   # more entries announced
-            write("fuzz_load", name + "-announces9", bytes(more))
-            if len(data) > 29 + 4:
-                wide = bytearray(data)
-                wide[29 + 3] = 255                                         # FFile length byte past text
-                wide[29] = 200                                             # Tag length beyond capacity
-                write("fuzz_load", name + "-lengths", bytes(wide))
+def list_format():
+    """The signature and scrambler offsets, read from the engine's own header."""
+    text = open(os.path.join(ROOT, "..", "patcher", "text", "ZListFormat.h"), encoding="utf-8").read()
+    sign = re.search(r'KListSignature\[\] = u"([^"]*)"', text).group(1)
+    offsets = [int(x, 0) for x in
+               re.search(r"KListScrambleOffsets = \{([^}]*)\}", text).group(1).split(",")]
+    return sign, offsets
+
+
+def field(text, capacity, offsets):
+    units = text.encode("cp1252", errors="replace").decode("cp1252")
+    shifted = "".join(chr((ord(c) + offsets[i % 4]) % 65536) for i, c in enumerate(units))
+    data = shifted.encode("cp1252", errors="replace")[:capacity]
+    return bytes([len(data)]) + data + bytes(capacity - len(data))
+
+
+def encode_list(entries, sign, offsets, count=None):
+    out = bytes([1]) + field(sign, 26, offsets) + bytes([len(entries) if count is None else count])
+    for e in entries:
+        out += field(e.get("Tag", "-1"), 2, offsets)
+        out += field(e.get("File", "null"), 255, offsets)
+        out += field(e.get("PatchFile", "null"), 255, offsets)
+        for key in ("FileSHA1", "PatchFileSHA1", "FilePatchedSHA1"):
+            out += field(e.get(key, "null"), 40, offsets)
+    return out
+
+
+def list_seeds():
+    sign, offsets = list_format()
+    install = [
+        {"Tag": "$A", "File": "materials\\vgui\\logo_fr.vtf", "FileSHA1": sha("a")},
+        {"Tag": "$P", "File": "resource\\duskreach_english.txt", "PatchFile": "patches\\en.patch",
+         "FileSHA1": sha("b"), "PatchFileSHA1": sha("c"), "FilePatchedSHA1": sha("d")},
+        {"Tag": "$a", "File": "sound\\voix é.wav"},
+    ]
+    uninstall = [{"Tag": "$D", "File": "materials\\vgui\\logo_fr.vtf"},
+                 {"Tag": "$p", "File": "NULL", "PatchFile": "patches\\rev.patch"}]
+    refused = [{"Tag": "-1", "File": "a"}, {"Tag": "$A", "File": "null"}, {"Tag": "$X", "File": "b"}]
+    for name, entries in (("install", install), ("uninstall", uninstall), ("refused", refused)):
+        data = encode_list(entries, sign, offsets)
+        write("fuzz_load", name, data)
+        write("fuzz_load", name + "-cut", data[: len(data) - 300])      # last entry cut
+        write("fuzz_load", name + "-short28", data[:28])                 # no FilesCnt byte
+        write("fuzz_load", name + "-announces9", encode_list(entries, sign, offsets, 9))
+        wide = bytearray(data)
+        wide[29] = 200          # Tag length beyond its capacity
+        wide[29 + 3] = 255      # FFile length: the whole field
+        write("fuzz_load", name + "-lengths", bytes(wide))
+    lower = encode_list(install, sign.lower(), offsets)
+    write("fuzz_load", "sign-lower-case", lower)
+    v7 = bytearray(encode_list(install, sign, offsets))
+    v7[0] = 7
+    write("fuzz_load", "version7", bytes(v7))
     write("fuzz_load", "tiny20", bytes(20))
 
 
@@ -152,5 +181,4 @@ if __name__ == "__main__":
     patch_seeds()
     ini_seeds()
     vdf_seeds()
-    if len(sys.argv) > 1:
-        list_seeds(sys.argv[1])
+    list_seeds()

@@ -50,7 +50,10 @@ QStringConverter::Encoding QtEncodingOf(TZTextEncoding Encoding) {
 QString DecodeBody(TZTextEncoding Encoding, QByteArrayView Bytes, QByteArray& Tail) {
   if (Encoding == TZTextEncoding::Ansi || Encoding == TZTextEncoding::Utf8) {
     // In these encodings a NUL byte is the NUL character and nothing else.
-    const void* Nul = std::memchr(Bytes.data(), 0, static_cast<std::size_t>(Bytes.size()));
+    // memchr must not see the null pointer of an empty file, even for 0 bytes.
+    const void* Nul = Bytes.isEmpty()
+                          ? nullptr
+                          : std::memchr(Bytes.data(), 0, static_cast<std::size_t>(Bytes.size()));
     if (Nul) {
       const qsizetype At = static_cast<const char*>(Nul) - Bytes.data();
       Tail = Bytes.sliced(At).toByteArray();
