@@ -19,6 +19,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFaultFileSystem.h"
@@ -91,6 +94,7 @@ void FailEachCall(const TZScenario& S) {
   const std::vector<TZFileCall> Calls = Probe.Calls();
   ASSERT_FALSE(Calls.empty());
   int Injected = 0;
+  std::map<std::string, std::set<std::string>> Seen;  // failed call -> outcomes
   for (std::size_t I = 0; I < Calls.size(); ++I) {
     int Skip = 0;
     for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
@@ -112,11 +116,19 @@ void FailEachCall(const TZScenario& S) {
                                std::to_string(Code);
       ASSERT_EQ(Faults.InjectedCount(), 1) << Call;
       ++Injected;
+      Seen[FileOpName(Calls[I].Op)].insert(Out.Threw  ? std::string("exception")
+                                           : Out.Code ? std::to_string(Out.Code)
+                                                      : std::string("ok"));
       S.Judge(Dir.path(), Out, Call);
     }
   }
   // The figure that docs/robustness.md quotes.
   std::printf("[ faults ] %s: %d calls, %d faults injected\n", S.Name, int(Calls.size()), Injected);
+  for (const auto& [Op, Outcomes] : Seen) {
+    std::string List;
+    for (const std::string& O : Outcomes) List += " " + O;
+    std::printf("[ faults ]   %s ->%s\n", Op.c_str(), List.c_str());
+  }
 }
 
 // The log lines of a failure: the code's heading and message, or the I/O message.
