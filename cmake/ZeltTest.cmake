@@ -1,13 +1,18 @@
-# zelt_add_test(NAME SOURCES... [LIBS libs...])
+# zelt_add_test(NAME SOURCES... [THREADED] [LIBS libs...])
 # One GoogleTest executable per unit, registered with CTest.
+# THREADED marks tests that run more than one thread (background actions, hand-offs):
+# they get the CTest label "threaded", which scripts/sanitize.sh runs under
+# ThreadSanitizer (ctest -L threaded).
 function(zelt_add_test name)
   if(NOT ZELT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_THREADED)
+    list(APPEND properties LABELS threaded)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

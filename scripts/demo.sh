@@ -1,5 +1,26 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the built-in demo.
+# Builds the installer and starts it on a demo game, as a player would run it:
+# current folder = the demo's unpacked archive, HOME = the demo's home (its Steam
+# registry names the demo's sourcemods folder).
+# The demo stays in the build folder, so a second run finds the translation installed
+# and offers to remove it. Usage: scripts/demo.sh [--fresh]   (--fresh: new demo game)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-echo "La démonstration arrive avec les fenêtres du programme ; pour l'instant : scripts/test.sh"
+root=$PWD
+scripts/deps.sh
+build=${ZELT_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ZELT_Install zelt-pack >/dev/null
+demo=$root/$build/demo
+if [ "${1:-}" = "--fresh" ] || [ ! -d "$demo/archive" ]; then
+  rm -rf "$demo"
+  "$build/tools/zelt-pack" demo "$demo"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY)."
+  echo "Pour voir le programme sans écran : xvfb-run -a scripts/demo.sh"
+  exit 1
+fi
+echo "Jeu de démonstration : $demo/sourcemods/DRX"
+cd "$demo/archive"
+HOME=$demo/home exec "$root/$build/app/ZELT_Install"

@@ -11,6 +11,7 @@ packages=(
   libinih-dev
   python3-cryptography-vectors
   patch xvfb xauth
+  clang-14 libclang-rt-14-dev
 )
 packages+=("$@")
 

@@ -39,6 +39,9 @@ TEST_P(DecodeTest, LinesEncodingAndWriteBack) {
 
 const TZDecodeCase KDecodeCases[] = {
     {"Empty", B(""), TZTextEncoding::Ansi, {}, B("")},
+    // What reading an empty file gives: a null array, whose data() is a null pointer
+    // that must not reach memchr (UBSan under scripts/sanitize.sh; found by fuzz_patch).
+    {"EmptyFileRead", QByteArray(), TZTextEncoding::Ansi, {}, B("")},
     {"LfOnly", B("a\nb\n"), TZTextEncoding::Ansi, {"a", "b"}, B("a\r\nb\r\n")},
     {"NoFinalLineEnd", B("a\r\nb"), TZTextEncoding::Ansi, {"a", "b"}, B("a\r\nb\r\n")},
     {"CrOnly", B("a\rb\r"), TZTextEncoding::Ansi, {"a", "b"}, B("a\r\nb\r\n")},

@@ -1,0 +1,127 @@
+// The real ZELT_Install program as a child process on a fresh demo game, its dialogs
+// answered through ZELT_TEST_ANSWERS: the start-up failures with their messages,
+// and exit code 0 in every way the program ends.
+#include "patcher/text/UConst.h"
+#include "report/ZReport.h"
+#include "testsupport/ZTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TZRun {
+  int ExitCode = -1;
+  bool Crashed = false;
+  QStringList Dialogs;  // "[dialog] ..." lines, without the prefix
+};
+
+enum class TZSetup { Fresh, NoInstallList, DamagedUninstallList, NoSteam, CorruptSource, LockedFile };
+
+struct Case {
+  const char* Name;
+  TZSetup Setup;
+  const char* Answers;
+  QStringList Expected;  // dialogs, each by the start of its line
+};
+
+class ProgramEnd : public ::testing::TestWithParam<Case> {
+ protected:
+  void Prepare(TZSetup Setup) {
+    QProcess Pack;
+    Pack.start(QStringLiteral(ZELT_PACK_PATH), {QStringLiteral("demo"), Tmp.path()});
+    ASSERT_TRUE(Pack.waitForFinished(60000));
+    ASSERT_EQ(Pack.exitCode(), 0);
+    const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
+    switch (Setup) {
+      case TZSetup::Fresh: break;
+      case TZSetup::NoInstallList: QFile::remove(Data + QStringLiteral("zelt_install")); break;
+      case TZSetup::DamagedUninstallList:
+        WriteFileBytes(Data + QStringLiteral("zelt_uninstall"), QByteArray(700, 'x'));
+        break;
+      case TZSetup::NoSteam: QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively(); break;
+      case TZSetup::CorruptSource:
+        for (const QString& F : FilesBelow(Data))
+          if (!F.startsWith(u"zelt_")) WriteFileBytes(Data + F, "altered");
+        break;
+      case TZSetup::LockedFile:
+        QFile::setPermissions(Tmp.path() + QStringLiteral("/sourcemods/DRX/gameinfo.txt"),
+                              QFileDevice::ReadOwner);
+        break;
+    }
+  }
+
+  TZRun Launch(const QString& Answers) {
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("HOME"), Tmp.path() + QStringLiteral("/home"));
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
+    Program.setProcessEnvironment(Env);
+    Program.setWorkingDirectory(Tmp.path() + QStringLiteral("/archive"));
+    Program.start(QStringLiteral(ZELT_INSTALL_PATH), {});
+    TZRun Run;
+    if (!Program.waitForFinished(120000)) {
+      Program.kill();
+      Program.waitForFinished();
+      ADD_FAILURE() << "the program did not end; stderr: "
+                    << Program.readAllStandardError().toStdString();
+      return Run;
+    }
+    Run.Crashed = Program.exitStatus() != QProcess::NormalExit;
+    Run.ExitCode = Program.exitCode();
+    for (const QString& Line : QString::fromUtf8(Program.readAllStandardError()).split(u'\n'))
+      if (Line.startsWith(u"[dialog] ")) Run.Dialogs << Line.mid(9);
+    return Run;
+  }
+
+  QTemporaryDir Tmp;
+};
+
+QString Requirement(TZDRPatcherError Code, const QString& File = QString()) {
+  return QStringLiteral("Erreur: ") + FillTemplate(DRPatcherErrorMessage(Code), {File});
+}
+
+const QString KSuccess = QStringLiteral("Informations: L'installation s'est déroulée avec succès.");
+const QString KErrors = QStringLiteral("Erreur: Une ou plusieurs erreurs critiques");
+const QString KCorrupt = QStringLiteral("Erreur: Les fichiers locaux sont corrompus");
+
+TEST_P(ProgramEnd, EndsWithExitCodeZeroAfterItsDialogs) {
+  const Case& C = GetParam();
+  Prepare(C.Setup);
+  const TZRun Run = Launch(QString::fromUtf8(C.Answers));
+  EXPECT_FALSE(Run.Crashed);
+  EXPECT_EQ(Run.ExitCode, 0);
+  ASSERT_EQ(Run.Dialogs.size(), C.Expected.size()) << Run.Dialogs.join(u'\n').toStdString();
+  for (int I = 0; I < C.Expected.size(); ++I)
+    EXPECT_TRUE(Run.Dialogs[I].startsWith(C.Expected[I]))
+        << Run.Dialogs[I].toStdString() << "\nexpected: " << C.Expected[I].toStdString();
+}
+
+// "click-install" and "close-main" act on the main window once it takes input;
+// the program's hook reports them among the dialogs.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramEnd,
+    ::testing::Values(
+        Case{"MissingList", TZSetup::NoInstallList, "OK",
+             {Requirement(1000, QStringLiteral("zelt_install"))}},
+        Case{"DamagedList", TZSetup::DamagedUninstallList, "OK",
+             {Requirement(1001, QStringLiteral("zelt_uninstall"))}},
+        Case{"NoSteam", TZSetup::NoSteam, "OK", {Requirement(1002)}},
+        Case{"ClosedInTheDirectoryView", TZSetup::Fresh, "close-main", {QStringLiteral("close-main")}},
+        Case{"Success", TZSetup::Fresh, "click-install|OK", {QStringLiteral("click-install"), KSuccess}},
+        Case{"ErrorsClosed", TZSetup::LockedFile, "click-install|Fermer",
+             {QStringLiteral("click-install"), KErrors}},
+        Case{"ErrorsCloseBox", TZSetup::LockedFile, "click-install|close",
+             {QStringLiteral("click-install"), KErrors}},
+        Case{"ErrorsThenLogClosed", TZSetup::LockedFile, "click-install|Voir les logs|close",
+             {QStringLiteral("click-install"), KErrors, QStringLiteral("Logs")}},
+        Case{"CorruptSources", TZSetup::CorruptSource, "click-install|OK",
+             {QStringLiteral("click-install"), KCorrupt}}),
+    [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Name); });
+
+}  // namespace

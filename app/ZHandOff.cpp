@@ -1,0 +1,107 @@
+#include "app/ZHandOff.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// A hand-off usually comes back within a microsecond or two when the other thread
+// is awake; these bounds keep the spinning short when it is not.
+constexpr auto KActionSpin = std::chrono::microseconds(50);
+constexpr auto KUISpin = std::chrono::microseconds(30);
+
+// On a single processor the other thread cannot run while we spin: sleep at once.
+bool SpinningHelps() {
+  static const bool Helps = QThread::idealThreadCount() > 1;
+  return Helps;
+}
+
+}  // namespace
+
+TZHandOff& UIHandOff() {
+  static TZHandOff HandOff;
+  return HandOff;
+}
+
+bool TZHandOff::OnUIThread() {
+  const QCoreApplication* App = QCoreApplication::instance();
+  return App && QThread::currentThread() == App->thread();
+}
+
+void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
+  // One action thread at a time, so the sequence is ours until we have been served.
+  const quint32 Seq = FDoneSeq.load(std::memory_order_acquire) + 1;
+  FWork = Work;
+  FFn.store(Fn, std::memory_order_seq_cst);
+  // Pairs with WaitForEntry: either it sees the entry, or we see it asleep.
+  if (FUISleeping.load(std::memory_order_seq_cst)) {
+    std::lock_guard Lock(FSleepMutex);
+    FSleep.notify_one();
+  }
+
+  const auto SpinEnd = TClock::now() + (SpinningHelps() ? KActionSpin : TClock::duration::zero());
+  quint32 Seen = FDoneSeq.load(std::memory_order_acquire);
+  while (Seen != Seq && TClock::now() < SpinEnd) Seen = FDoneSeq.load(std::memory_order_acquire);
+  while (Seen != Seq) {
+    FDoneSeq.wait(Seen, std::memory_order_acquire);
+    Seen = FDoneSeq.load(std::memory_order_acquire);
+  }
+  if (FFailure) {
+    std::exception_ptr Failure = std::move(FFailure);
+    FFailure = nullptr;
+    std::rethrow_exception(Failure);
+  }
+}
+
+bool TZHandOff::ServeOne() {
+  const TWorkFn Fn = FFn.load(std::memory_order_acquire);
+  if (!Fn) return false;
+  FFn.store(nullptr, std::memory_order_relaxed);
+  try {
+    Fn(FWork);
+  } catch (...) {
+    FFailure = std::current_exception();
+  }
+  FServedCount.fetch_add(1, std::memory_order_relaxed);
+  FDoneSeq.fetch_add(1, std::memory_order_release);
+  FDoneSeq.notify_one();
+  return true;
+}
+
+void TZHandOff::WaitForEntry(const std::atomic<bool>& End, TClock::time_point Deadline) {
+  const auto SpinEnd =
+      std::min(Deadline, TClock::now() + (SpinningHelps() ? KUISpin : TClock::duration::zero()));
+  while (TClock::now() < SpinEnd)
+    if (FFn.load(std::memory_order_acquire) || End.load(std::memory_order_acquire)) return;
+
+  std::unique_lock Lock(FSleepMutex);
+  FUISleeping.store(true, std::memory_order_seq_cst);
+  FSleep.wait_until(Lock, Deadline, [&] {
+    return FFn.load(std::memory_order_seq_cst) != nullptr || End.load(std::memory_order_seq_cst);
+  });
+  FUISleeping.store(false, std::memory_order_relaxed);
+}
+
+void TZHandOff::Wake() {
+  std::lock_guard Lock(FSleepMutex);
+  FSleep.notify_one();
+}
+
+void TZHandOff::ServeUntil(const std::atomic<bool>& End) {
+  for (;;) {
+    const auto SliceEnd = TClock::now() + KMessageSlice;
+    while (TClock::now() < SliceEnd) {
+      if (ServeOne()) continue;
+      if (End.load(std::memory_order_acquire)) break;
+      WaitForEntry(End, SliceEnd);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (End.load(std::memory_order_acquire)) {
+      // Whoever set End has handed off all it had to; nothing can be left.
+      ServeOne();
+      return;
+    }
+  }
+}

@@ -1,0 +1,96 @@
+#include "app/ZTestAnswers.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+void TZTestAnswers::InstallFromEnvironment() {
+  if (!qEnvironmentVariableIsSet("ZELT_TEST_ANSWERS")) return;
+  Install(qEnvironmentVariable("ZELT_TEST_ANSWERS").split(u'|', Qt::SkipEmptyParts));
+}
+
+TZTestAnswers& TZTestAnswers::Install(const QStringList& Answers) {
+  static TZTestAnswers* Instance = nullptr;
+  if (!Instance) {
+    Instance = new TZTestAnswers;
+    QCoreApplication::instance()->installEventFilter(Instance);
+    auto* Poll = new QTimer(Instance);
+    connect(Poll, &QTimer::timeout, Instance, &TZTestAnswers::PollMainWindow);
+    Poll->start(50);
+  }
+  Instance->FAnswers = Answers;
+  Instance->FShown.clear();
+  return *Instance;
+}
+
+bool TZTestAnswers::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+    auto* Window = static_cast<QWidget*>(Watched);
+    const bool IsDialog = qobject_cast<QMessageBox*>(Window) != nullptr;
+    const bool IsLog = Window->isWindow() && Window->windowTitle() == u"Logs";
+    if (IsDialog || IsLog) {
+      const QString Line = IsDialog ? Window->windowTitle() + QStringLiteral(": ") +
+                                          static_cast<QMessageBox*>(Window)->text()
+                                    : QStringLiteral("Logs");
+      FShown << Line;
+      QString Printable = Line;
+      Printable.replace(u'\r', QString()).replace(u'\n', QStringLiteral("\\n"));
+      std::fprintf(stderr, "[dialog] %s\n", Printable.toUtf8().constData());
+      std::fflush(stderr);
+      // Answered once the dialog's own loop runs.
+      QPointer<QWidget> Guard(Window);
+      QTimer::singleShot(0, this, [this, Guard] {
+        if (Guard) Answer(Guard);
+      });
+    }
+  }
+  return QObject::eventFilter(Watched, Event);
+}
+
+// "close-main" or "click-install" at the head of the list: closes the main window
+// (the one titled with the application's name), or clicks its enabled "Installer"
+// button, as soon as the window takes input, trying every 50 ms.
+void TZTestAnswers::PollMainWindow() {
+  if (FAnswers.isEmpty()) return;
+  const QString Next = FAnswers.first();
+  if (Next != u"close-main" && Next != u"click-install") return;
+  for (QWidget* Window : QApplication::topLevelWidgets()) {
+    if (!Window->isVisible() || !Window->isEnabled() ||
+        Window->windowTitle() != QGuiApplication::applicationDisplayName())
+      continue;
+    QAbstractButton* Install = nullptr;
+    for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
+      if (Button->text() == u"Installer" && Button->isEnabled()) Install = Button;
+    if (Next == u"click-install" && !Install) return;
+    FAnswers.removeFirst();
+    FShown << Next;
+    std::fprintf(stderr, "[dialog] %s\n", Next.toUtf8().constData());
+    std::fflush(stderr);
+    if (Install && Next == u"click-install")
+      Install->click();
+    else
+      Window->close();
+    return;
+  }
+}
+
+void TZTestAnswers::Answer(QWidget* Window) {
+  if (FAnswers.isEmpty()) return;  // left open: the test will notice it hangs
+  const QString Next = FAnswers.takeFirst();
+  if (Next == u"close") {
+    Window->close();
+    return;
+  }
+  for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
+    if (Button->text().remove(u'&') == Next) {
+      Button->click();
+      return;
+    }
+  }
+  std::fprintf(stderr, "[dialog] no button \"%s\"\n", Next.toUtf8().constData());
+}

@@ -1,0 +1,146 @@
+// An installation of 256 MiB of added files (4 large, 200 small) through the real
+// windows (offscreen, log window hidden, every hand-off and log line included),
+// against `cp -r` of the same files, in the same run.
+//
+// Usage: bench_install [MiB]   (default 256)
+#include "app/UCheck.h"
+#include "app/UMain.h"
+#include "app/ZHandOff.h"
+#include "app/ZTestAnswers.h"
+#include "log/ULog.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+constexpr int KLargeFiles = 4;
+constexpr int KSmallFiles = 200;
+
+bool Run(const QString& Program, const QStringList& Args, const QString& Cwd = QString()) {
+  QProcess P;
+  if (!Cwd.isEmpty()) P.setWorkingDirectory(Cwd);
+  P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  P.start(Program, Args);
+  return P.waitForFinished(600000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+}
+
+// Incompressible bytes, so that no layer can shortcut the copy.
+QByteArray Noise(qint64 Size, quint32 Seed) {
+  QByteArray Bytes(Size, Qt::Uninitialized);
+  std::mt19937_64 Gen(Seed);
+  auto* Words = reinterpret_cast<quint64*>(Bytes.data());
+  for (qint64 I = 0; I < Size / 8; ++I) Words[I] = Gen();
+  return Bytes;
+}
+
+struct TZPayload {
+  QStringList Files;  // relative to the data folder, with backslashes
+  qint64 Bytes = 0;
+};
+
+// Writes the files under Data/bench and an install list naming them.
+TZPayload MakePayload(const QString& Data, qint64 TotalBytes) {
+  TZPayload Payload;
+  QDir(Data).mkpath(QStringLiteral("bench/small"));
+  const qint64 SmallSize = TotalBytes / 8 / KSmallFiles;
+  const qint64 LargeSize = (TotalBytes - SmallSize * KSmallFiles) / KLargeFiles;
+  QString Ini = QStringLiteral("[MAIN]\r\nFilesCount=%1\r\n").arg(KLargeFiles + KSmallFiles);
+  for (int I = 0; I < KLargeFiles + KSmallFiles; ++I) {
+    const bool Large = I < KLargeFiles;
+    const QString Rel = Large ? QStringLiteral("bench\\large%1.vpk").arg(I)
+                              : QStringLiteral("bench\\small\\s%1.vtf").arg(I);
+    const QByteArray Bytes = Noise(Large ? LargeSize : SmallSize, quint32(I + 1));
+    QFile Out(Data + u'/' + QString(Rel).replace(u'\\', u'/'));
+    Out.open(QIODevice::WriteOnly);
+    Out.write(Bytes);
+    Ini += QStringLiteral("[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
+                          "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
+               .arg(I)
+               .arg(Rel)
+               .arg(QString::fromLatin1(
+                   QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex()));
+    Payload.Files << Rel;
+    Payload.Bytes += Bytes.size();
+  }
+  QFile List(Data + QStringLiteral("/bench_install.ini"));
+  List.open(QIODevice::WriteOnly);
+  List.write(Ini.toLatin1());
+  return Payload;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication App(argc, argv);
+  const qint64 MiB = argc > 1 ? std::atoll(argv[1]) : 256;
+  QTemporaryDir Tmp;
+  const QString Pack = QStringLiteral(ZELT_PACK_PATH);
+  if (!Run(Pack, {QStringLiteral("demo"), Tmp.path()})) return 1;
+  const QString Archive = Tmp.path() + QStringLiteral("/archive");
+  const QString Data = Archive + QStringLiteral("/DRX");
+  const QString Game = Tmp.path() + QStringLiteral("/sourcemods/DRX");
+  const TZPayload Payload = MakePayload(Data, MiB * 1024 * 1024);
+  if (!Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
+                  Data + QStringLiteral("/zelt_install")}))
+    return 1;
+
+  // cp -r, once to warm the page cache for both, then timed.
+  const QString CpTarget = Tmp.path() + QStringLiteral("/cp");
+  Run(QStringLiteral("cp"), {QStringLiteral("-r"), Data + QStringLiteral("/bench"), CpTarget});
+  QDir(CpTarget).removeRecursively();
+  QElapsedTimer Clock;
+  Clock.start();
+  if (!Run(QStringLiteral("cp"), {QStringLiteral("-r"), Data + QStringLiteral("/bench"), CpTarget}))
+    return 1;
+  const double CpSeconds = Clock.nsecsElapsed() / 1e9;
+
+  // The real windows, as the program entry makes them.
+  QDir::setCurrent(Archive);
+  qputenv("HOME", (Tmp.path() + QStringLiteral("/home")).toLocal8Bit());
+  TZTestAnswers& Dialogs = TZTestAnswers::Install({QStringLiteral("OK")});
+  FormMain = new TFormMain;
+  FormMain->OnTerminate() = [] {};
+  FormCheck = new TFormCheck(FormMain);
+  FormLog = new TFormLog(FormMain);
+  FormMain->show();
+  if (!FormMain->InstallButton()->isEnabled()) {
+    std::fprintf(stderr, "the demo game is not ready for an installation\n");
+    return 1;
+  }
+  const quint64 HandOffsBefore = UIHandOff().Served();
+  Clock.restart();
+  FormMain->InstallButton()->click();
+  const double InstallSeconds = Clock.nsecsElapsed() / 1e9;
+  const quint64 HandOffs = UIHandOff().Served() - HandOffsBefore;
+
+  qint64 Installed = 0;
+  for (const QString& Rel : Payload.Files)
+    Installed += QFileInfo(Game + u'/' + QString(Rel).replace(u'\\', u'/')).size();
+  const bool Ok = FormLog->ErrorsCount() == 0 && Installed == Payload.Bytes &&
+                  Dialogs.Shown().size() == 1 && Dialogs.Shown()[0].startsWith(u"Informations");
+  // The action's fixed pauses (100 ms before the check, 200 ms before the walk).
+  const double Pauses = 0.3;
+  std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
+              KSmallFiles, Payload.Bytes / 1048576.0);
+  std::printf("install through the windows: %.3f s (%s; %d log lines, %llu hand-offs)\n",
+              InstallSeconds, Ok ? "all files installed, success dialog" : "FAILED",
+              FormLog->InfosCount() + FormLog->ErrorsCount(),
+              static_cast<unsigned long long>(HandOffs));
+  std::printf("cp -r:                       %.3f s\n", CpSeconds);
+  std::printf("ratio: %.2fx cp -r (%.2fx without the action's fixed 0.3 s of pauses; goal <= 5x)\n",
+              InstallSeconds / CpSeconds, (InstallSeconds - Pauses) / CpSeconds);
+  std::printf("hand-offs: %.0f/s over the whole installation\n", HandOffs / InstallSeconds);
+  return Ok ? 0 : 1;
+}

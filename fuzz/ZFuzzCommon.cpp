@@ -1,0 +1,55 @@
+#include "fuzz/ZFuzzCommon.h"
+
+#include <algorithm>
+
+namespace {
+volatile qsizetype GSeen = 0;
+
+void Add(qsizetype N) { GSeen = GSeen + N; }
+void Touch(const QString& S) { Add(S.size()); }
+}  // namespace
+
+TZMemoryFileSystem& FuzzFileSystem() {
+  static TZMemoryFileSystem Fs;
+  static TZScopedFileSystem Scope(Fs);
+  return Fs;
+}
+
+void AttachAll(TZTextPatcher& Patcher, TZReport& Report) {
+  Report.Attach(Patcher);
+  Patcher.OnLoadFileStart() = [](TZTextPatcher*, const QString& F) { Touch(F); };
+  Patcher.OnLoadFileError() = [](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint64) {
+    Touch(TextPatcherErrorMessage(E) + F);
+  };
+  Patcher.OnLoadFileProgress() = [](TZTextPatcher*, qint32 C, qint32 T) { Add(C + T); };
+  Patcher.OnLoadFileComplete() = [](TZTextPatcher*, qint32 C, qint32 T) { Add(C + T); };
+  Patcher.OnConvertListReadStart() = [](TZTextPatcher*, const QString& F) { Touch(F); };
+  Patcher.OnConvertListReadError() = [](TZTextPatcher*, TZTextPatcherError E, const QString& F,
+                                        const QString& L) {
+    Touch(TextPatcherErrorMessage(E) + F + L);
+  };
+  Patcher.OnConvertListReadProgress() = [](TZTextPatcher*, qint32 C, qint32 T) { Add(C + T); };
+  Patcher.OnConvertListReadComplete() = [](TZTextPatcher*, const QString& F, qint32 C, qint32 T) {
+    Touch(F);
+    Add(C + T);
+  };
+  Patcher.OnConvertListWriteStart() = [](TZTextPatcher*, const QString& F) { Touch(F); };
+  Patcher.OnConvertListWriteError() = [](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
+    Touch(TextPatcherErrorMessage(E) + F);
+  };
+  Patcher.OnConvertListWriteProgress() = [](TZTextPatcher*, qint32 C, qint32 T) { Add(C + T); };
+  Patcher.OnConvertListWriteComplete() = [](TZTextPatcher*, const QString& F, qint32 C, qint32 T) {
+    Touch(F);
+    Add(C + T);
+  };
+}
+
+void SplitInput(const uint8_t* Data, size_t Size, QByteArray& First, QByteArray& Second) {
+  First.clear();
+  Second.clear();
+  if (Size < 2) return;
+  const size_t Length = std::min<size_t>(Data[0] | (Data[1] << 8), Size - 2);
+  First = QByteArray(reinterpret_cast<const char*>(Data) + 2, qsizetype(Length));
+  Second =
+      QByteArray(reinterpret_cast<const char*>(Data) + 2 + Length, qsizetype(Size - 2 - Length));
+}

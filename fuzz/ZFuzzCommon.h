@@ -1,0 +1,32 @@
+// Shared frame of the fuzz targets: an in-memory file system installed for the whole
+// run (no system call per input), a text patcher whose events all go through the
+// program's own log-line formatting, and a sink that reads every line so that the
+// sanitizers see each byte the formatting produced.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZMemoryFileSystem.h"
+#include "report/ZReport.h"
+
+// The in-memory file system, emptied for each input.
+TZMemoryFileSystem& FuzzFileSystem();
+
+// Counts what the report produced; the count is read so nothing is optimised away.
+class TZFuzzSink final : public TZReportSink {
+ public:
+  void WriteInfo(const QString& Line) override { Total += Line.size(); }
+  void WriteError(const QString& Line) override { Total += Line.size(); }
+  void Refresh() override { ++Total; }
+  qsizetype Total = 0;
+};
+
+// Subscribes every event of Patcher, the ones the report knows through it and the
+// list events by reading their arguments.
+void AttachAll(TZTextPatcher& Patcher, TZReport& Report);
+
+// Splits an input into two files: a 16-bit little-endian length, then that many
+// bytes for the first file (cut to what is there), then the second file.
+void SplitInput(const uint8_t* Data, size_t Size, QByteArray& First, QByteArray& Second);

@@ -1,0 +1,88 @@
+#include "platform/ZMemoryFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "util/ZAtomicFile.h"
+
+namespace {
+
+class MemoryFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Fs.AddFile(QStringLiteral("/g/a.txt"), "abc"); }
+  TZMemoryFileSystem Fs;
+  TZOsError Error;
+};
+
+TEST_F(MemoryFileSystemTest, FoldersFollowTheirFiles) {
+  EXPECT_TRUE(Fs.FileExists(QStringLiteral("/g/a.txt")));
+  EXPECT_FALSE(Fs.FileExists(QStringLiteral("/g")));
+  EXPECT_TRUE(Fs.DirExists(QStringLiteral("/g")));
+  EXPECT_TRUE(Fs.DirExists(QStringLiteral("/g/")));
+  EXPECT_FALSE(Fs.DirExists(QStringLiteral("/g/a.txt")));
+  EXPECT_EQ(Fs.Create(QStringLiteral("/none/b"), TZCreate::Replace, &Error), nullptr);
+  EXPECT_EQ(Error.Code, ENOENT);
+}
+
+TEST_F(MemoryFileSystemTest, ReadsAndWritesThroughHandles) {
+  auto File = Fs.Open(QStringLiteral("/g/a.txt"), TZAccess::ReadWrite, TZShare::None, &Error);
+  ASSERT_NE(File, nullptr);
+  char Buffer[8];
+  EXPECT_EQ(File->Read(Buffer, 2), 2);
+  EXPECT_TRUE(File->Write("XYZ", 3));
+  EXPECT_EQ(File->Size(), 5);
+  EXPECT_EQ(File->Read(Buffer, 8), 0);
+  File.reset();
+  EXPECT_EQ(Fs.FileData(QStringLiteral("/g/a.txt")), "abXYZ");
+  auto Reader = Fs.Open(QStringLiteral("/g/a.txt"), TZAccess::Read, TZShare::Read, &Error);
+  EXPECT_FALSE(Reader->Write("q", 1));
+}
+
+// The sharing rules that the engine's "in use" checks depend on.
+TEST_F(MemoryFileSystemTest, ExclusiveOpensShutOthersOut) {
+  const QString A = QStringLiteral("/g/a.txt");
+  {
+    auto Held = Fs.Open(A, TZAccess::Read, TZShare::None, &Error);
+    ASSERT_NE(Held, nullptr);
+    EXPECT_EQ(Fs.Open(A, TZAccess::Read, TZShare::ReadWrite, &Error), nullptr);
+    EXPECT_TRUE(Error.SharingViolation);
+  }
+  {
+    auto Shared = Fs.Open(A, TZAccess::Read, TZShare::ReadWrite, &Error);
+    EXPECT_NE(Fs.Open(A, TZAccess::Read, TZShare::ReadWrite, &Error), nullptr);
+    EXPECT_EQ(Fs.Open(A, TZAccess::ReadWrite, TZShare::None, &Error), nullptr);
+  }
+  EXPECT_NE(Fs.Open(A, TZAccess::ReadWrite, TZShare::None, &Error), nullptr);
+}
+
+TEST_F(MemoryFileSystemTest, ReadOnlyFilesRefuseChange) {
+  Fs.AddFile(QStringLiteral("/g/ro"), "keep", true);
+  Fs.AddFile(QStringLiteral("/g/new"), "new");
+  EXPECT_TRUE(Fs.IsReadOnly(QStringLiteral("/g/ro")));
+  EXPECT_EQ(Fs.Open(QStringLiteral("/g/ro"), TZAccess::Write, TZShare::ReadWrite, &Error), nullptr);
+  EXPECT_EQ(Error.Code, EACCES);
+  EXPECT_FALSE(Fs.Remove(QStringLiteral("/g/ro"), &Error));
+  EXPECT_FALSE(Fs.Rename(QStringLiteral("/g/new"), QStringLiteral("/g/ro"), true, &Error));
+  EXPECT_EQ(Fs.Create(QStringLiteral("/g/ro"), TZCreate::Replace, &Error), nullptr);
+  EXPECT_EQ(Fs.FileData(QStringLiteral("/g/ro")), "keep");
+}
+
+TEST_F(MemoryFileSystemTest, RenameReplacesOnlyWhenAsked) {
+  Fs.AddFile(QStringLiteral("/g/b.txt"), "b");
+  EXPECT_FALSE(Fs.Rename(QStringLiteral("/g/b.txt"), QStringLiteral("/g/a.txt"), false, &Error));
+  EXPECT_EQ(Error.Code, EEXIST);
+  EXPECT_TRUE(Fs.Rename(QStringLiteral("/g/b.txt"), QStringLiteral("/g/a.txt"), true, &Error));
+  EXPECT_EQ(Fs.Files(), QStringList{QStringLiteral("/g/a.txt")});
+  EXPECT_EQ(Fs.FileData(QStringLiteral("/g/a.txt")), "b");
+}
+
+// The one-step replacement runs over it as over the disk.
+TEST_F(MemoryFileSystemTest, CarriesAnAtomicReplacement) {
+  TZScopedFileSystem Scope(Fs);
+  WriteFileAtomically(QStringLiteral("/g/a.txt"), "replaced");
+  EXPECT_EQ(Fs.Files(), QStringList{QStringLiteral("/g/a.txt")});
+  EXPECT_EQ(Fs.FileData(QStringLiteral("/g/a.txt")), "replaced");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""Crash safety of install and uninstall: kill zelt-pack at a random moment.
+
+Makes a demo with `zelt-pack demo`, adds large files to copy (a few of tens of MiB)
+and a large text file to patch to its lists, then, trial after trial, runs
+`zelt-pack install` on a fresh copy of the original game folder (or `uninstall` on
+a fresh copy of the installed one), kills it with SIGKILL at a random moment of the
+run, and checks every game file: byte for byte its original version or its
+installed version (present or absent as one of the two states has it). Files that
+belong to neither state are leftover temporary files: allowed, counted and listed.
+
+Usage: tools/crashtest.py --zelt-pack build/tools/zelt-pack [--trials 200]
+       [--big-files 3] [--big-mib 24] [--seed N] [--work DIR] [--keep]
+Half of the trials kill an install, half an uninstall. Exit status 1 when any game
+file was found cut, corrupted or missing. Python 3 standard library only.
+"""
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def sha1_file(path):
+    h = hashlib.sha1()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def snapshot(folder):
+    """Relative path (with /) -> SHA-1 of every file below folder."""
+    state = {}
+    for root, _, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(root, name)
+            state[os.path.relpath(path, folder).replace(os.sep, "/")] = sha1_file(path)
+    return state
+
+
+def ini_entry(index, tag, file, patch="null", file_sha="null", patch_sha="null", patched_sha="null"):
+    return (f"\r\n[FILE_{index}]\r\nTag={tag}\r\nFile={file}\r\nPatchFile={patch}\r\n"
+            f"FileSHA1={file_sha}\r\nPatchFileSHA1={patch_sha}\r\nFilePatchedSHA1={patched_sha}\r\n")
+
+
+def append_entries(ini_path, entries):
+    """Adds entries (INI texts) to a list's source and raises its FilesCount."""
+    with open(ini_path, "rb") as f:
+        text = f.read().decode("cp1252")
+    marker = "FilesCount="
+    at = text.index(marker) + len(marker)
+    end = at
+    while end < len(text) and text[end].isdigit():
+        end += 1
+    count = int(text[at:end])
+    body = "".join(e(count + i) for i, e in enumerate(entries))
+    text = text[:at] + str(count + len(entries)) + text[end:] + body
+    with open(ini_path, "wb") as f:
+        f.write(text.encode("cp1252"))
+
+
+def big_text(lines):
+    return "".join(f'"DRX_Token_{i:06d}"\t"English text number {i} of the chapter"\r\n'
+                   for i in range(lines)).encode("cp1252")
+
+
+def make_patch(lines, every, forward):
+    """Patch records for every `every`-th line: English -> French, or back."""
+    records = [f">{(lines + every - 1) // every}\r\n"]
+    for i in range(0, lines, every):
+        en = f'"DRX_Token_{i:06d}"\t"English text number {i} of the chapter"'
+        fr = f'"DRX_Token_{i:06d}"\t"Texte français numéro {i} du chapitre"'
+        old, new = (en, fr) if forward else (fr, en)
+        records.append(f"@{i + 1}\r\n-{old}\r\n+{new}\r\n\\\r\n")
+    return "".join(records).encode("cp1252")
+
+
+def patched_text(lines, every):
+    out = []
+    for i in range(lines):
+        if i % every == 0:
+            out.append(f'"DRX_Token_{i:06d}"\t"Texte français numéro {i} du chapitre"\r\n')
+        else:
+            out.append(f'"DRX_Token_{i:06d}"\t"English text number {i} of the chapter"\r\n')
+    return "".join(out).encode("cp1252")
+
+
+def prepare(args, work):
+    demo = os.path.join(work, "demo")
+    subprocess.run([args.zelt_pack, "demo", demo], check=True, stdout=subprocess.DEVNULL)
+    data = os.path.join(demo, "archive", "DRX")
+    game = os.path.join(demo, "sourcemods", "DRX")
+    lists = os.path.join(demo, "lists")
+    rng = random.Random(args.seed)
+
+    install, uninstall = [], []
+    # In a folder that the game has: the installer creates no folders.
+    for i in range(args.big_files):
+        rel = f"sound\\vo\\big_{i}_fr.wav"
+        path = os.path.join(data, "sound", "vo", f"big_{i}_fr.wav")
+        with open(path, "wb") as f:
+            f.write(rng.randbytes(args.big_mib << 20))
+        digest = sha1_file(path)
+        install.append(lambda n, rel=rel, d=digest: ini_entry(n, "$A", rel, file_sha=d))
+        uninstall.append(lambda n, rel=rel, d=digest: ini_entry(n, "$D", rel, file_sha=d))
+    # A big text file of the game, patched in place and back.
+    lines, every = args.text_lines, 7
+    original = big_text(lines)
+    with open(os.path.join(game, "resource", "drx_big_english.txt"), "wb") as f:
+        f.write(original)
+    for name, forward in (("drx_big.patch", True), ("drx_big.unpatch", False)):
+        with open(os.path.join(data, "patches", name), "wb") as f:
+            f.write(make_patch(lines, every, forward))
+    orig_sha = hashlib.sha1(original).hexdigest()
+    new_sha = hashlib.sha1(patched_text(lines, every)).hexdigest()
+    p_sha = sha1_file(os.path.join(data, "patches", "drx_big.patch"))
+    u_sha = sha1_file(os.path.join(data, "patches", "drx_big.unpatch"))
+    install.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
+                                       "patches\\drx_big.patch", orig_sha, p_sha))
+    uninstall.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
+                                         "patches\\drx_big.unpatch", "null", u_sha, new_sha))
+    for name, entries in (("zelt_install", install), ("zelt_uninstall", uninstall)):
+        ini = os.path.join(lists, name + ".ini")
+        append_entries(ini, entries)
+        subprocess.run([args.zelt_pack, "convert", ini, os.path.join(data, name)], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    pristine = os.path.join(work, "pristine")
+    installed = os.path.join(work, "installed")
+    shutil.copytree(game, pristine)
+    shutil.copytree(game, installed)
+    # A first install warms the page cache; the durations are those of the runs after it.
+    warm = os.path.join(work, "warm")
+    shutil.copytree(game, warm)
+    subprocess.run([args.zelt_pack, "install", "--data", data, "--game", warm],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(warm)
+    durations = {}
+    for kind, folder in (("install", installed), ("uninstall", None)):
+        target = folder
+        if kind == "uninstall":
+            target = os.path.join(work, "roundtrip")
+            shutil.copytree(installed, target)
+        start = time.monotonic()
+        run = subprocess.run([args.zelt_pack, kind, "--data", data, "--game", target],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        durations[kind] = time.monotonic() - start
+        if run.returncode != 0:
+            sys.exit(f"crashtest: {kind} without a kill failed ({run.returncode}): "
+                     f"{run.stderr.decode(errors='replace')}")
+    if snapshot(os.path.join(work, "roundtrip")) != snapshot(pristine):
+        sys.exit("crashtest: install then uninstall does not give back the original game")
+    if snapshot(installed)["resource/drx_big_english.txt"] != new_sha:
+        sys.exit("crashtest: the big text file was not patched as expected")
+    return data, pristine, installed, durations
+
+
+def check(game, before, after):
+    """Problems (file, what) and leftovers of a killed run."""
+    now = snapshot(game)
+    problems, leftovers = [], []
+    for path in sorted(set(before) | set(after)):
+        states = {before.get(path), after.get(path)}  # None stands for "absent"
+        if now.get(path) not in states:
+            what = "absent" if path not in now else "neither original nor installed"
+            problems.append((path, what))
+    for path in sorted(set(now) - set(before) - set(after)):
+        leftovers.append(path)
+    return problems, leftovers
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--zelt-pack", required=True)
+    parser.add_argument("--trials", type=int, default=200)
+    parser.add_argument("--big-files", type=int, default=3)
+    parser.add_argument("--big-mib", type=int, default=24)
+    parser.add_argument("--text-lines", type=int, default=100000)
+    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--work", default=None, help="folder for the demo (default: a temporary one)")
+    parser.add_argument("--keep", action="store_true", help="keep the folder of a failed trial")
+    args = parser.parse_args()
+    args.zelt_pack = os.path.abspath(args.zelt_pack)
+    if args.seed is None:
+        args.seed = random.SystemRandom().randrange(1 << 30)
+    work = args.work or tempfile.mkdtemp(prefix="zelt-crash-")
+    os.makedirs(work, exist_ok=True)
+    print(f"crashtest: seed {args.seed}, {args.trials} trials, {args.big_files} x {args.big_mib} MiB "
+          f"+ {args.text_lines} lines of text, work folder {work}")
+    try:
+        data, pristine, installed, durations = prepare(args, work)
+        states = {"install": (pristine, snapshot(pristine), snapshot(installed)),
+                  "uninstall": (installed, snapshot(installed), snapshot(pristine))}
+        print("crashtest: clean runs take " +
+              ", ".join(f"{k} {v:.2f} s" for k, v in durations.items()))
+        rng = random.Random(args.seed)
+        failed = 0
+        killed = {"install": 0, "uninstall": 0}
+        finished = {"install": 0, "uninstall": 0}
+        leftover_trials, leftover_files = 0, 0
+        for trial in range(args.trials):
+            kind = "install" if trial % 2 == 0 else "uninstall"
+            source, before, after = states[kind]
+            game = os.path.join(work, "trial")
+            shutil.rmtree(game, ignore_errors=True)
+            shutil.copytree(source, game)
+            delay = rng.uniform(0, durations[kind] * 1.05)
+            proc = subprocess.Popen([args.zelt_pack, kind, "--data", data, "--game", game],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(delay)
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGKILL)
+                killed[kind] += 1
+            else:
+                finished[kind] += 1
+            proc.wait()
+            problems, leftovers = check(game, before, after)
+            if leftovers:
+                leftover_trials += 1
+                leftover_files += len(leftovers)
+                print(f"  trial {trial} ({kind}, kill at {delay:.3f} s): leftover temporary "
+                      f"files: {', '.join(leftovers)}")
+            if problems:
+                failed += 1
+                print(f"  TRIAL {trial} ({kind}, kill at {delay:.3f} s) FAILED: " +
+                      "; ".join(f"{p}: {w}" for p, w in problems))
+                if args.keep:
+                    keep = os.path.join(work, f"failed-{trial}")
+                    shutil.move(game, keep)
+                    print(f"    kept in {keep}")
+        shutil.rmtree(os.path.join(work, "trial"), ignore_errors=True)
+        print(f"crashtest: {args.trials} trials: install killed {killed['install']}, ended before "
+              f"the kill {finished['install']}; uninstall killed {killed['uninstall']}, ended "
+              f"before the kill {finished['uninstall']}")
+        print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; "
+              f"{leftover_trials} trials left {leftover_files} temporary files")
+        return 1 if failed else 0
+    finally:
+        if not args.work and not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
