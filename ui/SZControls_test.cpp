@@ -5,6 +5,9 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 
+#include <memory>
+#include <vector>
+
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
 #include "ui/ZGuiTestUtil.h"
@@ -30,6 +33,8 @@ TEST_F(StyleSheet, AnOptedOutLabelDrawsInItsOwnColourEvenAfterAStyleChange) {
   qApp->setStyleSheet(QStringLiteral("QLabel { color: rgb(0,0,255); background: white; }"));
   for (const bool Opt : {false, true}) {
     SCOPED_TRACE(Opt);
+    // setStyle() does not take the style: keep them alive longer than the label.
+    std::vector<std::unique_ptr<QStyle>> Styles;
     TSZLabel Lbl(QStringLiteral("WWWW MMMM"));
     QFont F = Lbl.font();
     F.setPixelSize(24);
@@ -43,7 +48,8 @@ TEST_F(StyleSheet, AnOptedOutLabelDrawsInItsOwnColourEvenAfterAStyleChange) {
       EXPECT_EQ(HasPixelNear(Image, KGreen, 30), Opt);
       EXPECT_EQ(HasPixelNear(Image, KBlue, 30), !Opt);
       EXPECT_EQ(Lbl.UsesPlainRenderer(), Opt);
-      Lbl.setStyle(QStyleFactory::create(QStringLiteral("Windows")));  // a theme change
+      Styles.emplace_back(QStyleFactory::create(QStringLiteral("Windows")));
+      Lbl.setStyle(Styles.back().get());  // a theme change
     }
   }
 }
