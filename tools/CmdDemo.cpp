@@ -1,6 +1,24 @@
+#include "tools/ZDemo.h"
 #include "tools/ZeltPack.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 int CmdDemo(const QStringList& Args) {
-  Q_UNUSED(Args);
-  return UsageError(QStringLiteral("demo DOSSIER"));
+  if (Args.size() != 1 || Args[0].startsWith(u'-')) return UsageError(QStringLiteral("demo DOSSIER"));
+  QString Error;
+  if (!MakeDemo(Args[0], &Error)) {
+    PrintErr(Error);
+    return KExitFailed;
+  }
+  const QString Dir = QDir::toNativeSeparators(QFileInfo(Args[0]).absoluteFilePath());
+  PrintOut(QStringLiteral("Démonstration créée dans « %1 » :").arg(Dir));
+  PrintOut(QStringLiteral("  home/        dossier personnel avec le fichier registry.vdf de Steam"));
+  PrintOut(QStringLiteral("  sourcemods/  Duskreach 1.0 (sourcemods/DRX)"));
+  PrintOut(QStringLiteral("  archive/     dossier du programme d'installation et ses données (DRX)"));
+  PrintOut(QStringLiteral("Pour l'essayer :"));
+  PrintOut(QStringLiteral("  cd %1 && HOME=%2 zelt-pack status")
+               .arg(QDir::toNativeSeparators(Dir + QStringLiteral("/archive")),
+                    QDir::toNativeSeparators(Dir + QStringLiteral("/home"))));
+  return KExitOk;
 }

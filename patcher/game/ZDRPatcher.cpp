@@ -1,0 +1,215 @@
+#include "patcher/game/ZDRPatcher.h"
+
+#include "ZGameVersionFiles.h"
+#include "hash/ZHash.h"
+#include "platform/ZFileSystem.h"
+#include "platform/ZPathCase.h"
+#include "platform/ZSteam.h"
+#include "util/ZCodePage.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+const QChar KSep = QDir::separator();
+const QString KNull = QStringLiteral("null");
+
+QString WithSeparator(QString Dir) {
+  if (!Dir.endsWith(KSep) && !Dir.endsWith(u'/')) Dir += KSep;
+  return Dir;
+}
+
+QString Text(const auto& Field) { return FromAnsi(Field.Bytes()); }
+
+bool IsTag(const TZTPFileHeader& Entry, const char* Tag) { return Entry.Tag.Bytes() == Tag; }
+
+// Both paths that an entry names, relative to the working and the game folder.
+bool IsSafeEntry(const TZTPFileHeader& Entry) {
+  return TZDRPatcher::IsSafeRelativePath(Text(Entry.FFile)) &&
+         TZDRPatcher::IsSafeRelativePath(Text(Entry.PatchFile));
+}
+
+}  // namespace
+
+TZDRPatcher::TZDRPatcher()
+    : TZDRPatcher(QDir::toNativeSeparators(QDir::currentPath()) + KSep + QStringLiteral("DRX") +
+                  KSep) {}
+
+TZDRPatcher::TZDRPatcher(const QString& WorkingDir)
+    : FWorkingDir(WithSeparator(QDir::toNativeSeparators(WorkingDir))),
+      FInstFile{TZTPFileHeader{}},
+      FUnstFile{TZTPFileHeader{}},
+      FTextPatcher(std::make_unique<TZTextPatcher>()) {
+  FTextPatcher->SetBufferSize(2048);
+}
+
+TZDRPatcher::~TZDRPatcher() {
+  FDebugLoad.clear();
+  // The lists name the program's files and their digests: leave nothing behind.
+  for (TZTPFileHeader& Entry : FInstFile) Entry = TZTPFileHeader{};
+  for (TZTPFileHeader& Entry : FUnstFile) Entry = TZTPFileHeader{};
+  FTextPatcher.reset();
+}
+
+bool TZDRPatcher::IsSafeRelativePath(const QString& Path) {
+  if (Path.startsWith(u'\\') || Path.startsWith(u'/') || Path.contains(u':')) return false;
+  for (const QStringView Part : QStringView(Path).split(QRegularExpression(QStringLiteral("[\\\\/]"))))
+    if (Part == u"..") return false;
+  return true;
+}
+
+QString TZDRPatcher::JoinPath(const QString& Folder, const QString& Relative) {
+  return Folder + QString(Relative).replace(u'\\', KSep);
+}
+
+void TZDRPatcher::SetDRDir(const QString& Dir) {
+  if (Dir.compare(FDuskreachDir, KFileNameCase) == 0) return;
+  const QString Native = WithSeparator(QDir::toNativeSeparators(Dir));
+  // Pairs from left to right without overlap: a run of n separators keeps ceil(n/2).
+  QString Result;
+  Result.reserve(Native.size());
+  for (qsizetype I = 0; I < Native.size(); ++I) {
+    Result += Native[I];
+    if (Native[I] == KSep && I + 1 < Native.size() && Native[I + 1] == KSep) ++I;
+  }
+  FDuskreachDir = Result;
+}
+
+bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
+  if (!FileSystem().FileExists(Path)) return false;
+  try {
+    TZSHA1 Hasher;
+    return Hasher.HashFile(Path) == Expected;
+  } catch (const EZFileError&) {
+    return false;  // present but unreadable: as good as missing
+  }
+}
+
+bool TZDRPatcher::IsDRValidDir(const QString& Dir) {
+  const QString Folder = WithSeparator(Dir);
+  if (!FileSystem().DirExists(Folder)) return false;
+  int Matches = 0;
+  // Every file is looked at, also after a mismatch.
+  for (const TZGameVersionFile& File : GameVersionFiles)
+    if (FileMatches(JoinPath(Folder, QString::fromUtf16(File.File)), QString::fromUtf16(File.SHA1)))
+      ++Matches;
+  return Matches == 5;
+}
+
+QString TZDRPatcher::GetSteamSourceModPath() { return SteamSourceModInstallPath(); }
+
+void TZDRPatcher::ReportReqError(TZDRPatcherError Error, const QString& Filename) {
+  if (FEventReqError) FEventReqError(this, Error, Filename);
+}
+
+bool TZDRPatcher::LoadList(const QString& Path, TZTPFileHeaderArr& Into) {
+  FTextPatcher->LastError();  // an older failure must not be taken for this load's
+  FTextPatcher->Load(Path);
+  FTextPatcher->WaitFor();
+  if (FTextPatcher->LastError() != 0) return false;
+  Into = FTextPatcher->FileHeaders();
+  return true;
+}
+
+bool TZDRPatcher::CheckRequirements() {
+  const QString Install = FWorkingDir + QStringLiteral("zelt_install");
+  const QString Uninstall = FWorkingDir + QStringLiteral("zelt_uninstall");
+  for (const QString& List : {Install, Uninstall}) {
+    if (!FileSystem().FileExists(List)) {
+      ReportReqError(1000, List);
+      return false;
+    }
+  }
+  if (!LoadList(Install, FInstFile)) {
+    ReportReqError(1001, Install);
+    return false;
+  }
+  if (!LoadList(Uninstall, FUnstFile)) {
+    ReportReqError(1001, Uninstall);
+    return false;
+  }
+  const QString Steam = GetSteamSourceModPath();
+  if (Steam == KNull) {
+    ReportReqError(1002, QString());
+    return false;
+  }
+  SetDRDir(Steam + KSep + QStringLiteral("DRX") + KSep);
+  return true;
+}
+
+bool TZDRPatcher::CheckInstall() {
+  int Passed = 0;
+  for (const TZTPFileHeader& Entry : FInstFile) {
+    const bool ByPatch = IsTag(Entry, "$P");
+    const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
+    const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
+    if (!IsSafeEntry(Entry) || Name == KNull || Digest == KNull) continue;
+    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
+  }
+  return Passed == FInstFile.size();
+}
+
+bool TZDRPatcher::CheckUninstall() {
+  int Passed = 0;
+  int Skipped = 0;
+  for (const TZTPFileHeader& Entry : FUnstFile) {
+    if (!IsSafeEntry(Entry)) continue;  // a deletion outside the game folder fails too
+    if (!IsTag(Entry, "$P")) {
+      ++Skipped;  // a deletion takes nothing from the working folder
+      continue;
+    }
+    const QString Name = Text(Entry.PatchFile);
+    const QString Digest = Text(Entry.PatchFileSHA1);
+    if (Name == KNull || Digest == KNull) continue;
+    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
+  }
+  return Passed == FUnstFile.size() - Skipped;
+}
+
+bool TZDRPatcher::IsDRPatched() {
+  int Present = 0;
+  int Skipped = 0;
+  for (const TZTPFileHeader& Entry : FInstFile) {
+    if (IsTag(Entry, "$P") || !IsSafeEntry(Entry)) {
+      ++Skipped;
+      continue;
+    }
+    if (FileSystem().FileExists(JoinPath(FDuskreachDir, Text(Entry.FFile)))) ++Present;
+  }
+  return Present == FInstFile.size() - Skipped;
+}
+
+bool TZDRPatcher::Patch() {
+  if (!FileSystem().DirExists(FDuskreachDir) || IsDRPatched()) return false;
+  for (const TZTPFileHeader& Entry : FInstFile) {
+    if (!IsSafeEntry(Entry)) continue;
+    const QString File = Text(Entry.FFile);
+    if (IsTag(Entry, "$A")) {
+      FTextPatcher->Copy(JoinPath(FWorkingDir, File), JoinPath(FDuskreachDir, File));
+      FTextPatcher->WaitFor();
+    } else if (IsTag(Entry, "$P")) {
+      FTextPatcher->Patch(JoinPath(FWorkingDir, Text(Entry.PatchFile)),
+                          JoinPath(FDuskreachDir, File));
+      FTextPatcher->WaitFor();
+    }
+  }
+  return true;
+}
+
+bool TZDRPatcher::UnPatch() {
+  if (!FileSystem().DirExists(FDuskreachDir) || !IsDRPatched()) return false;
+  for (const TZTPFileHeader& Entry : FUnstFile) {
+    if (!IsSafeEntry(Entry)) continue;
+    const QString File = Text(Entry.FFile);
+    if (IsTag(Entry, "$D")) {
+      FTextPatcher->Delete(JoinPath(FDuskreachDir, File));
+      FTextPatcher->WaitFor();
+    } else if (IsTag(Entry, "$P")) {
+      FTextPatcher->Patch(JoinPath(FWorkingDir, Text(Entry.PatchFile)),
+                          JoinPath(FDuskreachDir, File));
+      FTextPatcher->WaitFor();
+    }
+  }
+  return true;
+}

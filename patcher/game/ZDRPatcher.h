@@ -1,0 +1,94 @@
+// TZDRPatcher: the game patcher. It knows the working folder (the program's own
+// data: the two lists, the files to add, the patch files) and the game folder, and
+// drives the text patcher over the two lists:
+//   - CheckRequirements: both lists present and loaded, game folder from Steam;
+//   - IsDRValidDir: the folder holds game version 1.0 (five files by SHA-1);
+//   - CheckInstall / CheckUninstall: every file the walk takes from the working
+//     folder is present and untouched (SHA-1 of the list);
+//   - Patch / UnPatch: the install and uninstall walks; IsDRPatched: installed state.
+//
+// Folders end with the platform's separator. Relative paths in the lists and in
+// GameVersionFiles are written with backslashes (the lists are made on Windows) and
+// become native separators when joined to a folder. An entry whose path is absolute,
+// names a drive or a root, or holds a ".." component is unsafe: it fails the source
+// checks and the walks never act on it, so nothing outside the game folder is
+// touched. A file that exists but cannot be read counts as not matching: the checks
+// always end with an answer, never with an exception.
+//
+// Runs on its caller's thread (the text patcher is never switched to its own
+// worker); one operation at a time, no lock.
+#pragma once
+
+#include "patcher/text/UConst.h"
+#include "patcher/text/ZTPTypes.h"
+#include "patcher/text/ZTextPatcher.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TZDRPatcher;
+
+using TZDRPReqErrorEvent =
+    std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
+
+class TZDRPatcher {
+ public:
+  // The working folder is the current folder + "DRX" + separator.
+  TZDRPatcher();
+  // The working folder given (zelt-pack --data); a separator is added when missing.
+  explicit TZDRPatcher(const QString& WorkingDir);
+  ~TZDRPatcher();
+  TZDRPatcher(const TZDRPatcher&) = delete;
+  TZDRPatcher& operator=(const TZDRPatcher&) = delete;
+
+  // Stores Dir as the game folder: a separator added when missing, each pair of
+  // separators made one. Nothing changes when Dir equals the current folder (letter
+  // case ignored only where the file system ignores it).
+  void SetDRDir(const QString& Dir);
+  // True when Dir is an existing folder holding the five files of GameVersionFiles
+  // with their digests. Reads every present file of the five in full.
+  bool IsDRValidDir(const QString& Dir);
+  // Both lists present and loaded, game folder set from Steam. On the first failure
+  // raises OnCheckRequirementsError (1000 missing list, 1001 damaged list, 1002 no
+  // Steam folder) and answers false.
+  bool CheckRequirements();
+  bool CheckInstall();
+  bool CheckUninstall();
+  bool IsDRPatched();
+  // The walks: false (and nothing done) when the game folder does not exist or the
+  // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
+  // the outcome of each file, which the text patcher's events tell.
+  bool Patch();
+  bool UnPatch();
+
+  const QString& WorkingDir() const { return FWorkingDir; }
+  const QString& DuskreachDir() const { return FDuskreachDir; }
+  const TZTPFileHeaderArr& InstFile() const { return FInstFile; }
+  const TZTPFileHeaderArr& UnstFile() const { return FUnstFile; }
+  TZTextPatcher& TextPatcher() { return *FTextPatcher; }
+  const QStringList& DebugLoad() const { return FDebugLoad; }
+  TZDRPReqErrorEvent& OnCheckRequirementsError() { return FEventReqError; }
+
+  // A relative list path is safe when it stays inside the folder it is joined to.
+  static bool IsSafeRelativePath(const QString& Path);
+  // Folder (ending with a separator) + relative path with backslashes made native.
+  static QString JoinPath(const QString& Folder, const QString& Relative);
+
+ private:
+  static QString GetSteamSourceModPath();
+  bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
+  void ReportReqError(TZDRPatcherError Error, const QString& Filename);
+  // True when the file at Path exists, can be read, and has the digest Expected.
+  static bool FileMatches(const QString& Path, const QString& Expected);
+
+  TZDRPReqErrorEvent FEventReqError;
+  QString FWorkingDir;
+  QString FDuskreachDir;
+  TZTPFileHeaderArr FInstFile;
+  TZTPFileHeaderArr FUnstFile;
+  std::unique_ptr<TZTextPatcher> FTextPatcher;
+  TZDRPatcherError FLastError = 0;
+  QStringList FDebugLoad;
+};

@@ -1,0 +1,17 @@
+// Where Steam keeps source modifications: the value SourceModInstallPath of
+// HKEY_CURRENT_USER\Software\Valve\Steam.
+//
+// Windows: the registry itself. Elsewhere: Steam's registry.vdf (Registry > HKCU >
+// Software > Valve > Steam), looked for under $HOME at .steam/registry.vdf (native
+// Steam), .var/app/com.valvesoftware.Steam/.steam/registry.vdf (Flatpak) and
+// snap/steam/common/.steam/registry.vdf (Snap), in that order; the first file that
+// holds the Steam section answers. A backslash in the value there is a folder
+// separator (Steam writes Windows-style paths into it at times).
+#pragma once
+
+#include <QString>
+
+// The folder as stored; "null" when the Steam key is missing or cannot be read
+// (no file, unreadable or damaged file, value of another type); empty text when the
+// key exists without the value. Never throws.
+QString SteamSourceModInstallPath();
