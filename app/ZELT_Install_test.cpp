@@ -29,6 +29,8 @@ struct Case {
   QStringList Expected;  // dialogs, each by the start of its line
 };
 
+void PrintTo(const Case& C, std::ostream* Out) { *Out << C.Name; }
+
 class ProgramEnd : public ::testing::TestWithParam<Case> {
  protected:
   void Prepare(TZSetup Setup) {
@@ -82,8 +84,13 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
   QTemporaryDir Tmp;
 };
 
+// A dialog's line as the program's hook writes it: line breaks as "\n".
+QString AsPrinted(QString Text) {
+  return Text.remove(u'\r').replace(u'\n', QStringLiteral("\\n"));
+}
+
 QString Requirement(TZDRPatcherError Code, const QString& File = QString()) {
-  return QStringLiteral("Erreur: ") + FillTemplate(DRPatcherErrorMessage(Code), {File});
+  return QStringLiteral("Erreur: ") + AsPrinted(FillTemplate(DRPatcherErrorMessage(Code), {File}));
 }
 
 const QString KSuccess = QStringLiteral("Informations: L'installation s'est déroulée avec succès.");

@@ -2,7 +2,7 @@
 // the program's own TZHandOff (served by the same loop as a running action) against
 // Qt::BlockingQueuedConnection (the user-interface thread in an event loop), in one run.
 //
-// Usage: bench_handoff [count]   (default 200000; the Qt run does a quarter of it)
+// Usage: handoff [count]   (default 200000; the Qt run does a quarter of it)
 #include "app/ZHandOff.h"
 
 #include <QApplication>

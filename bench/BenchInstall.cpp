@@ -2,7 +2,7 @@
 // windows (offscreen, log window hidden, every hand-off and log line included),
 // against `cp -r` of the same files, in the same run.
 //
-// Usage: bench_install [MiB]   (default 256)
+// Usage: install [MiB]   (default 256)
 #include "app/UCheck.h"
 #include "app/UMain.h"
 #include "app/ZHandOff.h"
