@@ -414,7 +414,7 @@ void TFormMain::RunAction(const QString& Action) {
   FActionRunning = true;
   TFormThread::Run(Action);
   FActionRunning = false;
-  // quit() ends every running event loop at once, so it waits for the action's end.
+  // Ending the loops ends every nested one at once too, so it waits for the action.
   if (FTerminateRequested && FEventTerminate) FEventTerminate();
 }
 

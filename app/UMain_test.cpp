@@ -11,6 +11,7 @@
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -25,11 +26,15 @@
 
 namespace {
 
-using TZSnapshot = QMap<QString, QByteArray>;
+// Each file of a folder with the digest of its bytes (readable when a test fails).
+using TZSnapshot = QMap<QString, QString>;
 
 TZSnapshot Snapshot(const QString& Folder) {
   TZSnapshot Files;
-  for (const QString& Rel : FilesBelow(Folder)) Files[Rel] = ReadFileBytes(Folder + u'/' + Rel);
+  for (const QString& Rel : FilesBelow(Folder))
+    Files[Rel] = QString::fromLatin1(
+        QCryptographicHash::hash(ReadFileBytes(Folder + u'/' + Rel), QCryptographicHash::Sha1)
+            .toHex());
   return Files;
 }
 
@@ -147,7 +152,7 @@ TEST_F(MainWindow, InstallsThenRemovesTheTranslationLeavingTheGameAsItWas) {
 
 TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   // A game file to patch without its write bit cannot be replaced.
-  const QString Target = Game() + QStringLiteral("/gameinfo.txt");
+  const QString Target = Game() + QStringLiteral("/scripts/titles.txt");
   ASSERT_TRUE(QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
   Start({QStringLiteral("Voir les logs"), QStringLiteral("close")});
   FormMain->InstallButton()->click();
@@ -185,12 +190,12 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
 }
 
 TEST_F(MainWindow, ACorruptSourceFileGivesTheCriticalDialogAndChangesNothing) {
-  const QStringList Data = FilesBelow(QStringLiteral("DRX"));
-  ASSERT_FALSE(Data.isEmpty());
+  const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
   QString Victim;
-  for (const QString& F : Data)
+  for (const QString& F : FilesBelow(Data))
     if (!F.startsWith(u"zelt_")) Victim = F;
-  WriteFileBytes(QStringLiteral("DRX/") + Victim, "altered");
+  ASSERT_FALSE(Victim.isEmpty());
+  WriteFileBytes(Data + Victim, "altered");
   Start({QStringLiteral("OK")});
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);

@@ -51,7 +51,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
           if (!F.startsWith(u"zelt_")) WriteFileBytes(Data + F, "altered");
         break;
       case TZSetup::LockedFile:
-        QFile::setPermissions(Tmp.path() + QStringLiteral("/sourcemods/DRX/gameinfo.txt"),
+        QFile::setPermissions(Tmp.path() + QStringLiteral("/sourcemods/DRX/scripts/titles.txt"),
                               QFileDevice::ReadOwner);
         break;
     }
