@@ -92,5 +92,7 @@ void TZTestAnswers::Answer(QWidget* Window) {
       return;
     }
   }
-  std::fprintf(stderr, "[dialog] no button \"%s\"\n", Next.toUtf8().constData());
+  // A wrong answer must not leave the program waiting for ever.
+  std::fprintf(stderr, "[dialog] no button \"%s\": closed\n", Next.toUtf8().constData());
+  Window->close();
 }

@@ -8,6 +8,7 @@
 #include "app/ZHandOff.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
+#include "ui/SZRichEdit.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   const QString Data = Archive + QStringLiteral("/DRX");
   const QString Game = Tmp.path() + QStringLiteral("/sourcemods/DRX");
   const TZPayload Payload = MakePayload(Data, MiB * 1024 * 1024);
+  // The added files go into folders that the game already has.
+  QDir(Game).mkpath(QStringLiteral("bench/small"));
   if (!Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
                   Data + QStringLiteral("/zelt_install")}))
     return 1;
@@ -142,5 +145,13 @@ int main(int argc, char** argv) {
   std::printf("ratio: %.2fx cp -r (%.2fx without the action's fixed 0.3 s of pauses; goal <= 5x)\n",
               InstallSeconds / CpSeconds, (InstallSeconds - Pauses) / CpSeconds);
   std::printf("hand-offs: %.0f/s over the whole installation\n", HandOffs / InstallSeconds);
+  if (!Ok) {
+    const TZLineModel& Lines = FormLog->MemoLog()->Model();
+    for (int I = 0, Shown = 0; I < Lines.LineCount() && Shown < 6; ++I)
+      if (Lines.Line(I).startsWith(u"[ERROR]")) {
+        std::fprintf(stderr, "%s\n", qPrintable(Lines.Line(I)));
+        ++Shown;
+      }
+  }
   return Ok ? 0 : 1;
 }
