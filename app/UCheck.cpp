@@ -1,10 +1,11 @@
 #include "app/UCheck.h"
 
-#include "ui/SZLabel.h"
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "ui/SZLabel.h"
+#include "ui/ZFonts.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr int KClientWidth = 249;
 constexpr int KClientHeight = 48;
 
 QFont TahomaPx(int Pixels) {
-  QFont F(QStringLiteral("Tahoma"));
+  QFont F = ProgramFont(QStringLiteral("Tahoma"));
   F.setPixelSize(Pixels);
   return F;
 }

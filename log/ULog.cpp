@@ -1,12 +1,5 @@
 #include "log/ULog.h"
 
-#include "platform/ZOsErrorText.h"
-#include "ui/SZLabel.h"
-#include "ui/SZRichEdit.h"
-#include "ui/ZDialogs.h"
-#include "util/ZAtomicFile.h"
-#include "util/ZCodePage.h"
-
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -21,6 +14,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+
+#include "platform/ZOsErrorText.h"
+#include "ui/SZLabel.h"
+#include "ui/SZRichEdit.h"
+#include "ui/ZDialogs.h"
+#include "ui/ZFonts.h"
+#include "util/ZAtomicFile.h"
+#include "util/ZCodePage.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ constexpr int KClientHeight = 252;
 constexpr qsizetype KWriteChunk = 1 << 20;
 
 QFont TahomaPx(int Pixels) {
-  QFont F(QString::fromUtf16(KTahoma));
+  QFont F = ProgramFont(QString::fromUtf16(KTahoma));
   F.setPixelSize(Pixels);
   return F;
 }
@@ -86,6 +87,7 @@ int MenuTag(const QAction* Item) { return Item ? Item->property(KTagProperty).to
 TFormLog::TFormLog(QWidget* MainWindow) : QMainWindow(nullptr), FMainWindow(MainWindow) {
   CreateComponents();
   FormCreate();
+  PlaceOnDesktop();
 }
 
 void TFormLog::CreateComponents() {
@@ -159,7 +161,12 @@ void TFormLog::CreateComponents() {
   FSaveLogDialog->setOption(QFileDialog::DontConfirmOverwrite);
 
   setMinimumSize(400, 250);
-  resize(KClientWidth, KClientHeight + MemoLogMM->sizeHint().height());
+}
+
+void TFormLog::PlaceOnDesktop() {
+  // The client area below the menu bar; the bar's height is known once it has its
+  // caption.
+  resize(KClientWidth, KClientHeight + menuBar()->sizeHint().height());
   if (const QScreen* Screen = QGuiApplication::primaryScreen()) {
     const QRect Desk = Screen->availableGeometry();
     move(Desk.left() + (Desk.width() - width()) / 2, Desk.top() + (Desk.height() - height()) / 2);
@@ -170,8 +177,8 @@ void TFormLog::FormCreate() {
   FInfoMsgCount = 0;
   FErrorMsgCount = 0;
   FDebugMsgCount = 0;
-  FLogFileName = QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                 QStringLiteral(".log");
+  FLogFileName =
+      QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".log");
   setWindowTitle(QStringLiteral("Logs"));
   FMMFile->setTitle(QStringLiteral("&Fichier"));
   FMMSaveAs->setText(QStringLiteral("&Enregister sous..."));
@@ -228,11 +235,19 @@ void TFormLog::WriteSystem(const QString& M) {
 }
 
 void TFormLog::UpdateBottomInfo() {
-  FLblBottomInfo->setText(QString::fromLatin1(KBottomInfo)
-                              .arg(FInfoMsgCount)
-                              .arg(FErrorMsgCount)
-                              .arg(FDebugMsgCount));
-  FLblBottomInfo->adjustSize();
+  FLblBottomInfo->setText(
+      QString::fromLatin1(KBottomInfo).arg(FInfoMsgCount).arg(FErrorMsgCount).arg(FDebugMsgCount));
+  // Sizing the label lays its text out, which costs more than the rest of a write:
+  // done once per turn of the event loop, not once per line.
+  if (FBottomSizeQueued) return;
+  FBottomSizeQueued = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FBottomSizeQueued = false;
+        FLblBottomInfo->adjustSize();
+      },
+      Qt::QueuedConnection);
 }
 
 void TFormLog::showEvent(QShowEvent* Event) {
@@ -242,6 +257,9 @@ void TFormLog::showEvent(QShowEvent* Event) {
 
 void TFormLog::FormShow() {
   WriteSystem(MarkerText(KStopMarker));
+  // The end of the log (the stop marker, the last errors) is what the user opened it for.
+  FMemoLog->Model().FlushPending();
+  FMemoLog->scrollToBottom();
   if (!FMainWindow) return;
   FMainWindow->setEnabled(false);
   setEnabled(true);  // in case the main window was made this window's parent

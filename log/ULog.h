@@ -17,7 +17,6 @@
 
 #include <QColor>
 #include <QMainWindow>
-
 #include <functional>
 
 class QAction;
@@ -75,6 +74,7 @@ class TFormLog : public QMainWindow {
  private:
   void CreateComponents();
   void FormCreate();
+  void PlaceOnDesktop();
   void FormShow();
   void FormClose();
   void MemoLogContextPopup(const QPoint& Pos);
@@ -89,6 +89,7 @@ class TFormLog : public QMainWindow {
   qint32 FErrorMsgCount = 0;
   qint32 FDebugMsgCount = 0;
   QString FLogFileName;
+  bool FBottomSizeQueued = false;
 
   QWidget* FMainWindow = nullptr;
   std::function<void()> FEventTerminate;

@@ -1,5 +1,5 @@
-#include "platform/ZProcess.h"
-
 #include <cstdlib>
+
+#include "platform/ZProcess.h"
 
 void EndOwnProcessNow(int ExitCode) { std::_Exit(ExitCode); }

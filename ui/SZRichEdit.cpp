@@ -7,9 +7,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "ui/ZFonts.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ bool HasStyleHook(const QMetaObject* Class) {
 
 void RegisterStyleHook(const QMetaObject* Class) {
   if (HasStyleHook(Class))
-    throw std::logic_error(std::string("style hook already registered for ") +
-                           Class->className());
+    throw std::logic_error(std::string("style hook already registered for ") + Class->className());
   RegisteredHooks().push_back(Class);
 }
 
@@ -81,7 +81,7 @@ class TZLineDelegate : public QStyledItemDelegate {
 }  // namespace
 
 QFont TZCharAttributes::Font() const {
-  QFont F(FontName);
+  QFont F = ProgramFont(FontName);
   F.setPointSize(FontSize);
   F.setBold(Bold);
   F.setItalic(Italic);
@@ -148,9 +148,7 @@ const TZCharAttributes& TZLineModel::Attributes(int Index) const {
 
 const QFont& TZLineModel::Font(int Index) const { return FStyles[FStyleOf[size_t(Index)]].Font; }
 
-int TZLineModel::rowCount(const QModelIndex& Parent) const {
-  return Parent.isValid() ? 0 : FShown;
-}
+int TZLineModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : FShown; }
 
 QVariant TZLineModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.row() >= FShown) return {};

@@ -22,7 +22,6 @@
 #include <QColor>
 #include <QFont>
 #include <QListView>
-
 #include <vector>
 
 // Character attributes of a line: colour, font name, size in points, style.

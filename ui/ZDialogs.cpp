@@ -15,12 +15,18 @@ struct TZButtonKind {
 
 // In the order of TZMsgDlgBtn.
 constexpr TZButtonKind KButtonKinds[KMsgDlgBtnCount] = {
-    {u"&Oui", ZMrYes},          {u"&Non", ZMrNo},
-    {u"OK", ZMrOk},             {u"Annuler", ZMrCancel},
-    {u"A&bandonner", ZMrAbort}, {u"&Réessayer", ZMrRetry},
-    {u"&Ignorer", ZMrIgnore},   {u"&Tous", ZMrAll},
-    {u"Non &pour tout", ZMrNoToAll}, {u"O&ui pour tout", ZMrYesToAll},
-    {u"&Aide", ZMrNone},        {u"Fer&mer", ZMrClose},
+    {u"&Oui", ZMrYes},
+    {u"&Non", ZMrNo},
+    {u"OK", ZMrOk},
+    {u"Annuler", ZMrCancel},
+    {u"A&bandonner", ZMrAbort},
+    {u"&Réessayer", ZMrRetry},
+    {u"&Ignorer", ZMrIgnore},
+    {u"&Tous", ZMrAll},
+    {u"Non &pour tout", ZMrNoToAll},
+    {u"O&ui pour tout", ZMrYesToAll},
+    {u"&Aide", ZMrNone},
+    {u"Fer&mer", ZMrClose},
 };
 
 constexpr int KStandardWidth = 75;

@@ -13,13 +13,23 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
 #include <initializer_list>
 
 enum class TZMsgDlgType : quint8 { Warning, Error, Information, Confirmation, Custom };
 
 enum class TZMsgDlgBtn : quint8 {
-  Yes, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help, Close
+  Yes,
+  No,
+  OK,
+  Cancel,
+  Abort,
+  Retry,
+  Ignore,
+  All,
+  NoToAll,
+  YesToAll,
+  Help,
+  Close
 };
 constexpr int KMsgDlgBtnCount = 12;
 
@@ -33,8 +43,18 @@ constexpr TZMsgDlgButtons MsgDlgButtons(std::initializer_list<TZMsgDlgBtn> Kinds
 
 // Modal results.
 enum : int {
-  ZMrNone = 0, ZMrOk = 1, ZMrCancel = 2, ZMrAbort = 3, ZMrRetry = 4, ZMrIgnore = 5,
-  ZMrYes = 6, ZMrNo = 7, ZMrClose = 8, ZMrAll = 12, ZMrNoToAll = 13, ZMrYesToAll = 14
+  ZMrNone = 0,
+  ZMrOk = 1,
+  ZMrCancel = 2,
+  ZMrAbort = 3,
+  ZMrRetry = 4,
+  ZMrIgnore = 5,
+  ZMrYes = 6,
+  ZMrNo = 7,
+  ZMrClose = 8,
+  ZMrAll = 12,
+  ZMrNoToAll = 13,
+  ZMrYesToAll = 14
 };
 
 // The standard caption ("&Oui", ...) and modal result of a button kind. Help has the

@@ -1,13 +1,13 @@
 #include "ui/ZDialogs.h"
 
-#include "ui/ZGuiTestUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include "ui/ZGuiTestUtil.h"
 
 namespace {
 
@@ -46,6 +46,7 @@ struct TAnswerCase {
   TAnswer How;
   int ButtonIndex;  // for Click
   int Expected;
+  friend void PrintTo(const TAnswerCase& C, std::ostream* Os) { *Os << C.Name; }
 };
 
 class DialogAnswer : public ::testing::TestWithParam<TAnswerCase> {};
@@ -61,9 +62,9 @@ TEST_P(DialogAnswer, GivesTheModalResultOfTheAnswer) {
       Dlg->close();
     }
   });
-  EXPECT_EQ(CustomMessageDlg(QStringLiteral("Message"), TZMsgDlgType::Warning, C.Buttons,
-                             C.Captions),
-            C.Expected);
+  EXPECT_EQ(
+      CustomMessageDlg(QStringLiteral("Message"), TZMsgDlgType::Warning, C.Buttons, C.Captions),
+      C.Expected);
   EXPECT_EQ(StillOpenAfterEscape, C.Expected == ZMrCancel && C.How == TAnswer::Escape &&
                                       !(C.Buttons & MsgDlgButtons({B::Cancel})));
 }
@@ -74,24 +75,37 @@ const TAnswerCase KAnswerCases[] = {
     {"OkClick", MsgDlgButtons({B::OK}), {"OK"}, TAnswer::Click, 0, ZMrOk},
     {"OkCloseBox", MsgDlgButtons({B::OK}), {"OK"}, TAnswer::CloseBox, 0, ZMrCancel},
     // The error dialog of an installation: OK is both default and cancel button.
-    {"LogsClick", MsgDlgButtons({B::OK, B::All}), {"Fermer", "Voir les logs"}, TAnswer::Click, 1,
+    {"LogsClick",
+     MsgDlgButtons({B::OK, B::All}),
+     {"Fermer", "Voir les logs"},
+     TAnswer::Click,
+     1,
      ZMrAll},
-    {"LogsEnter", MsgDlgButtons({B::OK, B::All}), {"Fermer", "Voir les logs"}, TAnswer::Enter, 0,
+    {"LogsEnter",
+     MsgDlgButtons({B::OK, B::All}),
+     {"Fermer", "Voir les logs"},
+     TAnswer::Enter,
+     0,
      ZMrOk},
-    {"LogsEscape", MsgDlgButtons({B::OK, B::All}), {"Fermer", "Voir les logs"}, TAnswer::Escape,
-     0, ZMrOk},
-    {"LogsCloseBox", MsgDlgButtons({B::OK, B::All}), {"Fermer", "Voir les logs"},
-     TAnswer::CloseBox, 0, ZMrCancel},
+    {"LogsEscape",
+     MsgDlgButtons({B::OK, B::All}),
+     {"Fermer", "Voir les logs"},
+     TAnswer::Escape,
+     0,
+     ZMrOk},
+    {"LogsCloseBox",
+     MsgDlgButtons({B::OK, B::All}),
+     {"Fermer", "Voir les logs"},
+     TAnswer::CloseBox,
+     0,
+     ZMrCancel},
     {"YesNoEnter", MsgDlgButtons({B::Yes, B::No}), {}, TAnswer::Enter, 0, ZMrYes},
     {"YesNoEscape", MsgDlgButtons({B::Yes, B::No}), {}, TAnswer::Escape, 0, ZMrNo},
     {"RetryCancelEnter", MsgDlgButtons({B::Retry, B::Cancel}), {}, TAnswer::Enter, 0, ZMrRetry},
-    {"RetryCancelEscape", MsgDlgButtons({B::Retry, B::Cancel}), {}, TAnswer::Escape, 0,
-     ZMrCancel},
+    {"RetryCancelEscape", MsgDlgButtons({B::Retry, B::Cancel}), {}, TAnswer::Escape, 0, ZMrCancel},
     // No cancel button: Escape does nothing, the close box still answers 2.
-    {"AbortIgnoreEscape", MsgDlgButtons({B::Abort, B::Ignore}), {}, TAnswer::Escape, 0,
-     ZMrCancel},
-    {"YesToAllCloseBox", MsgDlgButtons({B::OK, B::YesToAll}), {}, TAnswer::CloseBox, 0,
-     ZMrCancel},
+    {"AbortIgnoreEscape", MsgDlgButtons({B::Abort, B::Ignore}), {}, TAnswer::Escape, 0, ZMrCancel},
+    {"YesToAllCloseBox", MsgDlgButtons({B::OK, B::YesToAll}), {}, TAnswer::CloseBox, 0, ZMrCancel},
     {"YesToAllEscape", MsgDlgButtons({B::OK, B::YesToAll}), {}, TAnswer::Escape, 0, ZMrOk},
 };
 
@@ -105,10 +119,18 @@ TEST(CustomMessageDlg, EveryButtonInOrderWithItsCaptionAndResult) {
     const char* Caption;
     int Result;
   };
-  const TKind Kinds[KMsgDlgBtnCount] = {
-      {"&Oui", 6},   {"&Non", 7},  {"OK", 1},          {"Annuler", 2},
-      {"A&bandonner", 3}, {"&Réessayer", 4}, {"&Ignorer", 5}, {"&Tous", 12},
-      {"Non &pour tout", 13}, {"O&ui pour tout", 14}, {"&Aide", 0}, {"Fer&mer", 8}};
+  const TKind Kinds[KMsgDlgBtnCount] = {{"&Oui", 6},
+                                        {"&Non", 7},
+                                        {"OK", 1},
+                                        {"Annuler", 2},
+                                        {"A&bandonner", 3},
+                                        {"&Réessayer", 4},
+                                        {"&Ignorer", 5},
+                                        {"&Tous", 12},
+                                        {"Non &pour tout", 13},
+                                        {"O&ui pour tout", 14},
+                                        {"&Aide", 0},
+                                        {"Fer&mer", 8}};
   const TZMsgDlgButtons All = 0x0FFF;
   for (int K = 0; K < KMsgDlgBtnCount; ++K) {
     SCOPED_TRACE(Kinds[K].Caption);
@@ -142,12 +164,18 @@ TEST(CustomMessageDlg, CaptionsAndWidthsLandOnTheButtonsPresentInOrder) {
     QStringList ExpectedCaptions;
     QList<int> ExpectedWidths;  // -1: standard width (not checked)
   } Cases[] = {
-      {MsgDlgButtons({B::OK, B::All}), {"Fermer", "Voir les logs"}, {75, 120},
-       {"Fermer", "Voir les logs"}, {75, 120}},
+      {MsgDlgButtons({B::OK, B::All}),
+       {"Fermer", "Voir les logs"},
+       {75, 120},
+       {"Fermer", "Voir les logs"},
+       {75, 120}},
       // More captions than buttons: the extra ones are ignored.
       {MsgDlgButtons({B::OK}), {"Fermer", "Voir", "Encore"}, {90, 91, 92}, {"Fermer"}, {90}},
       // Fewer captions: the rest keep their standard caption.
-      {MsgDlgButtons({B::Yes, B::No, B::Cancel}), {"Oui !"}, {80}, {"Oui !", "&Non", "Annuler"},
+      {MsgDlgButtons({B::Yes, B::No, B::Cancel}),
+       {"Oui !"},
+       {80},
+       {"Oui !", "&Non", "Annuler"},
        {80, -1, -1}},
   };
   for (const TCase& C : Cases) {
@@ -198,8 +226,7 @@ TEST(CustomMessageDlg, KindsGiveTheirTitleAndIcon) {
       Box->close();
     });
     // Messages break lines with LF CR; a file name may hold markup characters.
-    CustomMessageDlg(QStringLiteral("Fichier <b>x</b>\n\rFin"), C.Type,
-                     MsgDlgButtons({B::OK}), {});
+    CustomMessageDlg(QStringLiteral("Fichier <b>x</b>\n\rFin"), C.Type, MsgDlgButtons({B::OK}), {});
     EXPECT_EQ(Title, QString::fromUtf8(C.Title));
     EXPECT_EQ(Icon, C.Icon);
     EXPECT_EQ(Text, QStringLiteral("Fichier <b>x</b>\nFin"));

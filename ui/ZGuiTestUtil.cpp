@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QTimer>
-
 #include <cstdlib>
 #include <memory>
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QImage>
-
 #include <functional>
 
 class QWidget;

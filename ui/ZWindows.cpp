@@ -1,9 +1,9 @@
 #include "ui/ZWindows.h"
 
-#include "platform/ZProcess.h"
-
 #include <QPointer>
 #include <QWidget>
+
+#include "platform/ZProcess.h"
 
 bool ForceCloseWindow(QWidget* Wnd) {
   if (!Wnd) return false;
