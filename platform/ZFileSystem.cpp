@@ -39,16 +39,19 @@ QByteArray ReadWholeFile(const QString& Path) {
   std::unique_ptr<TZFileHandle> File =
       FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
   if (!File) ThrowFileError(Error);
+  // Read straight into the array; the size is a hint only (the file may change).
+  constexpr qint64 KStep = 64 * 1024;
   QByteArray Data;
-  const qint64 Size = File->Size();
-  if (Size > 0) Data.reserve(Size);
-  char Buffer[64 * 1024];
+  Data.resize(std::max<qint64>(File->Size(), 0) + 1);
+  qint64 Used = 0;
   for (;;) {
-    const qint64 Got = File->Read(Buffer, sizeof Buffer);
+    if (Data.size() - Used < KStep / 4) Data.resize(Data.size() + KStep);
+    const qint64 Got = File->Read(Data.data() + Used, Data.size() - Used);
     if (Got < 0) ThrowFileError(File->Error());
     if (Got == 0) break;
-    Data.append(Buffer, Got);
+    Used += Got;
   }
+  Data.resize(Used);
   return Data;
 }
 

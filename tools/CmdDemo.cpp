@@ -1,11 +1,12 @@
-#include "tools/ZDemo.h"
-#include "tools/ZeltPack.h"
-
 #include <QDir>
 #include <QFileInfo>
 
+#include "tools/ZDemo.h"
+#include "tools/ZeltPack.h"
+
 int CmdDemo(const QStringList& Args) {
-  if (Args.size() != 1 || Args[0].startsWith(u'-')) return UsageError(QStringLiteral("demo DOSSIER"));
+  if (Args.size() != 1 || Args[0].startsWith(u'-'))
+    return UsageError(QStringLiteral("demo DOSSIER"));
   QString Error;
   if (!MakeDemo(Args[0], &Error)) {
     PrintErr(Error);
@@ -13,9 +14,11 @@ int CmdDemo(const QStringList& Args) {
   }
   const QString Dir = QDir::toNativeSeparators(QFileInfo(Args[0]).absoluteFilePath());
   PrintOut(QStringLiteral("Démonstration créée dans « %1 » :").arg(Dir));
-  PrintOut(QStringLiteral("  home/        dossier personnel avec le fichier registry.vdf de Steam"));
+  PrintOut(
+      QStringLiteral("  home/        dossier personnel avec le fichier registry.vdf de Steam"));
   PrintOut(QStringLiteral("  sourcemods/  Duskreach 1.0 (sourcemods/DRX)"));
-  PrintOut(QStringLiteral("  archive/     dossier du programme d'installation et ses données (DRX)"));
+  PrintOut(
+      QStringLiteral("  archive/     dossier du programme d'installation et ses données (DRX)"));
   PrintOut(QStringLiteral("Pour l'essayer :"));
   PrintOut(QStringLiteral("  cd %1 && HOME=%2 zelt-pack status")
                .arg(QDir::toNativeSeparators(Dir + QStringLiteral("/archive")),

@@ -1,12 +1,12 @@
 #include "tools/ZDemo.h"
 
-#include "patcher/text/ZTextPatcher.h"
-#include "util/ZCodePage.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
+#include "patcher/text/ZTextPatcher.h"
+#include "util/ZCodePage.h"
 
 namespace {
 
@@ -182,8 +182,9 @@ QStringList DemoGameFiles() {
 bool MakeDemo(const QString& Dir, QString* Error) {
   const QDir Root(Dir);
   if (Root.exists() && !Root.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    *Error = QStringLiteral("Le dossier « %1 » existe déjà et n'est pas vide : la démonstration "
-                            "se crée dans un dossier neuf.")
+    *Error = QStringLiteral(
+                 "Le dossier « %1 » existe déjà et n'est pas vide : la démonstration "
+                 "se crée dans un dossier neuf.")
                  .arg(QDir::toNativeSeparators(Dir));
     return false;
   }

@@ -1,14 +1,14 @@
 #include "patcher/game/ZDRPatcher.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZSteam.h"
 #include "util/ZCodePage.h"
-
-#include <QDir>
-#include <QRegularExpression>
 
 namespace {
 
@@ -54,7 +54,8 @@ TZDRPatcher::~TZDRPatcher() {
 
 bool TZDRPatcher::IsSafeRelativePath(const QString& Path) {
   if (Path.startsWith(u'\\') || Path.startsWith(u'/') || Path.contains(u':')) return false;
-  for (const QStringView Part : QStringView(Path).split(QRegularExpression(QStringLiteral("[\\\\/]"))))
+  for (const QStringView Part :
+       QStringView(Path).split(QRegularExpression(QStringLiteral("[\\\\/]"))))
     if (Part == u"..") return false;
   return true;
 }

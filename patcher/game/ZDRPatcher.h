@@ -19,14 +19,13 @@
 // worker); one operation at a time, no lock.
 #pragma once
 
+#include <QStringList>
+#include <functional>
+#include <memory>
+
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
 #include "patcher/text/ZTextPatcher.h"
-
-#include <QStringList>
-
-#include <functional>
-#include <memory>
 
 class TZDRPatcher;
 

@@ -72,3 +72,11 @@ QString TextPatcherErrorMessage(TZTextPatcherError Code) {
 QString DRPatcherErrorMessage(TZDRPatcherError Code) {
   return QString::fromUtf16(DRPatcherTemplate(Code));
 }
+
+QString CorruptedDataMessage() {
+  return QStringLiteral(
+      "Les fichiers locaux sont corrompus et/ou ont été modifiés et ne peuvent donc pas\n\r"
+      "être utilisés pour des raisons de sécurité.\n\r"
+      "Veuillez retélécharger l'archive présent sur notre site internet puis relancez le "
+      "patcheur.\n\r\n\rFermeture du programme.");
+}

@@ -12,3 +12,7 @@ using TZDRPatcherError = quint16;
 
 QString TextPatcherErrorMessage(TZTextPatcherError Code);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
+
+// The critical outcome of a failed source check before an installation or a
+// removal: the program's own files are missing or altered (lines break with "\n\r").
+QString CorruptedDataMessage();

@@ -1,7 +1,9 @@
 #include "patcher/text/ZTextFile.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <cstring>
 #include <limits>
 
@@ -45,33 +47,35 @@ QStringConverter::Encoding QtEncodingOf(TZTextEncoding Encoding) {
   }
 }
 
-// Decodes Bytes (without their mark) up to the first NUL character; Tail receives
-// the bytes from that NUL on.
-QString DecodeBody(TZTextEncoding Encoding, QByteArrayView Bytes, QByteArray& Tail) {
-  if (Encoding == TZTextEncoding::Ansi || Encoding == TZTextEncoding::Utf8) {
-    // In these encodings a NUL byte is the NUL character and nothing else.
-    const void* Nul = std::memchr(Bytes.data(), 0, static_cast<std::size_t>(Bytes.size()));
-    if (Nul) {
-      const qsizetype At = static_cast<const char*>(Nul) - Bytes.data();
-      Tail = Bytes.sliced(At).toByteArray();
-      Bytes = Bytes.first(At);
-    }
-    if (Encoding == TZTextEncoding::Ansi) return FromAnsi(Bytes);
-  }
+constexpr TZTextEncoding KNativeUtf16 = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                            ? TZTextEncoding::Utf16LE
+                                            : TZTextEncoding::Utf16BE;
+
+QStringDecoder DecoderFor(TZTextEncoding Encoding) {
   // The mark is already gone: a second one at the start is text (ZWNBSP), and a
   // cut sequence at the end becomes U+FFFD rather than vanishing.
-  QStringDecoder Decoder(QtEncodingOf(Encoding),
-                         QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-  QString Text = Decoder.decode(Bytes);
-  if (Encoding != TZTextEncoding::Utf8) {
-    // UTF-16: one code unit is two bytes, so the NUL's index gives its offset.
-    const qsizetype Nul = Text.indexOf(QChar(0));
-    if (Nul >= 0) {
-      Tail = Bytes.sliced(2 * Nul).toByteArray();
-      Text.truncate(Nul);
-    }
+  return QStringDecoder(QtEncodingOf(Encoding),
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+}
+
+// Cuts Units (bytes or UTF-16 characters, accessed through At and searched with
+// Find, both vectorised where the type allows) into lines at CR, LF and CR LF.
+template <typename TAt, typename TFind>
+void SplitLines(qsizetype Start, qsizetype Size, TAt At, TFind Find, auto&& Push) {
+  // Two forward searches instead of a test per character.
+  qsizetype NextCr = Find('\r', Start);
+  qsizetype NextLf = Find('\n', Start);
+  while (Start < Size) {
+    if (NextCr >= 0 && NextCr < Start) NextCr = Find('\r', Start);
+    if (NextLf >= 0 && NextLf < Start) NextLf = Find('\n', Start);
+    qsizetype End = Size;
+    if (NextCr >= 0) End = NextCr;
+    if (NextLf >= 0 && NextLf < End) End = NextLf;
+    Push(Start, End - Start);
+    if (End == Size) break;
+    Start = End + 1;
+    if (At(End) == '\r' && Start < Size && At(Start) == '\n') ++Start;
   }
-  return Text;
 }
 
 }  // namespace
@@ -79,43 +83,86 @@ QString DecodeBody(TZTextEncoding Encoding, QByteArrayView Bytes, QByteArray& Ta
 // ---------------------------------------------------------------------------
 // Reading
 
-TZTextLines TZTextLines::Decode(QByteArrayView Bytes) {
+TZTextLines TZTextLines::Decode(QByteArray Bytes) {
   TZTextLines Result;
+  qsizetype Body = 0;
   for (const TZBom& Bom : KBoms) {
     if (Bytes.startsWith(Bom.Mark)) {
       Result.FEncoding = Bom.Encoding;
-      Bytes = Bytes.sliced(Bom.Mark.size());
+      Body = Bom.Mark.size();
       break;
     }
   }
-  Result.FText = DecodeBody(Result.FEncoding, Bytes, Result.FTail);
+  const auto Push = [&Result](qsizetype Start, qsizetype Size) {
+    Result.FLines.push_back({Start, Size, -1});
+  };
 
-  // Two forward searches (vectorised inside Qt) instead of a test per character.
-  const QStringView Text = Result.FText;
-  const qsizetype Size = Text.size();
-  qsizetype NextCr = Text.indexOf(u'\r');
-  qsizetype NextLf = Text.indexOf(u'\n');
-  qsizetype Start = 0;
-  while (Start < Size) {
-    if (NextCr >= 0 && NextCr < Start) NextCr = Text.indexOf(u'\r', Start);
-    if (NextLf >= 0 && NextLf < Start) NextLf = Text.indexOf(u'\n', Start);
-    qsizetype End = Size;
-    if (NextCr >= 0) End = NextCr;
-    if (NextLf >= 0 && NextLf < End) End = NextLf;
-    Result.FLines.push_back(Text.sliced(Start, End - Start));
-    if (End == Size) break;
-    Start = End + 1;
-    if (Text[End] == u'\r' && Start < Size && Text[Start] == u'\n') ++Start;
+  if (Result.InBytes()) {
+    // A NUL byte is the NUL character here; CR and LF bytes never occur inside a
+    // UTF-8 sequence, so the bytes can be cut into lines as they are.
+    const char* Data = Bytes.constData();
+    qsizetype End = Bytes.size();
+    if (const void* Nul = std::memchr(Data + Body, 0, static_cast<std::size_t>(End - Body))) {
+      End = static_cast<const char*>(Nul) - Data;
+      Result.FTail = Bytes.sliced(End);
+    }
+    const auto Find = [Data, End](char C, qsizetype From) -> qsizetype {
+      const void* At = std::memchr(Data + From, C, static_cast<std::size_t>(End - From));
+      return At ? static_cast<const char*>(At) - Data : -1;
+    };
+    Result.FLines.reserve(static_cast<std::size_t>((End - Body) / 40 + 16));
+    SplitLines(
+        Body, End, [Data](qsizetype I) { return Data[I]; }, Find, Push);
+    Result.FBytes = std::move(Bytes);
+    return Result;
   }
+
+  const QByteArrayView Units = QByteArrayView(Bytes).sliced(Body);
+  if (Result.FEncoding == KNativeUtf16 && Units.size() % 2 == 0) {
+    // Already UTF-16 in this machine's byte order: the text is the bytes.
+    const QStringView Raw(reinterpret_cast<const QChar*>(Units.data()), Units.size() / 2);
+    const qsizetype Nul = Raw.indexOf(QChar(0));
+    if (Nul >= 0) Result.FTail = Units.sliced(2 * Nul).toByteArray();
+    Result.FText = QString::fromRawData(Raw.data(), Nul >= 0 ? Nul : Raw.size());
+    Result.FBytes = std::move(Bytes);  // keeps the buffer FText points into
+  } else {
+    Result.FText = DecoderFor(Result.FEncoding).decode(Units);
+    // One code unit is two bytes, so the NUL's index gives its offset.
+    const qsizetype Nul = Result.FText.indexOf(QChar(0));
+    if (Nul >= 0) {
+      Result.FTail = Units.sliced(2 * Nul).toByteArray();
+      Result.FText.truncate(Nul);
+    }
+  }
+  const QStringView Text = Result.FText;
+  Result.FLines.reserve(static_cast<std::size_t>(Text.size() / 40 + 16));
+  SplitLines(
+      0, Text.size(), [Text](qsizetype I) { return Text[I]; },
+      [Text](char C, qsizetype From) { return Text.indexOf(QLatin1Char(C), From); }, Push);
   return Result;
 }
 
 TZTextLines TZTextLines::Load(const QString& Path) { return Decode(ReadWholeFile(Path)); }
 
+QString TZTextLines::Line(qsizetype Index) const {
+  const TZSpan& Span = FLines[static_cast<std::size_t>(Index)];
+  if (Span.Kept >= 0) return FKept[static_cast<std::size_t>(Span.Kept)];
+  if (!InBytes()) return FText.sliced(Span.Start, Span.Size);
+  const QByteArrayView Bytes = QByteArrayView(FBytes).sliced(Span.Start, Span.Size);
+  if (FEncoding == TZTextEncoding::Ansi) return FromAnsi(Bytes);
+  // fromUtf8 would drop a mark at the start of the line: the decoder keeps it.
+  if (Bytes.startsWith("\xEF\xBB\xBF")) return DecoderFor(FEncoding).decode(Bytes);
+  return QString::fromUtf8(Bytes);
+}
+
 void TZTextLines::SetLine(qsizetype Index, const QString& Text) {
-  // The shared copy keeps its buffer when FKept grows (QString moves its pointer).
+  TZSpan& Span = FLines[static_cast<std::size_t>(Index)];
+  if (Span.Kept >= 0) {
+    FKept[static_cast<std::size_t>(Span.Kept)] = Text;
+    return;
+  }
+  Span.Kept = static_cast<qint32>(FKept.size());
   FKept.push_back(Text);
-  FLines[static_cast<std::size_t>(Index)] = FKept.back();
 }
 
 // ---------------------------------------------------------------------------
@@ -131,15 +178,23 @@ void TZTextLines::EncodeTo(TSink&& Sink) const {
   Buffer.append(MarkOf(FEncoding));
   const QByteArrayView LineEnd = LineEndOf(FEncoding);
   QStringEncoder Encoder(QtEncodingOf(FEncoding), QStringEncoder::Flag::Stateless);
-  for (const QStringView Line : FLines) {
+  const auto Append = [&](QStringView Text) {
     if (FEncoding == TZTextEncoding::Ansi) {
-      AppendAnsi(Buffer, Line);
-    } else {
-      const qsizetype Used = Buffer.size();
-      Buffer.resize(Used + Encoder.requiredSpace(Line.size()));
-      char* End = Encoder.appendToBuffer(Buffer.data() + Used, Line);
-      Buffer.resize(End - Buffer.constData());
+      AppendAnsi(Buffer, Text);
+      return;
     }
+    const qsizetype Used = Buffer.size();
+    Buffer.resize(Used + Encoder.requiredSpace(Text.size()));
+    char* End = Encoder.appendToBuffer(Buffer.data() + Used, Text);
+    Buffer.resize(End - Buffer.constData());
+  };
+  for (const TZSpan& Span : FLines) {
+    if (Span.Kept >= 0)
+      Append(FKept[static_cast<std::size_t>(Span.Kept)]);
+    else if (InBytes())
+      Buffer.append(FBytes.constData() + Span.Start, Span.Size);
+    else
+      Append(QStringView(FText).sliced(Span.Start, Span.Size));
     Buffer.append(LineEnd);
     if (Buffer.size() >= KChunk) {
       Sink(QByteArrayView(Buffer));
@@ -157,7 +212,12 @@ QByteArray TZTextLines::Encode() const {
 }
 
 void TZTextLines::Save(const QString& Path) const {
-  TZAtomicFile File(Path);
+  // A rename would put a plain file in place of a symbolic link and leave the file
+  // it names unchanged: replace the file the link leads to instead, as a rewrite in
+  // place would.
+  const QFileInfo Info(Path);
+  const QString Resolved = Info.isSymbolicLink() ? Info.canonicalFilePath() : QString();
+  TZAtomicFile File(Resolved.isEmpty() ? Path : Resolved);
   TZOsError Error;
   if (!File.Open(&Error)) ThrowFileError(Error);
   EncodeTo([&](QByteArrayView Chunk) {

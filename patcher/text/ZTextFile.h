@@ -11,9 +11,13 @@
 // are no lines, but they are written back after the lines exactly as they were
 // read, so that a file with an embedded NUL never loses its end.
 //
-// The whole text is decoded in one pass into one buffer; lines are views into it,
-// so a file of many lines costs no allocation per line. A replaced line keeps a
-// shared copy of its new text.
+// Lines are spans of one buffer, so a file of many lines costs no allocation per
+// line. Files in Windows-1252 or UTF-8 stay as bytes: a line is decoded only when
+// it is asked for, and a line that was not replaced is written back as the very
+// bytes it was read from (for valid text the same bytes that decoding and
+// encoding would give; an invalid UTF-8 sequence in a line that no record touches
+// survives instead of turning into U+FFFD). UTF-16 in the machine's byte order
+// is used in place; the other order is decoded whole.
 #pragma once
 
 #include <QByteArray>
@@ -27,20 +31,15 @@ enum class TZTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 class TZTextLines {
  public:
   TZTextLines() = default;
-  TZTextLines(TZTextLines&&) = default;
-  TZTextLines& operator=(TZTextLines&&) = default;
-  // Lines point into the buffer: copying would be easy to get wrong and is never needed.
-  TZTextLines(const TZTextLines&) = delete;
-  TZTextLines& operator=(const TZTextLines&) = delete;
 
-  static TZTextLines Decode(QByteArrayView Bytes);
+  static TZTextLines Decode(QByteArray Bytes);
   // Reads the whole file through the file-system seam; throws EZFileError.
   static TZTextLines Load(const QString& Path);
 
   TZTextEncoding Encoding() const { return FEncoding; }
   qsizetype Count() const { return static_cast<qsizetype>(FLines.size()); }
-  // Index counts from 0; the view stays valid until the line is replaced.
-  QStringView Line(qsizetype Index) const { return FLines[static_cast<std::size_t>(Index)]; }
+  // The text of a line; Index counts from 0.
+  QString Line(qsizetype Index) const;
   void SetLine(qsizetype Index, const QString& Text);
 
   // The bytes of the file as it is written back.
@@ -48,17 +47,31 @@ class TZTextLines {
   // Replaces Path by Encode() in one step (util/ZAtomicFile.h): a temporary file
   // beside it, flushed, given Path's permissions and renamed over it. Throws
   // EZFileError on failure; Path is then as it was and no temporary file is left.
+  // A symbolic link is followed: the file it leads to is replaced, the link stays.
   void Save(const QString& Path) const;
 
  private:
+  // Start and Size count bytes of FBytes (single-byte encodings and UTF-8) or
+  // characters of FText (UTF-16). Kept is the index of the line's new text in
+  // FKept once it was replaced, -1 before.
+  struct TZSpan {
+    qsizetype Start;
+    qsizetype Size;
+    qint32 Kept;
+  };
+  bool InBytes() const {
+    return FEncoding == TZTextEncoding::Ansi || FEncoding == TZTextEncoding::Utf8;
+  }
   template <typename TSink>
   void EncodeTo(TSink&& Sink) const;
 
   TZTextEncoding FEncoding = TZTextEncoding::Ansi;
-  QString FText;                    // the decoded text; never changed once split
-  std::vector<QStringView> FLines;  // into FText or into FKept
-  std::vector<QString> FKept;       // the texts of replaced lines
-  QByteArray FTail;                 // the bytes from the NUL that ended the text on
+  QByteArray FBytes;  // the file as read (single-byte encodings, UTF-8, and UTF-16
+                      // in the machine's byte order, which FText then points into)
+  QString FText;      // the decoded text (UTF-16)
+  std::vector<TZSpan> FLines;
+  std::vector<QString> FKept;  // the texts of replaced lines
+  QByteArray FTail;            // the bytes from the NUL that ended the text on
 };
 
 // A blank is a character with code 32 (space) or lower.

@@ -13,7 +13,7 @@ QByteArray Bytes(const char* Data, std::size_t Size) {
 
 QStringList LinesOf(const TZTextLines& Text) {
   QStringList Lines;
-  for (qsizetype I = 0; I < Text.Count(); ++I) Lines << Text.Line(I).toString();
+  for (qsizetype I = 0; I < Text.Count(); ++I) Lines << Text.Line(I);
   return Lines;
 }
 
@@ -83,6 +83,16 @@ const TZDecodeCase KDecodeCases[] = {
      {QString::fromUtf8("\xF0\x9F\x98\x80")},
      B("\xFF\xFE\x3D\xD8\x00\xDE\r\0\n\0")},
     {"BomOnly", B("\xEF\xBB\xBF"), TZTextEncoding::Utf8, {}, B("\xEF\xBB\xBF")},
+    // Lines no record touches keep their bytes, even where they are not valid UTF-8.
+    {"Utf8InvalidBytesKept",
+     B("\xEF\xBB\xBF"
+       "a\xFF"
+       "b\n\xC3"),
+     TZTextEncoding::Utf8,
+     {QStringLiteral("a\uFFFDb"), QStringLiteral("\uFFFD")},
+     B("\xEF\xBB\xBF"
+       "a\xFF"
+       "b\r\n\xC3\r\n")},
     // A second mark is text (a zero-width no-break space), not swallowed.
     {"SecondBomIsText",
      B("\xEF\xBB\xBF\xEF\xBB\xBFx"),

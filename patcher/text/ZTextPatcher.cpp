@@ -258,7 +258,8 @@ void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines)
   Fire(FEventReadPatchStart, PatchFile);
 
   // Line 0: ">" and the announced number of records, which only feeds progress.
-  const QStringView Header = Text.Count() > 0 ? TrimBlanks(Text.Line(0)) : QStringView();
+  const QString First = Text.Count() > 0 ? Text.Line(0) : QString();
+  const QStringView Header = TrimBlanks(First);
   if (Header.size() < 2 || Header.front() != u'>') return Fail(6000, -1);
   if (const std::optional<qint32> Count = ParseInteger(Header.sliced(1)))
     Announced = *Count;
@@ -266,7 +267,8 @@ void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines)
     Fail(6000, -1);
 
   for (qsizetype Position = 1; Position < Text.Count(); ++Position) {
-    const QStringView Line = TrimLeadingBlanks(Text.Line(Position));
+    const QString Whole = Text.Line(Position);
+    const QStringView Line = TrimLeadingBlanks(Whole);
     if (Line.isEmpty()) continue;
     const QStringView Rest = Line.sliced(1);  // blanks after the mark belong to the text
     const qint32 At = static_cast<qint32>(Position);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "patcher/text/ZTextPatcher.h"
@@ -421,6 +422,16 @@ TEST(PatchWriteBack, KeepsPermissionsAndNeverWritesThePatchFile) {
       QFile::permissions(F.TargetPath()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
       Mode);
   EXPECT_EQ(ReadFileBytes(F.PatchPath()), Patch);
+}
+
+TEST(PatchWriteBack, ALinkedTargetIsPatchedThroughTheLink) {
+  PatchFixture F;
+  F.Write(B(">1\n@1\n-a\n+b\n\\\n"), B("a\n"));
+  const QString Link = F.Dir.filePath(QStringLiteral("link.txt"));
+  ASSERT_TRUE(QFile::link(F.TargetPath(), Link));
+  F.Patcher.Patch(F.PatchPath(), Link);
+  EXPECT_EQ(F.Target(), B("b\r\n"));
+  EXPECT_TRUE(QFileInfo(Link).isSymbolicLink());
 }
 
 TEST(PatchWriteBack, RecordsItsRequestAndKeepsNothing) {

@@ -1,0 +1,332 @@
+#include "patcher/game/ZDRPatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <map>
+
+#include "ZGameVersionFiles.h"
+#include "hash/ZHash.h"
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+#include "tools/ZDemo.h"
+#include "util/ZCodePage.h"
+
+namespace {
+
+const QString KSep = QDir::separator();
+
+// "/" written in a case stands for the platform's separator.
+QString N(const char* Path) { return QString::fromUtf8(Path).replace(u'/', KSep); }
+
+TEST(DRPatcherFolders, WorkingFolderIsTheCurrentFolderDrx) {
+  TZDRPatcher Default;
+  EXPECT_EQ(Default.WorkingDir(), QDir::toNativeSeparators(QDir::currentPath()) + N("/DRX/"));
+  EXPECT_EQ(Default.DuskreachDir(), QString());
+  EXPECT_EQ(Default.TextPatcher().BufferSize(), 2048);
+  ASSERT_EQ(Default.InstFile().size(), 1);
+  EXPECT_EQ(Default.InstFile()[0], TZTPFileHeader{});
+  EXPECT_EQ(TZDRPatcher(N("/data/DRX")).WorkingDir(), N("/data/DRX/"));
+  EXPECT_EQ(TZDRPatcher(N("/data/DRX/")).WorkingDir(), N("/data/DRX/"));
+}
+
+TEST(DRPatcherFolders, SetDRDirAddsASeparatorAndHalvesDoubledOnes) {
+  struct {
+    const char* Before;
+    const char* Dir;
+    const char* After;
+  } const Cases[] = {
+      {"", "/g/sourcemods/DRX", "/g/sourcemods/DRX/"},
+      {"", "/g//sourcemods/DRX//", "/g/sourcemods/DRX/"},
+      {"", "/g///DRX", "/g//DRX/"},  // a run of three keeps two
+      {"", "//server/DRX", "/server/DRX/"},
+      {"", "", ""},          // empty while nothing is set: no change
+      {"/g/DRX/", "", "/"},  // empty once set: a single separator
+      {"/g/DRX/", "/g/DRX/", "/g/DRX/"},
+  };
+  for (const auto& Case : Cases) {
+    TZDRPatcher Patcher(N("/w"));
+    if (*Case.Before) Patcher.SetDRDir(N(Case.Before));
+    Patcher.SetDRDir(N(Case.Dir));
+    EXPECT_EQ(Patcher.DuskreachDir(), N(Case.After)) << Case.Dir;
+  }
+  // Other letter case: the same folder only where file names ignore case.
+  TZDRPatcher Patcher(N("/w"));
+  Patcher.SetDRDir(N("/Games/DRX/"));
+  Patcher.SetDRDir(N("/games/drx"));
+  EXPECT_EQ(Patcher.DuskreachDir(), N(QDir::separator() == u'\\' ? "/Games/DRX/" : "/games/drx/"));
+}
+
+TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
+  for (const char* Safe : {"gameinfo.txt", "maps\\credits.bsp", "a/b.txt", "..x\\y..", "null", ""})
+    EXPECT_TRUE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Safe))) << Safe;
+  for (const char* Unsafe : {"..\\outside.txt", "maps\\..\\..\\x", "a/../../b", "..", "\\root.txt",
+                             "/etc/passwd", "C:\\Windows\\x.dll", "c:x", "\\\\server\\share\\x"})
+    EXPECT_FALSE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Unsafe))) << Unsafe;
+}
+
+// A fresh demo per test, HOME pointing at its home folder.
+class DRPatcherDemo : public ::testing::Test {
+ public:
+  void SetUp() override {
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
+    FOldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(Root.filePath("home")));
+  }
+  void TearDown() override { qputenv("HOME", FOldHome); }
+
+  QString Data() const { return Root.filePath("archive/DRX") + u'/'; }
+  QString Game() const { return Root.filePath("sourcemods/DRX") + u'/'; }
+  // The game folder as it stands: every file with its bytes.
+  std::map<QString, QByteArray> Snapshot() const {
+    std::map<QString, QByteArray> Files;
+    for (const QString& File : FilesBelow(Game())) Files[File] = ReadFileBytes(Game() + File);
+    return Files;
+  }
+  std::unique_ptr<TZDRPatcher> Started() {
+    auto Patcher = std::make_unique<TZDRPatcher>(Data());
+    EXPECT_TRUE(Patcher->CheckRequirements());
+    return Patcher;
+  }
+  void ChangeOneByte(const QString& Path) {
+    QByteArray Bytes = ReadFileBytes(Path);
+    Bytes[Bytes.size() / 2] = char(Bytes[Bytes.size() / 2] ^ 1);
+    WriteFileBytes(Path, Bytes);
+  }
+  // Writes an INI list and converts it into the data folder under Name.
+  void WriteList(const char* Name, const QByteArray& Ini) {
+    const QString Source = Root.filePath(QString::fromLatin1(Name) + QStringLiteral(".ini"));
+    WriteFileBytes(Source, Ini);
+    TZTextPatcher Converter;
+    Converter.Convert(Source, Data() + QString::fromLatin1(Name));
+    ASSERT_EQ(Converter.LastError(), 0) << Name;
+  }
+
+  QTemporaryDir Root;
+  QByteArray FOldHome;
+};
+
+TEST_F(DRPatcherDemo, RequirementsSetTheGameFolderFromSteam) {
+  auto Patcher = Started();
+  EXPECT_EQ(Patcher->DuskreachDir(), QDir::toNativeSeparators(Game()));
+  EXPECT_EQ(Patcher->InstFile().size(), 7);
+  EXPECT_EQ(Patcher->UnstFile().size(), 7);
+  EXPECT_TRUE(Patcher->DebugLoad().isEmpty());
+}
+
+TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
+  struct TZCase {
+    const char* Name;
+    std::function<void(DRPatcherDemo&)> Break;
+    TZDRPatcherError Code;
+    const char* File;  // relative to the data folder; empty for none
+    int InstEntries;   // entries of FInstFile afterwards
+  };
+  const QByteArray NoValve =
+      "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Other\"\n\t\t\t{\n"
+      "\t\t\t}\n\t\t}\n\t}\n}\n";
+  const TZCase Cases[] = {
+      {"no_lists",
+       [](DRPatcherDemo& T) {
+         QFile::remove(T.Data() + "zelt_install");
+         QFile::remove(T.Data() + "zelt_uninstall");
+       },
+       1000, "zelt_install", 1},
+      {"no_uninstall_list", [](DRPatcherDemo& T) { QFile::remove(T.Data() + "zelt_uninstall"); },
+       1000, "zelt_uninstall", 1},
+      {"folder_named_like_the_list",
+       [](DRPatcherDemo& T) {
+         QFile::remove(T.Data() + "zelt_install");
+         QDir().mkpath(T.Data() + "zelt_install");
+       },
+       1000, "zelt_install", 1},
+      {"damaged_install_list",
+       [](DRPatcherDemo& T) { WriteFileBytes(T.Data() + "zelt_install", "not a list"); }, 1001,
+       "zelt_install", 1},
+      {"damaged_uninstall_list",
+       [](DRPatcherDemo& T) {  // cut inside its fourth entry
+         const QString List = T.Data() + "zelt_uninstall";
+         WriteFileBytes(List, ReadFileBytes(List).left(29 + 638 * 3 + 10));
+       },
+       1001, "zelt_uninstall", 7},
+      {"registry_without_valve_key",
+       [&](DRPatcherDemo& T) {
+         WriteFileBytes(T.Root.filePath("home/.steam/registry.vdf"), NoValve);
+       },
+       1002, "", 7},
+      {"no_registry_file",
+       [](DRPatcherDemo& T) { QFile::remove(T.Root.filePath("home/.steam/registry.vdf")); }, 1002,
+       "", 7},
+  };
+  for (const TZCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TearDown();
+    Root.remove();
+    Root = QTemporaryDir();  // NOLINT: a fresh demo for each case
+    SetUp();
+    Case.Break(*this);
+    TZDRPatcher Patcher(Data());
+    std::vector<std::pair<TZDRPatcherError, QString>> Reports;
+    Patcher.OnCheckRequirementsError() = [&](TZDRPatcher* Sender, TZDRPatcherError E,
+                                             const QString& F) {
+      EXPECT_EQ(Sender, &Patcher);
+      Reports.emplace_back(E, F);
+    };
+    EXPECT_FALSE(Patcher.CheckRequirements());
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].first, Case.Code);
+    EXPECT_EQ(
+        Reports[0].second,
+        *Case.File ? QDir::toNativeSeparators(Data()) + QString::fromLatin1(Case.File) : QString());
+    EXPECT_EQ(Patcher.InstFile().size(), Case.InstEntries);
+    EXPECT_EQ(Patcher.DuskreachDir(), QString());
+  }
+}
+
+TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
+  WriteFileBytes(Root.filePath("home/.steam/registry.vdf"),
+                 "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { "
+                 "\"SourceModInstallPath\" \"\" } } } } }");
+  TZDRPatcher Patcher(Data());
+  EXPECT_TRUE(Patcher.CheckRequirements());  // also without a handler
+  EXPECT_EQ(Patcher.DuskreachDir(), N("/DRX/"));
+}
+
+TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
+  if (!KGameVersionIsDemo) GTEST_SKIP() << "ZELT_GAME_MANIFEST names another game than the demo";
+  TZDRPatcher Patcher(Data());
+  EXPECT_TRUE(Patcher.IsDRValidDir(Game()));
+  EXPECT_TRUE(Patcher.IsDRValidDir(Game().chopped(1)));  // without the separator
+  EXPECT_FALSE(Patcher.IsDRValidDir(Root.filePath("missing")));
+  EXPECT_EQ(Patcher.DuskreachDir(), QString());
+
+  // A file that cannot be read counts as not matching; the check still answers.
+  {
+    TZFaultFileSystem Faults;
+    TZScopedFileSystem Scope(Faults);
+    Faults.Inject({TZFileOp::Open, QStringLiteral("credits.bsp"), 0, -1});
+    EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  }
+  ChangeOneByte(Game() + "maps/credits.bsp");
+  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  QFile::remove(Game() + "maps/credits.bsp");
+  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  QDir().mkpath(Game() + "maps/credits.bsp");  // a folder of that name
+  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+}
+
+TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
+  const auto Original = Snapshot();
+  auto Patcher = Started();
+  EXPECT_FALSE(Patcher->IsDRPatched());
+  EXPECT_FALSE(Patcher->UnPatch());  // not installed: refused
+  EXPECT_EQ(Snapshot(), Original);
+
+  ASSERT_TRUE(Patcher->CheckInstall());
+  int Errors = 0;
+  Patcher->TextPatcher().OnCopyFileError() = [&](auto...) { ++Errors; };
+  Patcher->TextPatcher().OnPatchFileError() = [&](auto...) { ++Errors; };
+  Patcher->TextPatcher().OnDeleteFileError() = [&](auto...) { ++Errors; };
+  EXPECT_TRUE(Patcher->Patch());
+  EXPECT_EQ(Errors, 0);
+  EXPECT_TRUE(Patcher->IsDRPatched());
+  // The translated files are the ones the list describes.
+  TZSHA1 Hasher;
+  for (const TZTPFileHeader& Entry : Patcher->InstFile()) {
+    const QString File = TZDRPatcher::JoinPath(Game(), FromAnsi(Entry.FFile.Bytes()));
+    const QByteArray Expected =
+        Entry.Tag.Bytes() == "$P" ? Entry.FilePatchedSHA1.Bytes() : Entry.FileSHA1.Bytes();
+    EXPECT_EQ(Hasher.HashFile(File), FromAnsi(Expected)) << File.toStdString();
+  }
+  const auto Installed = Snapshot();
+  EXPECT_FALSE(Patcher->Patch());  // already installed: refused, nothing touched
+  EXPECT_EQ(Snapshot(), Installed);
+
+  ASSERT_TRUE(Patcher->CheckUninstall());
+  EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Errors, 0);
+  EXPECT_FALSE(Patcher->IsDRPatched());
+  EXPECT_EQ(Snapshot(), Original);
+}
+
+TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
+  auto Patcher = Started();
+  ASSERT_TRUE(Patcher->CheckInstall());
+  ASSERT_TRUE(Patcher->CheckUninstall());
+  for (const char* File : {"sound/vo/intro_fr.wav", "patches/titles.patch"}) {
+    const QByteArray Kept = ReadFileBytes(Data() + File);
+    ChangeOneByte(Data() + File);
+    EXPECT_FALSE(Patcher->CheckInstall()) << File;
+    EXPECT_TRUE(Patcher->CheckUninstall()) << File;  // neither is taken by the removal
+    WriteFileBytes(Data() + File, Kept);
+  }
+  ChangeOneByte(Data() + "patches/chapters.unpatch");
+  EXPECT_FALSE(Patcher->CheckUninstall());
+  EXPECT_TRUE(Patcher->CheckInstall());
+
+  TZFaultFileSystem Faults;
+  TZScopedFileSystem Scope(Faults);
+  Faults.Inject({TZFileOp::Read, QStringLiteral("drx_french.txt"), 0, -1});
+  EXPECT_FALSE(Patcher->CheckInstall());
+}
+
+TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
+  WriteList("zelt_install",
+            "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=lisez-moi_drx_fr.txt\nFileSHA1=null\n");
+  WriteList("zelt_uninstall", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
+  auto Patcher = Started();
+  EXPECT_FALSE(Patcher->CheckInstall());   // present, but no digest to prove it
+  EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
+}
+
+TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouched) {
+  // Beside the game folder: what a list must never reach.
+  const QString Outside = Root.filePath("sourcemods/victim.txt");
+  WriteFileBytes(Outside, "keep me");
+  WriteFileBytes(Data() + "payload.txt", "payload");
+  const QByteArray Digest = TZSHA1().HashStr(QByteArray("payload"));
+  const QByteArray Absolute = QFile::encodeName(QDir::toNativeSeparators(Outside));
+  const QByteArray Readme = "lisez-moi_drx_fr.txt";
+  const QByteArray ReadmeDigest = TZSHA1().HashStr(ReadFileBytes(Data() + Readme));
+  WriteList(
+      "zelt_install",
+      "[MAIN]\nFilesCount=4\n"
+      "[FILE_0]\nTag=$A\nFile=..\\victim.txt\nFileSHA1=" +
+          Digest +
+          "\n"
+          "[FILE_1]\nTag=$P\nFile=scripts\\titles.txt\nPatchFile=..\\..\\sourcemods\\victim.txt\n"
+          "PatchFileSHA1=" +
+          TZSHA1().HashStr(QByteArray("keep me")) +
+          "\n"
+          "[FILE_2]\nTag=$A\nFile=" +
+          Absolute + "\nFileSHA1=" + Digest +
+          "\n"
+          "[FILE_3]\nTag=$A\nFile=" +
+          Readme + "\nFileSHA1=" + ReadmeDigest + "\n");
+  WriteList("zelt_uninstall",
+            "[MAIN]\nFilesCount=3\n"
+            "[FILE_0]\nTag=$D\nFile=maps\\..\\..\\victim.txt\n"
+            "[FILE_1]\nTag=$D\nFile=" +
+                Absolute +
+                "\n"
+                "[FILE_2]\nTag=$D\nFile=" +
+                Readme + "\n");
+  const auto Original = Snapshot();
+  auto Patcher = Started();
+  EXPECT_FALSE(Patcher->CheckInstall());
+  EXPECT_FALSE(Patcher->CheckUninstall());
+  // Even when the walks run regardless, they act on the safe entry only.
+  EXPECT_TRUE(Patcher->Patch());
+  EXPECT_EQ(ReadFileBytes(Outside), "keep me");
+  auto Expected = Original;
+  Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
+  EXPECT_EQ(Snapshot(), Expected);
+  EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(ReadFileBytes(Outside), "keep me");
+  EXPECT_EQ(Snapshot(), Original);
+  EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+# Runs zelt-pack demo, status, install and uninstall as a user would, from the
+# installer's folder with HOME at the demo's home. Arguments: ZELT_PACK, WORK.
+
+file(REMOVE_RECURSE "${WORK}")
+set(ARCHIVE "${WORK}/archive")
+
+# run(<expected exit> <stdout var> <stderr var> args...)
+function(run expected out err)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${ARGN}
+                  WORKING_DIRECTORY "${ARCHIVE}" RESULT_VARIABLE code
+                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
+  if(NOT code EQUAL expected)
+    message(FATAL_ERROR "zelt-pack ${ARGN}: exit ${code}, expected ${expected}\n${stdout}\n${stderr}")
+  endif()
+  set(${out} "${stdout}" PARENT_SCOPE)
+  set(${err} "${stderr}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in text what)
+  string(FIND "${text}" "${what}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "expected \"${what}\" in:\n${text}")
+  endif()
+endfunction()
+
+# Every file of the game folder with its digest, as one text.
+function(game_state var)
+  file(GLOB_RECURSE files RELATIVE "${WORK}/sourcemods" "${WORK}/sourcemods/*")
+  list(SORT files)
+  set(state "")
+  foreach(f IN LISTS files)
+    file(SHA1 "${WORK}/sourcemods/${f}" digest)
+    string(APPEND state "${digest}  ${f}\n")
+  endforeach()
+  set(${var} "${state}" PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND "${ZELT_PACK}" demo "${WORK}" RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "zelt-pack demo failed: ${code}")
+endif()
+game_state(original)
+
+run(0 out err status)
+expect_in("${out}" "Dossier du jeu : ${WORK}/sourcemods/DRX/")
+expect_in("${out}" "Version 1.0 : oui")
+expect_in("${out}" "Traduction installée : non")
+run(1 out err uninstall)
+expect_in("${err}" "La traduction n'est pas installée")
+
+run(0 out err install)
+expect_in("${out}" "[INFO ] -->Copie du fichier \"${ARCHIVE}/DRX/sound/vo/intro_fr.wav\"")
+expect_in("${out}" "[INFO ] <--Fin de la modification du fichier.")
+string(FIND "${out}" "[ERROR]" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "install logged errors:\n${out}")
+endif()
+run(0 out err status)
+expect_in("${out}" "Traduction installée : oui")
+game_state(installed)
+run(1 out err install)
+expect_in("${err}" "La traduction est déjà installée")
+game_state(after_refusal)
+if(NOT after_refusal STREQUAL installed)
+  message(FATAL_ERROR "a refused install changed the game folder")
+endif()
+
+run(0 out err uninstall)
+game_state(restored)
+if(NOT restored STREQUAL original)
+  message(FATAL_ERROR "uninstall did not give back the game:\n${original}\n---\n${restored}")
+endif()
+
+# hash in sha1sum's form.
+file(SHA1 "${WORK}/sourcemods/DRX/maps/credits.bsp" credits)
+run(0 out err hash "${WORK}/sourcemods/DRX/maps/credits.bsp")
+if(NOT out STREQUAL "${credits}  ${WORK}/sourcemods/DRX/maps/credits.bsp\n")
+  message(FATAL_ERROR "hash output: ${out}")
+endif()
+run(1 out err hash "${WORK}/missing")
+
+# A changed data file: the critical message, nothing installed.
+file(READ "${ARCHIVE}/DRX/patches/titles.patch" patch HEX)
+file(APPEND "${ARCHIVE}/DRX/patches/titles.patch" " ")
+run(1 out err install)
+expect_in("${err}" "Les fichiers locaux sont corrompus")
+game_state(after_critical)
+if(NOT after_critical STREQUAL original)
+  message(FATAL_ERROR "a failed source check changed the game folder")
+endif()
+
+# Another game folder; no Steam; wrong usage.
+run(1 out err status --game "${WORK}/archive")
+expect_in("${out}" "Version 1.0 : non")
+file(REMOVE "${WORK}/home/.steam/registry.vdf")
+run(1 out err status)
+expect_in("${err}" "Impossible de lire les informations relatives à votre installation Steam")
+run(0 out err status --game "${WORK}/sourcemods/DRX" --data "${ARCHIVE}/DRX")
+run(2 out err status --bogus)
+run(2 out err install --game)
+run(2 out err hash)
+run(2 out err demo)
