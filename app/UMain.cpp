@@ -276,6 +276,9 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
   }
   FormClose();
   Event->accept();
+  // The main window's end is the program's end (the hidden log window must not keep
+  // the loop running).
+  RequestTerminate();
 }
 
 // Also refused while an action runs: it uses the game patcher that closing releases.
@@ -329,6 +332,7 @@ void TFormMain::SwitchUIMode() {
 // --- commands
 
 void TFormMain::BtnInstallClick() {
+  if (FActionRunning) return;
   if (FDRInstallDirPatched) return;
   SwitchUIMode();
   BtnInstall->setEnabled(false);
@@ -337,6 +341,7 @@ void TFormMain::BtnInstallClick() {
 }
 
 void TFormMain::BtnUninstallClick() {
+  if (FActionRunning) return;
   if (!FDRInstallDirPatched) return;
   SwitchUIMode();
   BtnInstall->setEnabled(false);
@@ -369,6 +374,7 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormMain::LblInstallDirPathClick() {
+  if (FActionRunning) return;
   EditInstallDirPath->setText(FDRInstallDirPath);
   LblInstallDirPath->hide();
   EditInstallDirPath->show();
@@ -383,7 +389,7 @@ bool TFormMain::EditInstallDirPathKeyDown(int Key) {
 }
 
 void TFormMain::EditInstallDirPathExit() {
-  if (FUIMode || !LblInstallDirPath->isHidden()) return;
+  if (FUIMode || FActionRunning || !LblInstallDirPath->isHidden()) return;
   const QString Text = EditInstallDirPath->text();
   // The label comes back before the edit box goes: hiding the focused edit box
   // loses its focus, which calls this handler again, now with nothing to do.
@@ -412,7 +418,9 @@ void TFormMain::LblCopyrightClick() {
 void TFormMain::RunAction(const QString& Action) {
   if (FActionRunning) return;  // one action at a time
   FActionRunning = true;
+  setProperty("ZeltActionRunning", true);
   TFormThread::Run(Action);
+  setProperty("ZeltActionRunning", false);
   FActionRunning = false;
   // Ending the loops ends every nested one at once too, so it waits for the action.
   if (FTerminateRequested && FEventTerminate) FEventTerminate();

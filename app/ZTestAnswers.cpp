@@ -63,6 +63,7 @@ void TZTestAnswers::PollMainWindow() {
     if (!Window->isVisible() || !Window->isEnabled() ||
         Window->windowTitle() != QGuiApplication::applicationDisplayName())
       continue;
+    if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Install = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
       if (Button->text() == u"Installer" && Button->isEnabled()) Install = Button;
