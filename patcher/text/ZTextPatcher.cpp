@@ -1,8 +1,17 @@
 #include "patcher/text/ZTextPatcher.h"
 
 #include "patcher/text/ZTextFile.h"
+#include "patcher/text/ZCopyLoop.h"
+#include "patcher/text/ZIniFile.h"
+#include "patcher/text/ZListFormat.h"
 #include "platform/ZFileSystem.h"
+#include "util/ZAtomicFile.h"
 #include "util/ZIOUtils.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <random>
 
 TZTextPatcher::TZTextPatcher() = default;
 
@@ -135,20 +144,82 @@ void TZTextPatcher::WaitFor() {}
 
 void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile) {
   FThreadRunning = true;
-  Q_UNUSED(SourceFile);
-  Q_UNUSED(DestFile);
+  const qint64 Chunk = std::max<quint16>(FBufferSize, 1);  // 0 would never advance
+  TZFileSystem& Fs = FileSystem();
+  // With every name taken (a one-letter name has 62), the check below fails with 1003.
+  QString Temp = RandomFileName(DestFile);
+  for (int Draw = 1; Draw < 1000 && Fs.FileExists(Temp); ++Draw) Temp = RandomFileName(DestFile);
+  const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
+    Report(FEventCopyFileError, Code, File, qint64(-1));
+  };
+  if (!Fs.FileExists(SourceFile)) return Fail(1000, SourceFile);
+  if (IsFileInUse(SourceFile)) return Fail(1001, SourceFile);
+  if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(1002, SourceFile);
+  if (!CanCreateFile(Temp)) return Fail(1003, Temp);
+
+  // Until the copy has its final name, leaving the operation removes it.
+  struct TZTempFile {
+    QString Path;
+    ~TZTempFile() {
+      if (!Path.isEmpty()) FileSystem().Remove(Path, nullptr);
+    }
+  } Guard;
+  TZOsError Error;
+  std::unique_ptr<TZFileHandle> Source = Fs.Open(SourceFile, TZAccess::Read, TZShare::None, &Error);
+  if (!Source) ThrowFileError(Error);
+  // Replace: a probe file that could not be removed again is simply reused.
+  std::unique_ptr<TZFileHandle> Target = Fs.Create(Temp, TZCreate::Replace, &Error);
+  if (!Target) ThrowFileError(Error);
+  Guard.Path = Temp;
+  const qint64 Size = Source->Size();
+  if (Size < 0) ThrowFileError(Source->Error());
+
+  Fire(FEventCopyFileStart, SourceFile, DestFile);
+  const qint32 Total = KiBRounded(Size);
+  const bool Copied =
+      CopyInChunks(*Source, *Target, Size, Chunk,
+                   [&](qint64 Read) { Fire(FEventCopyFileProgress, KiBRounded(Read), Total); }) &&
+      Target->Flush() && Target->Close();
+  Source.reset();
+  Target.reset();
+  if (!Copied) return Fail(1004, Temp);  // the guard removes the temporary file
+
+  // From here on the complete copy is kept, under whichever name it ends with. The
+  // rename replaces the destination in one step, so it is never missing.
+  Guard.Path.clear();
+  if (Fs.FileExists(DestFile) && IsFileInUse(DestFile)) return Fail(1005, DestFile);
+  if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error)) return Fail(1006, DestFile);
+  Fs.SyncFolder(FolderOf(DestFile), nullptr);  // durability of the new name: best effort
+  Fire(FEventCopyFileComplete, Total, Total);
   FThreadRunning = false;
 }
 
 
 
-QString TZTextPatcher::RandomFileName(const QString& Path) const { return Path; }
+QString TZTextPatcher::RandomFileName(const QString& Path) const {
+  static constexpr char KAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  thread_local std::mt19937 Generator(
+      static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> Pick(0, 61);
+  qsizetype Cut = Path.lastIndexOf(u'/');
+  if (QDir::separator() == u'\\')
+    Cut = std::max({Cut, Path.lastIndexOf(u'\\'), Path.lastIndexOf(u':')});
+  QString Name = Path.left(Cut + 1);
+  for (qsizetype I = Cut + 1; I < Path.size(); ++I) Name += QLatin1Char(KAlphabet[Pick(Generator)]);
+  return Name;
+}
 
 
 
 void TZTextPatcher::DeleteBody(const QString& FilePath) {
   FThreadRunning = true;
-  Q_UNUSED(FilePath);
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FilePath)) return Report(FEventDeleteFileError, 3000, FilePath);
+  if (IsFileInUse(FilePath)) return Report(FEventDeleteFileError, 3001, FilePath);
+  Fire(FEventDeleteFileStart, FilePath);
+  if (!Fs.Remove(FilePath, nullptr)) return Report(FEventDeleteFileError, 3002, FilePath);
+  Fire(FEventDeleteFileComplete, FilePath);
   FThreadRunning = false;
 }
 
@@ -161,7 +232,43 @@ void TZTextPatcher::DeleteBody(const QString& FilePath) {
 
 void TZTextPatcher::LoadBody(const QString& FilePath) {
   FThreadRunning = true;
-  Q_UNUSED(FilePath);
+  const auto Fail = [&](TZTextPatcherError Code, qint64 Offset) {
+    Report(FEventLoadFileError, Code, FilePath, Offset);
+  };
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FilePath)) return Fail(4000, -1);
+  if (IsFileInUse(FilePath)) return Fail(4001, -1);
+  if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(4002, -1);
+
+  std::unique_ptr<TZFileHandle> File = Fs.Open(FilePath, TZAccess::Read, TZShare::None, nullptr);
+  QByteArray Bytes(KListEntrySize, '\0');
+  const qint64 Got = File ? ReadFully(*File, Bytes.data(), KListHeaderSize) : -1;
+  TZTPMainHeader Header;
+  if (Got < 0 || !DecodeListHeader(QByteArrayView(Bytes).first(Got), Header)) return Fail(4003, -1);
+  Header.Sign = MapListText(Header.Sign, &UnscrambleStr);
+  if (!IsValidMainHeader(Header)) return Fail(4003, -1);
+
+  Fire(FEventLoadFileStart, FilePath);
+  TZTPFileHeaderArr Loaded;
+  bool Readable = true;
+  for (int I = 0; I < Header.FilesCnt; ++I) {
+    // A cut file or a failed read leaves this entry and every later one unreadable:
+    // each is refused, so the list never passes as complete.
+    const qint64 Read = Readable ? ReadFully(*File, Bytes.data(), KListEntrySize) : -1;
+    Readable = Read == KListEntrySize;
+    TZTPFileHeader Entry;
+    if (Readable && DecodeListEntry(Bytes, Entry) &&
+        IsValidFileHeader(Entry = MapListTexts(Entry, &UnscrambleStr)))
+      Loaded.append(Entry);
+    else
+      Fail(4004, KListHeaderSize + qint64(KListEntrySize) * I);
+    Fire(FEventLoadFileProgress, qint32(Loaded.size()), qint32(Header.FilesCnt));
+  }
+  File.reset();
+  FMainHeader = Header;
+  FFileHeaders.clear();
+  FFileHeaders = std::move(Loaded);
+  Fire(FEventLoadFileComplete, qint32(FFileHeaders.size()), qint32(Header.FilesCnt));
   FThreadRunning = false;
 }
 
@@ -169,31 +276,83 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
 
 void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFile) {
   FThreadRunning = true;
-  Q_UNUSED(SourceFile);
-  Q_UNUSED(DestFile);
+  const auto Fail = [&](TZTextPatcherError Code, const QString& Line) {
+    Report(FEventConvertListReadError, Code, SourceFile, Line);
+  };
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(SourceFile)) return Fail(5000, QString());
+  if (IsFileInUse(SourceFile)) return Fail(5001, QString());
+  if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(5002, QString());
+
+  Fire(FEventConvertListReadStart, SourceFile);
+  const TZIniFile Ini(ReadWholeFile(SourceFile));
+  const qint32 Count = Ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("FilesCount"), -1);
+  if (Count <= 0) return Fail(5003, QString());
+  TZTPFileHeaderArr Accepted;
+  for (qint32 I = 0; I < Count; ++I) {
+    const QString Section = ListSectionName(I);
+    if (!Ini.SectionExists(Section)) {
+      Fail(5004, Section);
+      continue;
+    }
+    const TZTPFileHeader Entry = ListEntryFromIni(Ini, Section);
+    if (!IsValidFileHeader(Entry)) {
+      Fail(5005, Section);
+      continue;
+    }
+    Accepted.append(Entry);
+    Fire(FEventConvertListReadProgress, qint32(Accepted.size()), Count);
+  }
+  const auto Written = qint32(Accepted.size());
+  Fire(FEventConvertListReadComplete, SourceFile, Written, Written);
+  Fire(FEventConvertListWriteStart, DestFile);
+  if (Written == 0) return Report(FEventConvertListWriteError, TZTextPatcherError(5006), DestFile);
+  // FilesCnt is one byte: a list it cannot count would load as a shorter one.
+  if (Written > KListMaxEntries)
+    return Report(FEventConvertListWriteError, KListTooManyEntries, DestFile);
+
+  TZTPMainHeader Header;
+  Header.Version = KListVersion;
+  AssignListText(Header.Sign, ScrambleStr(QString::fromUtf16(KListSignature)));
+  Header.FilesCnt = static_cast<quint8>(Written);
+  TZAtomicFile Out(DestFile);  // the destination is replaced in one step, or kept
+  TZOsError Error;
+  if (!Out.Open(&Error) || !Out.Write(EncodeListHeader(Header), &Error)) ThrowFileError(Error);
+  for (qint32 I = 0; I < Written; ++I) {
+    if (!Out.Write(EncodeListEntry(MapListTexts(Accepted[I], &ScrambleStr)), &Error))
+      ThrowFileError(Error);
+    Fire(FEventConvertListWriteProgress, I + 1, Written);
+  }
+  if (!Out.Commit(&Error)) ThrowFileError(Error);
+  Fire(FEventConvertListWriteComplete, DestFile, Written, Written);
   FThreadRunning = false;
 }
 
 
 
-QString TZTextPatcher::ScrambleStr(const QString& S) { return S; }
+QString TZTextPatcher::ScrambleStr(const QString& S) { return ShiftListText(S, +1); }
 
 
 
-QString TZTextPatcher::UnscrambleStr(const QString& S) { return S; }
+QString TZTextPatcher::UnscrambleStr(const QString& S) { return ShiftListText(S, -1); }
 
 
 
 bool TZTextPatcher::IsValidMainHeader(const TZTPMainHeader& Header) {
-  Q_UNUSED(Header);
-  return false;
+  // The signature is ASCII: comparing without letter case needs no locale rules.
+  return Header.Sign.Length == 26 &&
+         FromAnsi(Header.Sign.Bytes())
+                 .compare(QString::fromUtf16(KListSignature), Qt::CaseInsensitive) == 0;
 }
 
 
 
 bool TZTextPatcher::IsValidFileHeader(const TZTPFileHeader& Entry) {
-  Q_UNUSED(Entry);
-  return false;
+  const QString Tag = FromAnsi(Entry.Tag.Bytes());
+  const bool Known = Tag.compare(u"$A", Qt::CaseInsensitive) == 0 ||
+                     Tag.compare(u"$P", Qt::CaseInsensitive) == 0 ||
+                     Tag.compare(u"$D", Qt::CaseInsensitive) == 0;
+  return Known && Entry.FFile.Bytes() != "null";  // "NULL" is a file name like any other
 }
 
 

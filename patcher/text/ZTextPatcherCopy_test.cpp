@@ -1,0 +1,387 @@
+// Copy and Delete: progress per chunk, every code with its file, and what stays on
+// disk after each failure (never a destination cut short or missing).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+#include <set>
+
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+
+namespace {
+
+QByteArray Content(int Size) {
+  QByteArray Bytes(Size, Qt::Uninitialized);
+  for (int I = 0; I < Size; ++I) Bytes[I] = char((I * 7 + I / 251) & 0xFF);
+  return Bytes;
+}
+
+int KiB(qint64 Bytes) { return int(std::nearbyint(double(Bytes) / 1024.0)); }  // halves to even
+
+// The progress figures of a copy that reads one chunk at a time, step by step.
+QStringList ChunkByChunk(qint64 Size, qint64 Chunk) {
+  QStringList Events;
+  qint64 Read = 0;
+  for (;;) {
+    if (Chunk >= Size) Chunk = Size;
+    Events << QString("progress %1/%2").arg(KiB(Read)).arg(KiB(Size));
+    if (Read >= Size) break;
+    Read += Chunk;
+    if (Chunk >= Size - Read) Chunk = Size - Read;
+  }
+  return Events;
+}
+
+void SetMode(const QString& Path, mode_t Mode) {
+  ::chmod(QFile::encodeName(Path).constData(), Mode);
+}
+
+class CopyTest : public ::testing::Test {
+ protected:
+  CopyTest() {
+    P.SetBufferSize(2048);
+    P.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
+      Events << "start " + Name(S) + " " + Name(D);
+    };
+    P.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint64 O) {
+      Events << QString("error %1 %2 %3").arg(E).arg(Name(F)).arg(O);
+      ErrorFile = F;
+    };
+    P.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
+      Events << QString("progress %1/%2").arg(C).arg(T);
+    };
+    P.OnCopyFileComplete() = [this](TZTextPatcher*, qint32 W, qint32 T) {
+      Events << QString("complete %1/%2").arg(W).arg(T);
+    };
+    P.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) {
+      Events << "delete " + Name(F);
+    };
+    P.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
+      Events << QString("error %1 %2").arg(E).arg(Name(F));
+    };
+    P.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString& F) {
+      Events << "deleted " + Name(F);
+    };
+  }
+  static QString Name(const QString& Path) { return Path.section(u'/', -1); }
+  QString Path(const QString& Name) const { return Dir.filePath(Name); }
+  void Copy(const QString& Source, const QString& Dest) {
+    Events.clear();
+    ErrorFile.clear();
+    P.Copy(Path(Source), Path(Dest));
+  }
+  // Files of the folder other than those named.
+  QStringList Others(const QStringList& Known) const {
+    QStringList Files = FilesBelow(Dir.path());
+    for (const QString& Name : Known) Files.removeAll(Name);
+    return Files;
+  }
+
+  QTemporaryDir Dir;
+  TZTextPatcher P;
+  QStringList Events;
+  QString ErrorFile;
+};
+
+TEST_F(CopyTest, ProgressPerChunkInRoundedKiB) {
+  struct {
+    int Size;
+    quint16 Chunk;
+  } const Cases[] = {
+      {0, 2048},                                 // one event, 0 of 0
+      {2048, 2048},                              // exactly one chunk: two events
+      {5000, 2048},                              // 0, 2, 4, 5 of 5
+      {1536, 2048},                              // 1.5 KiB rounds to 2
+      {2560, 4096},                              // 2.5 KiB rounds to 2
+      {3584, 512},                               // 3.5 KiB rounds to 4
+      {65536, 2048},                             // one whole block
+      {65537, 2048},                             // one byte into the next block
+      {200000, 2048},                            // several blocks, the last one short
+      {150001, 1000},                            // a chunk that does not divide the block
+      {70000, 1},     {140000, 65535}, {10, 0},  // below the contract: moves on as with 1
+  };
+  for (const auto& Case : Cases) {
+    const QByteArray Data = Content(Case.Size);
+    WriteFileBytes(Path("src"), Data);
+    P.SetBufferSize(Case.Chunk);
+    Copy("src", "dest");
+    const QString What = QString("%1 bytes in chunks of %2").arg(Case.Size).arg(Case.Chunk);
+    const QStringList Expected = QStringList{"start src dest"} +
+                                 ChunkByChunk(Case.Size, std::max<int>(Case.Chunk, 1)) +
+                                 QStringList{QString("complete %1/%1").arg(KiB(Case.Size))};
+    EXPECT_EQ(Events, Expected) << What.toStdString();
+    EXPECT_EQ(ReadFileBytes(Path("dest")), Data) << What.toStdString();
+    EXPECT_EQ(Others({"src", "dest"}), QStringList()) << What.toStdString();
+  }
+}
+
+TEST_F(CopyTest, FiveThousandBytesInChunksOf2048) {
+  WriteFileBytes(Path("src"), Content(5000));
+  WriteFileBytes(Path("dest"), "old");
+  Copy("src", "dest");
+  EXPECT_EQ(Events, (QStringList{"start src dest", "progress 0/5", "progress 2/5", "progress 4/5",
+                                 "progress 5/5", "complete 5/5"}));
+  EXPECT_EQ(P.LastError(), 0);
+  EXPECT_FALSE(P.ThreadRunning());
+}
+
+TEST_F(CopyTest, EmptyFileAndSameNameTwice) {
+  WriteFileBytes(Path("src"), "");
+  Copy("src", "dest");
+  EXPECT_EQ(Events, (QStringList{"start src dest", "progress 0/0", "complete 0/0"}));
+  EXPECT_EQ(ReadFileBytes(Path("dest")), "");
+  WriteFileBytes(Path("src"), "again");
+  Copy("src", "dest");
+  Copy("src", "dest");
+  EXPECT_EQ(ReadFileBytes(Path("dest")), "again");
+  EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"dest", "src"}));
+}
+
+// The temporary name: beside the destination, as long as its file name, drawn from
+// the 62 letters and digits, different from run to run.
+TEST_F(CopyTest, TemporaryName) {
+  WriteFileBytes(Path("src"), "x");
+  std::set<QString> Names;
+  const QRegularExpression Form("^[a-zA-Z0-9]{12}$");
+  for (int Run = 0; Run < 20; ++Run) {
+    TZFaultFileSystem Faulty;
+    Faulty.Inject({TZFileOp::Write, "", 0});  // the first write goes to the temporary file
+    TZScopedFileSystem Scope(Faulty);
+    Copy("src", "game.txt.bak");
+    ASSERT_TRUE(ErrorFile.startsWith(Dir.path() + "/")) << ErrorFile.toStdString();
+    EXPECT_TRUE(Form.match(Name(ErrorFile)).hasMatch()) << ErrorFile.toStdString();
+    Names.insert(ErrorFile);
+  }
+  EXPECT_GT(Names.size(), 15u);
+}
+
+// With every one-letter name but one taken, the copy of "a" must find that one.
+TEST_F(CopyTest, TemporaryNameIsDrawnAgainWhileTaken) {
+  const QString Alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  WriteFileBytes(Path("source.bin"), "new");
+  for (QChar C : Alphabet)
+    if (C != u'Q') WriteFileBytes(Path(C), QByteArray("taken ") + char(C.unicode()));
+  Copy("source.bin", "a");
+  EXPECT_EQ(Events.last(), "complete 0/0");
+  EXPECT_EQ(ReadFileBytes(Path("a")), "new");
+  for (QChar C : Alphabet)
+    if (C != u'Q' && C != u'a') {
+      EXPECT_EQ(ReadFileBytes(Path(C)), QByteArray("taken ") + char(C.unicode()));
+    }
+  EXPECT_FALSE(QFile::exists(Path("Q")));
+  // Every name taken: no temporary file can be made.
+  WriteFileBytes(Path("Q"), "taken Q");
+  Copy("source.bin", "a");
+  EXPECT_EQ(Events.size(), 1);
+  EXPECT_TRUE(Events[0].startsWith("error 1003 ")) << Events[0].toStdString();
+  EXPECT_EQ(ReadFileBytes(Path("a")), "new");
+}
+
+TEST_F(CopyTest, SourceChecks) {
+  Copy("missing", "dest");
+  EXPECT_EQ(Events, QStringList{"error 1000 missing -1"});
+  WriteFileBytes(Path("src"), "data");
+  SetMode(Path("src"), 0444);  // read-only counts as in use
+  Copy("src", "dest");
+  EXPECT_EQ(Events, QStringList{"error 1001 src -1"});
+  SetMode(Path("src"), 0644);
+  const int Other = ::open(QFile::encodeName(Path("src")).constData(), O_RDONLY);
+  Copy("src", "dest");
+  EXPECT_EQ(Events, QStringList{"error 1001 src -1"});
+  ::close(Other);
+  {
+    TZFaultFileSystem Faulty;
+    Faulty.Inject({TZFileOp::Open, "src", 1});  // after the in-use probe: the read probe
+    TZScopedFileSystem Scope(Faulty);
+    Copy("src", "dest");
+  }
+  EXPECT_EQ(Events, QStringList{"error 1002 src -1"});
+  EXPECT_EQ(FilesBelow(Dir.path()), QStringList{"src"});
+  EXPECT_EQ(P.LastError(), 1002);
+  EXPECT_FALSE(P.ThreadRunning());
+}
+
+TEST_F(CopyTest, DestinationThatCannotBeMade) {
+  WriteFileBytes(Path("src"), "data");
+  Copy("src", "no/such/folder/dest.txt");
+  ASSERT_EQ(Events.size(), 1);
+  EXPECT_TRUE(Events[0].startsWith("error 1003 ")) << Events[0].toStdString();
+  EXPECT_TRUE(ErrorFile.startsWith(Path("no/such/folder/")));
+  EXPECT_EQ(Name(ErrorFile).size(), 8);
+  Copy("src", "folder/");  // no file name: nothing to draw from
+  EXPECT_EQ(Events, QStringList{"error 1003  -1"});
+  EXPECT_EQ(ErrorFile, Path("folder/"));
+  EXPECT_EQ(FilesBelow(Dir.path()), QStringList{"src"});
+}
+
+// Read-only or held by another descriptor: found after the whole copy, which stays
+// beside the destination under its temporary name.
+TEST_F(CopyTest, DestinationThatCannotBeRemoved) {
+  WriteFileBytes(Path("src"), Content(5000));
+  for (const char* How : {"read-only", "held open"}) {
+    for (const QString& F : Others({"src"})) QFile::remove(Path(F));
+    WriteFileBytes(Path("dest"), "old");
+    int Other = -1;
+    if (QByteArray(How) == "read-only")
+      SetMode(Path("dest"), 0444);
+    else
+      Other = ::open(QFile::encodeName(Path("dest")).constData(), O_RDONLY);
+    Copy("src", "dest");
+    if (Other >= 0) ::close(Other);
+    SetMode(Path("dest"), 0644);
+    EXPECT_EQ(Events.mid(Events.size() - 2), (QStringList{"progress 5/5", "error 1005 dest -1"}))
+        << How;
+    EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << How;
+    const QStringList Temp = Others({"src", "dest"});
+    ASSERT_EQ(Temp.size(), 1) << How;
+    EXPECT_EQ(Temp[0].size(), 4) << How;
+    EXPECT_EQ(ReadFileBytes(Path(Temp[0])), Content(5000)) << How;
+    EXPECT_EQ(P.LastError(), 1005);
+  }
+}
+
+// Every call of a copy over an existing destination failing in turn: the destination
+// holds its old content or the whole new one; a temporary file stays only after 1005
+// or 1006, and then holds the whole copy.
+TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
+  const QByteArray New = Content(150000);
+  WriteFileBytes(Path("src"), New);
+  WriteFileBytes(Path("dest"), "old");
+  TZFaultFileSystem Recorder;
+  {
+    TZScopedFileSystem Scope(Recorder);
+    Copy("src", "dest");
+  }
+  ASSERT_EQ(P.LastError(), 0);
+  const std::vector<TZFileCall> Calls = Recorder.Calls();
+  std::set<int> Codes;
+  for (std::size_t I = 0; I < Calls.size(); ++I) {
+    // Temporary names differ from run to run, the order of the calls does not: the
+    // fault matches any path and lets the earlier calls of its kind through.
+    int Skip = 0;
+    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
+    for (const QString& F : Others({"src"})) QFile::remove(Path(F));
+    WriteFileBytes(Path("dest"), "old");
+    TZFaultFileSystem Faulty;
+    Faulty.Inject({Calls[I].Op, QString(), Skip});
+    const std::string What = QString("%1 %2 #%3")
+                                 .arg(FileOpName(Calls[I].Op), Name(Calls[I].Path))
+                                 .arg(Skip)
+                                 .toStdString();
+    TZScopedFileSystem Scope(Faulty);
+    bool Threw = false;
+    try {
+      Copy("src", "dest");
+    } catch (const EZFileError&) {
+      Threw = true;
+    }
+    const TZTextPatcherError Code = P.LastError();
+    Codes.insert(Threw ? -1 : Code);
+    const QByteArray Now = ReadFileBytes(Path("dest"));
+    EXPECT_TRUE(Now == "old" || Now == New) << What;
+    const QStringList Temp = Others({"src", "dest"});
+    if (Code == 1005 || Code == 1006) {
+      ASSERT_EQ(Temp.size(), 1) << What;
+      EXPECT_EQ(ReadFileBytes(Path(Temp[0])), New) << What;
+      EXPECT_EQ(Now, "old") << What;
+    } else {
+      EXPECT_EQ(Temp, QStringList()) << What;
+    }
+    if (Code == 0 && !Threw) {
+      EXPECT_EQ(Now, New) << What;
+    }
+    EXPECT_FALSE(P.ThreadRunning()) << What;
+  }
+  // The faults reached the copy loop, the destination check and the rename.
+  EXPECT_TRUE(Codes.count(1004));
+  EXPECT_TRUE(Codes.count(1005));
+  EXPECT_TRUE(Codes.count(1006));
+}
+
+TEST_F(CopyTest, RenameFailureKeepsTheOldDestination) {
+  WriteFileBytes(Path("src"), "new content");
+  WriteFileBytes(Path("dest"), "old");
+  TZFaultFileSystem Faulty;
+  Faulty.Inject({TZFileOp::Rename, "", 0});
+  TZScopedFileSystem Scope(Faulty);
+  Copy("src", "dest");
+  EXPECT_EQ(Events.last(), "error 1006 dest -1");
+  EXPECT_EQ(ReadFileBytes(Path("dest")), "old");
+  const QStringList Temp = Others({"src", "dest"});
+  ASSERT_EQ(Temp.size(), 1);
+  EXPECT_EQ(ReadFileBytes(Path(Temp[0])), "new content");
+}
+
+TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
+  for (TZFileOp Op : {TZFileOp::Read, TZFileOp::Write, TZFileOp::Flush, TZFileOp::Close}) {
+    WriteFileBytes(Path("src"), Content(100000));
+    WriteFileBytes(Path("dest"), "old");
+    TZFaultFileSystem Faulty;
+    // The second read and write of the copy loop (the probes neither read nor write),
+    // the only flush and close of the temporary file.
+    const bool Second = Op == TZFileOp::Read || Op == TZFileOp::Write;
+    Faulty.Inject({Op, Op == TZFileOp::Read ? QString("src") : QString(), Second ? 1 : 0});
+    TZScopedFileSystem Scope(Faulty);
+    Copy("src", "dest");
+    const std::string What = FileOpName(Op);
+    EXPECT_TRUE(Events.last().startsWith("error 1004 "))
+        << What << " " << Events.last().toStdString();
+    EXPECT_EQ(Name(ErrorFile).size(), 4) << What;
+    EXPECT_FALSE(QFile::exists(ErrorFile)) << What;
+    EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << What;
+    EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"dest", "src"})) << What;
+    if (Second) {
+      EXPECT_EQ(Events.filter("progress").size(), 32 + 1) << What;  // one block
+    }
+  }
+}
+
+// --- Delete
+
+TEST_F(CopyTest, Delete) {
+  WriteFileBytes(Path("added.vpk"), "x");
+  Events.clear();
+  P.Delete(Path("added.vpk"));
+  EXPECT_EQ(Events, (QStringList{"delete added.vpk", "deleted added.vpk"}));
+  EXPECT_FALSE(QFile::exists(Path("added.vpk")));
+  EXPECT_EQ(P.LastError(), 0);
+  EXPECT_FALSE(P.ThreadRunning());
+}
+
+TEST_F(CopyTest, DeleteFailures) {
+  Events.clear();
+  P.Delete(Path("missing"));
+  P.Delete(Dir.path());  // a folder is not a file
+  EXPECT_EQ(Events, (QStringList{"error 3000 missing", "error 3000 " + Name(Dir.path())}));
+
+  WriteFileBytes(Path("f"), "x");
+  SetMode(Path("f"), 0444);
+  Events.clear();
+  P.Delete(Path("f"));
+  EXPECT_EQ(Events, QStringList{"error 3001 f"});
+  SetMode(Path("f"), 0644);
+  const int Other = ::open(QFile::encodeName(Path("f")).constData(), O_RDONLY);
+  Events.clear();
+  P.Delete(Path("f"));
+  ::close(Other);
+  EXPECT_EQ(Events, QStringList{"error 3001 f"});
+
+  TZFaultFileSystem Faulty;
+  Faulty.Inject({TZFileOp::Remove, "f", 0});
+  TZScopedFileSystem Scope(Faulty);
+  Events.clear();
+  P.Delete(Path("f"));
+  EXPECT_EQ(Events, (QStringList{"delete f", "error 3002 f"}));
+  EXPECT_TRUE(QFile::exists(Path("f")));
+  EXPECT_EQ(P.LastError(), 3002);
+  EXPECT_FALSE(P.ThreadRunning());
+}
+
+}  // namespace
