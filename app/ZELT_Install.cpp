@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   QApplication App(argc, argv);
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
-  App.setApplicationDisplayName(QString::fromUtf16(KApplicationTitle));
+  // The title as the application's name only: a display name would be appended to
+  // every window title by the X11 and Wayland platforms ("Logs — Duskreach ...").
   App.setApplicationName(QString::fromUtf16(KApplicationTitle));
   App.setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
   TZTestAnswers::InstallFromEnvironment();
