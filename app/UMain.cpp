@@ -1,15 +1,5 @@
 #include "app/UMain.h"
 
-#include "app/UCheck.h"
-#include "app/UThread.h"
-#include "app/ZHandOff.h"
-#include "app/ZSettings.h"
-#include "log/ULog.h"
-#include "ui/SZLabel.h"
-#include "ui/ZDialogs.h"
-#include "ui/ZWindows.h"
-#include "platform/ZProcess.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -23,6 +13,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+
+#include "app/UCheck.h"
+#include "app/UThread.h"
+#include "app/ZHandOff.h"
+#include "app/ZSettings.h"
+#include "log/ULog.h"
+#include "platform/ZProcess.h"
+#include "ui/SZLabel.h"
+#include "ui/ZDialogs.h"
+#include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
 TFormCheck* FormCheck = nullptr;
@@ -214,8 +214,7 @@ void TFormMain::WireEvents() {
   TP.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
     UIHandOff().Run([&] { TextPatcherPatchFileStart(P, F); });
   };
-  TP.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                 qint32 L) {
+  TP.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
     UIHandOff().Run([&] { TextPatcherPatchFileError(E, F, L); });
   };
   TP.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
@@ -236,8 +235,7 @@ void TFormMain::WireEvents() {
   TP.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) {
     UIHandOff().Run([&] { TextPatcherReadPatchStart(P); });
   };
-  TP.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                 qint32 L) {
+  TP.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
     UIHandOff().Run([&] { TextPatcherReadPatchError(E, F, L); });
   };
   TP.OnReadPatchProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
@@ -514,10 +512,9 @@ void TFormMain::ShowOutcomeError(const QString& Message, bool Critical) {
     EndProgram();
     return;
   }
-  const int Answer =
-      CustomMessageDlg(Message, TZMsgDlgType::Error,
-                       MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                       {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
+  const int Answer = CustomMessageDlg(Message, TZMsgDlgType::Error,
+                                      MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                                      {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
   if (Answer == ZMrAll) {
     FormLog->show();
     return;

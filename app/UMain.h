@@ -12,14 +12,13 @@
 // (app/ZHandOff.h), so log lines and refreshes keep the order of the events.
 #pragma once
 
-#include "patcher/game/ZDRPatcher.h"
-#include "report/ZReport.h"
-
 #include <QCoreApplication>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
+
+#include "patcher/game/ZDRPatcher.h"
+#include "report/ZReport.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,14 +2,9 @@
 // road of an installation and of a removal with every dialog answered, the error
 // outcome with "Voir les logs", the mend for an I/O failure that escapes the engine,
 // and the window's own rules (labels, buttons, editing, closing).
-#include "app/UCheck.h"
 #include "app/UMain.h"
-#include "app/ZTestAnswers.h"
-#include "log/ULog.h"
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
-#include "ui/SZLabel.h"
-#include "ui/SZRichEdit.h"
+
+#include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,7 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include "app/UCheck.h"
+#include "app/ZTestAnswers.h"
+#include "log/ULog.h"
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+#include "ui/SZLabel.h"
+#include "ui/SZRichEdit.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
       "Erreur: Une ou plusieurs erreurs critiques se sont produites lors de l'installation.")));
   EXPECT_GT(FormLog->ErrorsCount(), 0);
-  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() > 0);
+  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() >
+              0);
   // The log window was shown over the main window, which stayed in its progress view;
   // closing it (the answer "close") ended the program.
   ASSERT_EQ(Dialogs->Shown().size(), 2);
@@ -202,8 +204,8 @@ TEST_F(MainWindow, ACorruptSourceFileGivesTheCriticalDialogAndChangesNothing) {
   Start({QStringLiteral("OK")});
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);
-  EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
-      QStringLiteral("Erreur: Les fichiers locaux sont corrompus")));
+  EXPECT_TRUE(
+      Dialogs->Shown()[0].startsWith(QStringLiteral("Erreur: Les fichiers locaux sont corrompus")));
   EXPECT_EQ(Ended, 1);
   EXPECT_EQ(Snapshot(Game()), Original);
 }
@@ -312,7 +314,8 @@ TEST(MainWindowText, LongFoldersAndProgressTextsAreShortened) {
       {A39, A39, A39},
       {A40, QString(36, u'a') + QStringLiteral("..."), A40},
       {P46, P46.left(36) + QStringLiteral("..."), P46},
-      {P47, P47.left(36) + QStringLiteral("..."), P47.left(30) + QStringLiteral("...") + P47.mid(34)},
+      {P47, P47.left(36) + QStringLiteral("..."),
+       P47.left(30) + QStringLiteral("...") + P47.mid(34)},
       {QString(), QString(), QString()},
   };
   for (const Case& C : Cases) {

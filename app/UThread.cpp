@@ -1,12 +1,12 @@
 #include "app/UThread.h"
 
+#include <QCoreApplication>
+
 #include "app/UCheck.h"
 #include "app/UMain.h"
 #include "app/ZHandOff.h"
 #include "log/ULog.h"
 #include "platform/ZFileSystem.h"
-
-#include <QCoreApplication>
 
 namespace {
 

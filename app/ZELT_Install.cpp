@@ -1,12 +1,12 @@
 // The installer's entry: the application, its three windows, the message loop.
+#include <QApplication>
+#include <QIcon>
+
 #include "app/UCheck.h"
 #include "app/UMain.h"
 #include "app/ZSettings.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
-
-#include <QApplication>
-#include <QIcon>
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);

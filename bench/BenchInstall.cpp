@@ -3,14 +3,6 @@
 // against `cp -r` of the same files, in the same run.
 //
 // Usage: install [MiB]   (default 256)
-#include "app/UCheck.h"
-#include "app/UMain.h"
-#include "app/ZHandOff.h"
-#include "app/ZTestAnswers.h"
-#include "log/ULog.h"
-#include "patcher/game/ZDRPatcher.h"
-#include "ui/SZRichEdit.h"
-
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,10 +11,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+
+#include "app/UCheck.h"
+#include "app/UMain.h"
+#include "app/ZHandOff.h"
+#include "app/ZTestAnswers.h"
+#include "log/ULog.h"
+#include "patcher/game/ZDRPatcher.h"
+#include "ui/SZRichEdit.h"
 
 namespace {
 
@@ -66,8 +65,9 @@ TZPayload MakePayload(const QString& Data, qint64 TotalBytes) {
     QFile Out(Data + u'/' + QString(Rel).replace(u'\\', u'/'));
     Out.open(QIODevice::WriteOnly);
     Out.write(Bytes);
-    Ini += QStringLiteral("[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
-                          "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
+    Ini += QStringLiteral(
+               "[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
+               "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
                .arg(I)
                .arg(Rel)
                .arg(QString::fromLatin1(
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
   const bool Ok = FormLog->ErrorsCount() == 0 && Installed == Payload.Bytes &&
                   Dialogs.Shown().size() == 1 && Dialogs.Shown()[0].startsWith(u"Informations");
   TZPayload Same;
-  const double EngineSeconds =
-      PrepareDemo(EngineTmp.path(), MiB * 1024 * 1024, &Same) ? EngineOnlySeconds(EngineTmp.path())
-                                                             : -1;
+  const double EngineSeconds = PrepareDemo(EngineTmp.path(), MiB * 1024 * 1024, &Same)
+                                   ? EngineOnlySeconds(EngineTmp.path())
+                                   : -1;
   // The action's fixed pauses (100 ms before the check, 200 ms before the walk).
   const double Pauses = 0.3;
   std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
