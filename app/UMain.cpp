@@ -1,15 +1,5 @@
 #include "app/UMain.h"
 
-#include "app/UCheck.h"
-#include "app/UThread.h"
-#include "app/ZHandOff.h"
-#include "app/ZSettings.h"
-#include "log/ULog.h"
-#include "ui/SZLabel.h"
-#include "ui/ZDialogs.h"
-#include "ui/ZWindows.h"
-#include "platform/ZProcess.h"
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -23,6 +13,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+
+#include "app/UCheck.h"
+#include "app/UThread.h"
+#include "app/ZHandOff.h"
+#include "app/ZSettings.h"
+#include "log/ULog.h"
+#include "platform/ZProcess.h"
+#include "ui/SZLabel.h"
+#include "ui/ZDialogs.h"
+#include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
 TFormCheck* FormCheck = nullptr;
@@ -214,8 +214,7 @@ void TFormMain::WireEvents() {
   TP.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
     UIHandOff().Run([&] { TextPatcherPatchFileStart(P, F); });
   };
-  TP.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                 qint32 L) {
+  TP.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
     UIHandOff().Run([&] { TextPatcherPatchFileError(E, F, L); });
   };
   TP.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
@@ -236,8 +235,7 @@ void TFormMain::WireEvents() {
   TP.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) {
     UIHandOff().Run([&] { TextPatcherReadPatchStart(P); });
   };
-  TP.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                 qint32 L) {
+  TP.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
     UIHandOff().Run([&] { TextPatcherReadPatchError(E, F, L); });
   };
   TP.OnReadPatchProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
@@ -276,6 +274,9 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
   }
   FormClose();
   Event->accept();
+  // The main window's end is the program's end (the hidden log window must not keep
+  // the loop running).
+  RequestTerminate();
 }
 
 // Also refused while an action runs: it uses the game patcher that closing releases.
@@ -329,6 +330,7 @@ void TFormMain::SwitchUIMode() {
 // --- commands
 
 void TFormMain::BtnInstallClick() {
+  if (FActionRunning) return;
   if (FDRInstallDirPatched) return;
   SwitchUIMode();
   BtnInstall->setEnabled(false);
@@ -337,6 +339,7 @@ void TFormMain::BtnInstallClick() {
 }
 
 void TFormMain::BtnUninstallClick() {
+  if (FActionRunning) return;
   if (!FDRInstallDirPatched) return;
   SwitchUIMode();
   BtnInstall->setEnabled(false);
@@ -369,6 +372,7 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TFormMain::LblInstallDirPathClick() {
+  if (FActionRunning) return;
   EditInstallDirPath->setText(FDRInstallDirPath);
   LblInstallDirPath->hide();
   EditInstallDirPath->show();
@@ -383,7 +387,7 @@ bool TFormMain::EditInstallDirPathKeyDown(int Key) {
 }
 
 void TFormMain::EditInstallDirPathExit() {
-  if (FUIMode || !LblInstallDirPath->isHidden()) return;
+  if (FUIMode || FActionRunning || !LblInstallDirPath->isHidden()) return;
   const QString Text = EditInstallDirPath->text();
   // The label comes back before the edit box goes: hiding the focused edit box
   // loses its focus, which calls this handler again, now with nothing to do.
@@ -412,9 +416,11 @@ void TFormMain::LblCopyrightClick() {
 void TFormMain::RunAction(const QString& Action) {
   if (FActionRunning) return;  // one action at a time
   FActionRunning = true;
+  setProperty("ZeltActionRunning", true);
   TFormThread::Run(Action);
+  setProperty("ZeltActionRunning", false);
   FActionRunning = false;
-  // quit() ends every running event loop at once, so it waits for the action's end.
+  // Ending the loops ends every nested one at once too, so it waits for the action.
   if (FTerminateRequested && FEventTerminate) FEventTerminate();
 }
 
@@ -506,10 +512,9 @@ void TFormMain::ShowOutcomeError(const QString& Message, bool Critical) {
     EndProgram();
     return;
   }
-  const int Answer =
-      CustomMessageDlg(Message, TZMsgDlgType::Error,
-                       MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                       {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
+  const int Answer = CustomMessageDlg(Message, TZMsgDlgType::Error,
+                                      MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                                      {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
   if (Answer == ZMrAll) {
     FormLog->show();
     return;

@@ -12,14 +12,13 @@
 // (app/ZHandOff.h), so log lines and refreshes keep the order of the events.
 #pragma once
 
-#include "patcher/game/ZDRPatcher.h"
-#include "report/ZReport.h"
-
 #include <QCoreApplication>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
+
+#include "patcher/game/ZDRPatcher.h"
+#include "report/ZReport.h"
 
 class QLabel;
 class QLineEdit;
@@ -76,8 +75,9 @@ class TFormMain : public QWidget, private TZReportSink {
   bool TerminateRequested() const { return FTerminateRequested; }
   // Asks the program to end: at once, or when the running action has ended.
   void RequestTerminate();
-  // What ending the program does: QCoreApplication::quit() unless replaced (the
-  // in-process tests record it instead, as quit() would break their later dialogs).
+
+  // What ending the program does: QCoreApplication::exit(0) unless replaced (the
+  // in-process tests record it instead, as it would end their later dialogs too).
   std::function<void()>& OnTerminate() { return FEventTerminate; }
 
   // The engine's event handlers (user-interface thread).
@@ -169,7 +169,9 @@ class TFormMain : public QWidget, private TZReportSink {
   // refresh counter of a copy).
   TZReport FReport{*this};
   bool FTerminateRequested = false;
-  std::function<void()> FEventTerminate = [] { QCoreApplication::quit(); };
+  // exit(), not quit(): quit() asks every window to close first, and the main
+  // window refuses in its progress view.
+  std::function<void()> FEventTerminate = [] { QCoreApplication::exit(0); };
   bool FActionRunning = false;
 
   QLabel* ImgBackground = nullptr;

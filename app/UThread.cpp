@@ -1,12 +1,12 @@
 #include "app/UThread.h"
 
+#include <QCoreApplication>
+
 #include "app/UCheck.h"
 #include "app/UMain.h"
 #include "app/ZHandOff.h"
 #include "log/ULog.h"
 #include "platform/ZFileSystem.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -47,21 +47,32 @@ bool Patched(TZDRPatcher& DR) {
 
 }  // namespace
 
-TFormThread::TFormThread(const QString& Action, std::shared_ptr<std::atomic<bool>> Released)
-    : FThrAction(Action) {
-  // Deleted from the user-interface thread's loop: the waiter serves it there.
-  connect(this, &QThread::finished, QCoreApplication::instance(), [this, Released] {
+TFormThread::TFormThread(const QString& Action, std::shared_ptr<TZEnd> End)
+    : FThrAction(Action), FEnd(End) {
+  // Deleted on the user-interface thread once the thread has finished.
+  connect(this, &QThread::finished, QCoreApplication::instance(), [this, End] {
     delete this;
-    Released->store(true);
-    UIHandOff().Wake();
+    End->Released.store(true);
   });
 }
 
+void TFormThread::run() {
+  Execute();
+  FEnd->Ended.store(true);
+  UIHandOff().Wake();
+}
+
 void TFormThread::Run(const QString& Action) {
-  auto Released = std::make_shared<std::atomic<bool>>(false);
-  auto* Thread = new TFormThread(Action, Released);
+  auto End = std::make_shared<TZEnd>();
+  auto* Thread = new TFormThread(Action, End);
   Thread->start(QThread::HighestPriority);
-  UIHandOff().ServeUntil(*Released);
+  UIHandOff().ServeUntil(End->Ended);
+  // Only the release is awaited now: no window message is handled between the
+  // action's last step and the return, so no click can slip into that gap.
+  while (!End->Released.load()) {
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    if (!End->Released.load()) QThread::usleep(50);
+  }
 }
 
 void TFormThread::Execute() {

@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QThread>
-
 #include <atomic>
 #include <memory>
 
@@ -20,9 +19,16 @@ class TFormThread : public QThread {
   Q_OBJECT
 
  public:
-  // Creates the thread suspended (Start runs it); it deletes itself once its body has
-  // ended, then sets Released (on the user-interface thread).
-  TFormThread(const QString& Action, std::shared_ptr<std::atomic<bool>> Released);
+  // What the waiter learns of the thread, without reading the object: Ended once the
+  // body has run (the last hand-off is done), Released once the object is gone.
+  struct TZEnd {
+    std::atomic<bool> Ended{false};
+    std::atomic<bool> Released{false};
+  };
+
+  // Creates the thread suspended (start runs it); it deletes itself once its body has
+  // ended, then sets End->Released (on the user-interface thread).
+  TFormThread(const QString& Action, std::shared_ptr<TZEnd> End);
 
   const QString& Action() const { return FThrAction; }
   void SetAction(const QString& Value) { FThrAction = Value; }
@@ -33,7 +39,7 @@ class TFormThread : public QThread {
   static void Run(const QString& Action);
 
  protected:
-  void run() override { Execute(); }
+  void run() override;
 
  private:
   void Execute();
@@ -43,4 +49,5 @@ class TFormThread : public QThread {
   void StartSetup(bool Install);
 
   QString FThrAction;
+  std::shared_ptr<TZEnd> FEnd;
 };

@@ -1,18 +1,19 @@
 // The installer's entry: the application, its three windows, the message loop.
+#include <QApplication>
+#include <QIcon>
+
 #include "app/UCheck.h"
 #include "app/UMain.h"
 #include "app/ZSettings.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 
-#include <QApplication>
-#include <QIcon>
-
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
-  App.setApplicationDisplayName(QString::fromUtf16(KApplicationTitle));
+  // The title as the application's name only: a display name would be appended to
+  // every window title by the X11 and Wayland platforms ("Logs — Duskreach ...").
   App.setApplicationName(QString::fromUtf16(KApplicationTitle));
   App.setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
   TZTestAnswers::InstallFromEnvironment();

@@ -97,11 +97,9 @@ void TZHandOff::ServeUntil(const std::atomic<bool>& End) {
       if (End.load(std::memory_order_acquire)) break;
       WaitForEntry(End, SliceEnd);
     }
+    // Whoever set End has handed off all it had to: return without handling more
+    // window messages, which could start something new before the caller knows.
+    if (End.load(std::memory_order_acquire)) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (End.load(std::memory_order_acquire)) {
-      // Whoever set End has handed off all it had to; nothing can be left.
-      ServeOne();
-      return;
-    }
   }
 }

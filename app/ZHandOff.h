@@ -19,7 +19,6 @@
 #pragma once
 
 #include <QtGlobal>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

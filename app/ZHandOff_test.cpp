@@ -1,11 +1,10 @@
 #include "app/ZHandOff.h"
 
-#include <QThread>
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <stdexcept>
 #include <vector>
 

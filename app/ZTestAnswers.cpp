@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
-
 #include <cstdio>
 
 void TZTestAnswers::InstallFromEnvironment() {
@@ -63,6 +62,7 @@ void TZTestAnswers::PollMainWindow() {
     if (!Window->isVisible() || !Window->isEnabled() ||
         Window->windowTitle() != QGuiApplication::applicationDisplayName())
       continue;
+    if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Install = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
       if (Button->text() == u"Installer" && Button->isEnabled()) Install = Button;
@@ -92,5 +92,7 @@ void TZTestAnswers::Answer(QWidget* Window) {
       return;
     }
   }
-  std::fprintf(stderr, "[dialog] no button \"%s\"\n", Next.toUtf8().constData());
+  // A wrong answer must not leave the program waiting for ever.
+  std::fprintf(stderr, "[dialog] no button \"%s\": closed\n", Next.toUtf8().constData());
+  Window->close();
 }

@@ -2,17 +2,16 @@
 // the program's own TZHandOff (served by the same loop as a running action) against
 // Qt::BlockingQueuedConnection (the user-interface thread in an event loop), in one run.
 //
-// Usage: bench_handoff [count]   (default 200000; the Qt run does a quarter of it)
-#include "app/ZHandOff.h"
-
+// Usage: handoff [count]   (default 200000; the Qt run does a quarter of it)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "app/ZHandOff.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ double QtBlockingQueued(int Count) {
   quint64 Counter = 0;
   QThread* Action = QThread::create([&] {
     for (int I = 0; I < Count; ++I)
-      QMetaObject::invokeMethod(&Receiver, [&] { ++Counter; }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          &Receiver, [&] { ++Counter; }, Qt::BlockingQueuedConnection);
     QMetaObject::invokeMethod(&Loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   QElapsedTimer Timer;
@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   const double Qt = QtBlockingQueued(std::max(1, Count / 4));
   const double Own = OwnHandOffs(Count);
   std::printf("TZHandOff:                    %10.0f hand-offs/s (%d)\n", Own, Count);
-  std::printf("Qt::BlockingQueuedConnection: %10.0f hand-offs/s (%d)\n", Qt, std::max(1, Count / 4));
+  std::printf("Qt::BlockingQueuedConnection: %10.0f hand-offs/s (%d)\n", Qt,
+              std::max(1, Count / 4));
   std::printf("ratio: %.1fx faster than Qt::BlockingQueuedConnection (goal: >= 100000/s: %s)\n",
               Own / Qt, Own >= 100000 ? "met" : "NOT met");
   return 0;

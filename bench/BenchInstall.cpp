@@ -2,13 +2,7 @@
 // windows (offscreen, log window hidden, every hand-off and log line included),
 // against `cp -r` of the same files, in the same run.
 //
-// Usage: bench_install [MiB]   (default 256)
-#include "app/UCheck.h"
-#include "app/UMain.h"
-#include "app/ZHandOff.h"
-#include "app/ZTestAnswers.h"
-#include "log/ULog.h"
-
+// Usage: install [MiB]   (default 256)
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,10 +11,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+
+#include "app/UCheck.h"
+#include "app/UMain.h"
+#include "app/ZHandOff.h"
+#include "app/ZTestAnswers.h"
+#include "log/ULog.h"
+#include "patcher/game/ZDRPatcher.h"
+#include "ui/SZRichEdit.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ TZPayload MakePayload(const QString& Data, qint64 TotalBytes) {
     QFile Out(Data + u'/' + QString(Rel).replace(u'\\', u'/'));
     Out.open(QIODevice::WriteOnly);
     Out.write(Bytes);
-    Ini += QStringLiteral("[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
-                          "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
+    Ini += QStringLiteral(
+               "[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
+               "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
                .arg(I)
                .arg(Rel)
                .arg(QString::fromLatin1(
@@ -79,22 +81,43 @@ TZPayload MakePayload(const QString& Data, qint64 TotalBytes) {
   return Payload;
 }
 
+// Makes a fresh demo with the payload in Root; false on failure.
+bool PrepareDemo(const QString& Root, qint64 Bytes, TZPayload* Payload) {
+  const QString Pack = QStringLiteral(ZELT_PACK_PATH);
+  if (!Run(Pack, {QStringLiteral("demo"), Root})) return false;
+  const QString Data = Root + QStringLiteral("/archive/DRX");
+  *Payload = MakePayload(Data, Bytes);
+  // The added files go into folders that the game already has.
+  QDir(Root + QStringLiteral("/sourcemods/DRX")).mkpath(QStringLiteral("bench/small"));
+  return Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
+                    Data + QStringLiteral("/zelt_install")});
+}
+
+// The same installation through the game patcher alone: no windows, no hand-offs,
+// no log lines (the engine's share of the time).
+double EngineOnlySeconds(const QString& Root) {
+  QDir::setCurrent(Root + QStringLiteral("/archive"));
+  qputenv("HOME", (Root + QStringLiteral("/home")).toLocal8Bit());
+  TZDRPatcher DR;
+  if (!DR.CheckRequirements()) return -1;
+  QElapsedTimer Clock;
+  Clock.start();
+  if (!DR.CheckInstall() || !DR.Patch()) return -1;
+  return Clock.nsecsElapsed() / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication App(argc, argv);
   const qint64 MiB = argc > 1 ? std::atoll(argv[1]) : 256;
-  QTemporaryDir Tmp;
-  const QString Pack = QStringLiteral(ZELT_PACK_PATH);
-  if (!Run(Pack, {QStringLiteral("demo"), Tmp.path()})) return 1;
+  QTemporaryDir Tmp, EngineTmp;
+  TZPayload Payload;
+  if (!PrepareDemo(Tmp.path(), MiB * 1024 * 1024, &Payload)) return 1;
   const QString Archive = Tmp.path() + QStringLiteral("/archive");
   const QString Data = Archive + QStringLiteral("/DRX");
   const QString Game = Tmp.path() + QStringLiteral("/sourcemods/DRX");
-  const TZPayload Payload = MakePayload(Data, MiB * 1024 * 1024);
-  if (!Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
-                  Data + QStringLiteral("/zelt_install")}))
-    return 1;
 
   // cp -r, once to warm the page cache for both, then timed.
   const QString CpTarget = Tmp.path() + QStringLiteral("/cp");
@@ -130,6 +153,10 @@ int main(int argc, char** argv) {
     Installed += QFileInfo(Game + u'/' + QString(Rel).replace(u'\\', u'/')).size();
   const bool Ok = FormLog->ErrorsCount() == 0 && Installed == Payload.Bytes &&
                   Dialogs.Shown().size() == 1 && Dialogs.Shown()[0].startsWith(u"Informations");
+  TZPayload Same;
+  const double EngineSeconds = PrepareDemo(EngineTmp.path(), MiB * 1024 * 1024, &Same)
+                                   ? EngineOnlySeconds(EngineTmp.path())
+                                   : -1;
   // The action's fixed pauses (100 ms before the check, 200 ms before the walk).
   const double Pauses = 0.3;
   std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
@@ -139,8 +166,18 @@ int main(int argc, char** argv) {
               FormLog->InfosCount() + FormLog->ErrorsCount(),
               static_cast<unsigned long long>(HandOffs));
   std::printf("cp -r:                       %.3f s\n", CpSeconds);
+  std::printf("engine alone (check + walk, no windows): %.3f s = %.2fx cp -r\n", EngineSeconds,
+              EngineSeconds / CpSeconds);
   std::printf("ratio: %.2fx cp -r (%.2fx without the action's fixed 0.3 s of pauses; goal <= 5x)\n",
               InstallSeconds / CpSeconds, (InstallSeconds - Pauses) / CpSeconds);
   std::printf("hand-offs: %.0f/s over the whole installation\n", HandOffs / InstallSeconds);
+  if (!Ok) {
+    const TZLineModel& Lines = FormLog->MemoLog()->Model();
+    for (int I = 0, Shown = 0; I < Lines.LineCount() && Shown < 6; ++I)
+      if (Lines.Line(I).startsWith(u"[ERROR]")) {
+        std::fprintf(stderr, "%s\n", qPrintable(Lines.Line(I)));
+        ++Shown;
+      }
+  }
   return Ok ? 0 : 1;
 }

@@ -14,7 +14,7 @@ cmake --build "$build" -j "$(nproc)" --target ZELT_Install zelt-pack >/dev/null
 demo=$root/$build/demo
 if [ "${1:-}" = "--fresh" ] || [ ! -d "$demo/archive" ]; then
   rm -rf "$demo"
-  "$build/tools/zelt-pack" demo "$demo"
+  "$build/tools/zelt-pack" demo "$demo" >/dev/null
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY)."

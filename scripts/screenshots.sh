@@ -33,7 +33,7 @@ shot() {
 
 mkdir -p docs
 shot screen-directory 3 ":" ""
-shot screen-error 5 "chmod a-w sourcemods/DRX/gameinfo.txt" "click-install"
-shot screen-log 5 "chmod a-w sourcemods/DRX/gameinfo.txt" "click-install|Voir les logs"
+shot screen-error 5 "chmod a-w sourcemods/DRX/scripts/titles.txt" "click-install"
+shot screen-log 5 "chmod a-w sourcemods/DRX/scripts/titles.txt" "click-install|Voir les logs"
 # A large added file keeps the copy on the screen long enough.
-shot screen-progress 3.2 "$root/scripts/demo-large-file.sh ." "click-install"
+shot screen-progress 4 "$root/scripts/demo-large-file.sh . $root/$build/tools/zelt-pack" "click-install"
