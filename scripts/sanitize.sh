@@ -21,7 +21,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
-threaded_names='HandOff|FormThread|RunAction|Action|Thread'
 
 configure() {  # folder, sanitizer list
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -42,17 +41,8 @@ for mode in "${modes[@]}"; do
       configure build-tsan thread
       cmake --build build-tsan -j "$jobs"
       cd build-tsan
-      # Tests marked THREADED in zelt_add_test; until every threaded test carries the
-      # mark, the names of the action and hand-off tests select them too.
-      select=(-L threaded)
-      if ctest -N -L threaded | grep -q 'Total Tests: 0'; then
-        select=(-R "$threaded_names")
-      fi
-      if ctest -N "${select[@]}" | grep -q 'Total Tests: 0'; then
-        echo "Aucun test à plusieurs fils : rien à lancer sous TSan."
-      else
-        ctest --output-on-failure -j "$jobs" --timeout 900 "${select[@]}"
-      fi
+      # The tests marked THREADED in zelt_add_test: background actions and hand-offs.
+      ctest --output-on-failure -j "$jobs" --timeout 900 -L threaded
       cd "$root"
       ;;
     *)
