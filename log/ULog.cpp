@@ -82,6 +82,20 @@ QString Prefixed(const char* Prefix, const QString& M) {
 
 }  // namespace
 
+QFileDialog* TFormLog::SaveLogDialog() {
+  // Made on first use: a file dialog starts a file-system watcher thread, which a
+  // log that is never saved does not need.
+  if (!FSaveLogDialog) {
+    FSaveLogDialog = new QFileDialog(this);
+    FSaveLogDialog->setObjectName(QStringLiteral("SaveLogDialog"));
+    FSaveLogDialog->setAcceptMode(QFileDialog::AcceptSave);
+    FSaveLogDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    FSaveLogDialog->setNameFilter(QStringLiteral("Fichier log (*.log)"));
+    FSaveLogDialog->setDefaultSuffix(QStringLiteral("log"));
+  }
+  return FSaveLogDialog;
+}
+
 int MenuTag(const QAction* Item) { return Item ? Item->property(KTagProperty).toInt() : 0; }
 
 TFormLog::TFormLog(QWidget* MainWindow) : QMainWindow(nullptr), FMainWindow(MainWindow) {
@@ -155,11 +169,6 @@ void TFormLog::CreateComponents() {
   FLblBottomInfo->setTextFormat(Qt::PlainText);
   FLblBottomInfo->move(8, 3);
 
-  FSaveLogDialog = new QFileDialog(this);
-  FSaveLogDialog->setObjectName(QStringLiteral("SaveLogDialog"));
-  FSaveLogDialog->setAcceptMode(QFileDialog::AcceptSave);
-  FSaveLogDialog->setOption(QFileDialog::DontConfirmOverwrite);
-
   setMinimumSize(400, 250);
 }
 
@@ -184,8 +193,6 @@ void TFormLog::FormCreate() {
   FMMSaveAs->setText(QStringLiteral("&Enregister sous..."));
   FPMCopy->setText(QStringLiteral("Copier"));
   FPMSelectAll->setText(QStringLiteral("Sélectionner tout"));
-  FSaveLogDialog->setNameFilter(QStringLiteral("Fichier log (*.log)"));
-  FSaveLogDialog->setDefaultSuffix(QStringLiteral("log"));
   UpdateBottomInfo();
   FMemoLog->SetDisableTheme(true);
   FLblBottomInfo->SetDisableTheme(true);
@@ -302,9 +309,10 @@ void TFormLog::MemoLogPMItemClick(QAction* Sender) {
 
 void TFormLog::MemoLogMMItemClick(QAction* Sender) {
   if (!Sender || MenuTag(Sender) != KTagSaveAs) return;
-  FSaveLogDialog->selectFile(FLogFileName);
-  if (FSaveLogDialog->exec() != QDialog::Accepted) return;
-  const QStringList Chosen = FSaveLogDialog->selectedFiles();
+  QFileDialog* Dialog = SaveLogDialog();
+  Dialog->selectFile(FLogFileName);
+  if (Dialog->exec() != QDialog::Accepted) return;
+  const QStringList Chosen = Dialog->selectedFiles();
   if (!Chosen.isEmpty()) SaveLogToFile(Chosen.first());
 }
 

@@ -65,7 +65,8 @@ class TFormLog : public QMainWindow {
   QAction* PMSelectAll() const { return FPMSelectAll; }
   QMenu* MMFile() const { return FMMFile; }
   QAction* MMSaveAs() const { return FMMSaveAs; }
-  QFileDialog* SaveLogDialog() const { return FSaveLogDialog; }
+  // The save dialog, made on first use.
+  QFileDialog* SaveLogDialog();
 
  protected:
   void showEvent(QShowEvent* Event) override;
