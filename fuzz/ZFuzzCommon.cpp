@@ -1,5 +1,7 @@
 #include "fuzz/ZFuzzCommon.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 
 namespace {
@@ -52,4 +54,29 @@ void SplitInput(const uint8_t* Data, size_t Size, QByteArray& First, QByteArray&
   First = QByteArray(reinterpret_cast<const char*>(Data) + 2, qsizetype(Length));
   Second =
       QByteArray(reinterpret_cast<const char*>(Data) + 2 + Length, qsizetype(Size - 2 - Length));
+}
+
+void PatchAndCheck(const QByteArray& PatchBytes, const QByteArray& Target) {
+  TZMemoryFileSystem& Fs = FuzzFileSystem();
+  const QString PatchFile = QStringLiteral("/data/lang.patch");
+  const QString FileToPatch = QStringLiteral("/game/resource/lang.txt");
+  Fs.Clear();
+  Fs.AddFile(PatchFile, PatchBytes);
+  Fs.AddFile(FileToPatch, Target);
+
+  TZTextPatcher Patcher;
+  TZFuzzSink Sink;
+  TZReport Report(Sink);
+  AttachAll(Patcher, Report);
+  try {
+    Patcher.Patch(PatchFile, FileToPatch);
+    Patcher.WaitFor();
+  } catch (const EZFileError&) {
+    std::abort();
+  }
+  const TZTextPatcherError Code = Patcher.LastError();
+  if (Fs.Files() != QStringList({PatchFile, FileToPatch})) std::abort();
+  if (Fs.FileData(PatchFile) != PatchBytes) std::abort();
+  if (Code != 0 && TZTextPatcher::IsCriticalError(Code) && Fs.FileData(FileToPatch) != Target)
+    std::abort();
 }

@@ -30,3 +30,8 @@ void AttachAll(TZTextPatcher& Patcher, TZReport& Report);
 // Splits an input into two files: a 16-bit little-endian length, then that many
 // bytes for the first file (cut to what is there), then the second file.
 void SplitInput(const uint8_t* Data, size_t Size, QByteArray& First, QByteArray& Second);
+
+// Runs Patch on the two files in the in-memory file system and aborts unless: no
+// exception (the memory file system never fails a call), no other file appears, the
+// patch file is never written, and a critical code leaves the target as it was.
+void PatchAndCheck(const QByteArray& PatchBytes, const QByteArray& Target);

@@ -2,8 +2,6 @@
 // in each encoding the engine reads (Windows-1252, UTF-8, UTF-16 LE and BE, each
 // with its byte-order mark). Checks as in fuzz_patch.
 #include <QStringEncoder>
-#include <cstdlib>
-
 #include "fuzz/ZFuzzCommon.h"
 #include "util/ZCodePage.h"
 
@@ -26,29 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       Encoded(QStringConverter::Latin1, false), Encoded(QStringConverter::Utf8, true),
       Encoded(QStringConverter::Utf16LE, true), Encoded(QStringConverter::Utf16BE, true)};
   const QByteArray PatchBytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
-  TZMemoryFileSystem& Fs = FuzzFileSystem();
-  const QString PatchFile = QStringLiteral("/data/lang.patch");
-  const QString FileToPatch = QStringLiteral("/game/lang.txt");
-
-  for (const QByteArray& Target : KTargets) {
-    Fs.Clear();
-    Fs.AddFile(PatchFile, PatchBytes);
-    Fs.AddFile(FileToPatch, Target);
-    TZTextPatcher Patcher;
-    TZFuzzSink Sink;
-    TZReport Report(Sink);
-    AttachAll(Patcher, Report);
-    try {
-      Patcher.Patch(PatchFile, FileToPatch);
-      Patcher.WaitFor();
-    } catch (const EZFileError&) {
-      std::abort();
-    }
-    const TZTextPatcherError Code = Patcher.LastError();
-    if (Fs.Files() != QStringList({PatchFile, FileToPatch})) std::abort();
-    if (Fs.FileData(PatchFile) != PatchBytes) std::abort();
-    if (Code != 0 && TZTextPatcher::IsCriticalError(Code) && Fs.FileData(FileToPatch) != Target)
-      std::abort();
-  }
+  for (const QByteArray& Target : KTargets) PatchAndCheck(PatchBytes, Target);
   return 0;
 }
