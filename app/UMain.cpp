@@ -306,7 +306,10 @@ void TFormMain::UpdateInstallDirUI() {
 }
 
 void TFormMain::UpdateProgressUI() {
-  if (LblProgressInfo->text() != FProgLabel) {
+  // The label shows a shortened text for long names; the tool tip holds the whole
+  // one, so this compares like with like and skips the relayout when nothing changed.
+  if (LblProgressInfo->toolTip() != FProgLabel ||
+      LblProgressInfo->text().isEmpty() != FProgLabel.isEmpty()) {
     LblProgressInfo->setText(ShortenedProgressText(FProgLabel));
     LblProgressInfo->adjustSize();
     LblProgressInfo->setToolTip(FProgLabel);

@@ -11,6 +11,7 @@ using TClock = std::chrono::steady_clock;
 // is awake; these bounds keep the spinning short when it is not.
 constexpr auto KActionSpin = std::chrono::microseconds(50);
 constexpr auto KUISpin = std::chrono::microseconds(30);
+constexpr unsigned KSpinChecks = 16;
 
 // On a single processor the other thread cannot run while we spin: sleep at once.
 bool SpinningHelps() {
@@ -43,7 +44,12 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
 
   const auto SpinEnd = TClock::now() + (SpinningHelps() ? KActionSpin : TClock::duration::zero());
   quint32 Seen = FDoneSeq.load(std::memory_order_acquire);
-  while (Seen != Seq && TClock::now() < SpinEnd) Seen = FDoneSeq.load(std::memory_order_acquire);
+  // The clock is read once every KSpinChecks loads: reading it costs more than a load
+  // and, read at every turn, took a tenth of the action thread's time.
+  for (unsigned Turn = 1; Seen != Seq; ++Turn) {
+    if (Turn % KSpinChecks == 0 && TClock::now() >= SpinEnd) break;
+    Seen = FDoneSeq.load(std::memory_order_acquire);
+  }
   while (Seen != Seq) {
     FDoneSeq.wait(Seen, std::memory_order_acquire);
     Seen = FDoneSeq.load(std::memory_order_acquire);
@@ -73,8 +79,10 @@ bool TZHandOff::ServeOne() {
 void TZHandOff::WaitForEntry(const std::atomic<bool>& End, TClock::time_point Deadline) {
   const auto SpinEnd =
       std::min(Deadline, TClock::now() + (SpinningHelps() ? KUISpin : TClock::duration::zero()));
-  while (TClock::now() < SpinEnd)
+  for (unsigned Turn = 1;; ++Turn) {
     if (FFn.load(std::memory_order_acquire) || End.load(std::memory_order_acquire)) return;
+    if (Turn % KSpinChecks == 0 && TClock::now() >= SpinEnd) break;
+  }
 
   std::unique_lock Lock(FSleepMutex);
   FUISleeping.store(true, std::memory_order_seq_cst);

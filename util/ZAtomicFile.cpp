@@ -4,6 +4,8 @@
 
 namespace {
 
+thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
+
 QString TempNameBeside(const QString& Target) {
   static const char KAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QString Suffix;
@@ -59,7 +61,7 @@ bool TZAtomicFile::Commit(TZOsError* Error) {
   FCommitted = true;
   FFile.reset();
   // The new name is in place; making it durable is best effort.
-  Fs.SyncFolder(FolderOf(FTarget), nullptr);
+  SyncFolderAfterRename(FolderOf(FTarget));
   return true;
 }
 
@@ -74,4 +76,24 @@ void WriteFileAtomically(const QString& Target, QByteArrayView Data) {
   TZOsError Error;
   if (!File.Open(&Error) || !File.Write(Data, &Error) || !File.Commit(&Error))
     ThrowFileError(Error);
+}
+
+void SyncFolderAfterRename(const QString& Folder) {
+  if (CurrentBatch)
+    CurrentBatch->Add(Folder);
+  else
+    FileSystem().SyncFolder(Folder, nullptr);
+}
+
+TZFolderSyncBatch::TZFolderSyncBatch() : FOuter(CurrentBatch) { CurrentBatch = this; }
+
+TZFolderSyncBatch::~TZFolderSyncBatch() {
+  CurrentBatch = FOuter;
+  // An outer batch syncs them at its own end; otherwise now, best effort as ever.
+  for (const QString& Folder : FFolders) SyncFolderAfterRename(Folder);
+}
+
+void TZFolderSyncBatch::Add(const QString& Folder) {
+  // A walk touches few folders: a linear look-up beats hashing here.
+  if (!FFolders.contains(Folder)) FFolders << Folder;
 }

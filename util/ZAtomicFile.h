@@ -4,9 +4,10 @@
 // file or the new one, never a file cut short. All access goes through FileSystem().
 #pragma once
 
-#include "platform/ZFileSystem.h"
-
 #include <QByteArrayView>
+#include <QStringList>
+
+#include "platform/ZFileSystem.h"
 
 class TZAtomicFile {
  public:
@@ -37,3 +38,31 @@ class TZAtomicFile {
 // Replaces Target by Data in one step; throws EZFileError on failure, leaving Target
 // untouched.
 void WriteFileAtomically(const QString& Target, QByteArrayView Data);
+
+// Makes a renamed file's new name durable: syncs Folder now, or, while a
+// TZFolderSyncBatch is open on this thread, once when the batch closes.
+void SyncFolderAfterRename(const QString& Folder);
+
+// Defers the folder syncs that follow renames on this thread until the end of its
+// scope, then syncs each folder touched once. Meant for a walk that replaces many
+// files in few folders (an installation syncs the same folder up to hundreds of
+// times otherwise, at a few milliseconds each).
+//
+// What a crash before the end can cost: every file's data is already on disk
+// before its rename, and a rename is atomic, so each name still holds either the
+// old whole file or the new whole one. Only a rename that the file system had not
+// yet written may be undone by the crash; the game then finds its original file
+// (or, for an added file, no file), never a cut one. The next run redoes it.
+class TZFolderSyncBatch {
+ public:
+  TZFolderSyncBatch();
+  ~TZFolderSyncBatch();
+  TZFolderSyncBatch(const TZFolderSyncBatch&) = delete;
+  TZFolderSyncBatch& operator=(const TZFolderSyncBatch&) = delete;
+
+  void Add(const QString& Folder);
+
+ private:
+  TZFolderSyncBatch* FOuter;
+  QStringList FFolders;  // in the order first touched
+};

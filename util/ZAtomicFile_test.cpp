@@ -1,14 +1,14 @@
 #include "util/ZAtomicFile.h"
 
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <cerrno>
+
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
@@ -57,6 +57,51 @@ TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
     ++Failed;
   }
   EXPECT_GE(Failed, 5);  // create, write, flush, close, chmod, rename
+}
+
+// The folder syncs that follow renames: one per rename without a batch; inside a
+// batch none until its end, then one per folder touched, after every rename.
+TEST(AtomicFile, FolderSyncsWaitForTheBatchAndComeOncePerFolder) {
+  QTemporaryDir Dir;
+  QDir(Dir.path()).mkpath(QStringLiteral("sub"));
+  const QStringList Targets = {Dir.filePath(QStringLiteral("a")), Dir.filePath(QStringLiteral("b")),
+                               Dir.filePath(QStringLiteral("sub/c")),
+                               Dir.filePath(QStringLiteral("d"))};
+  const auto Syncs = [](const TZFaultFileSystem& Fs) {
+    QStringList Folders;
+    for (const TZFileCall& Call : Fs.Calls())
+      if (Call.Op == TZFileOp::SyncFolder) Folders << QDir::cleanPath(Call.Path);
+    return Folders;
+  };
+  {
+    TZFaultFileSystem Probe;
+    TZScopedFileSystem Scope(Probe);
+    for (const QString& Target : Targets) WriteFileAtomically(Target, "x");
+    EXPECT_EQ(Syncs(Probe).size(), Targets.size());
+  }
+  TZFaultFileSystem Probe;
+  TZScopedFileSystem Scope(Probe);
+  {
+    TZFolderSyncBatch Batch;
+    {
+      TZFolderSyncBatch Inner;  // a nested batch leaves the syncs to the outer one
+      WriteFileAtomically(Targets[0], "y");
+    }
+    for (const QString& Target : Targets.mid(1)) WriteFileAtomically(Target, "y");
+    EXPECT_TRUE(Syncs(Probe).isEmpty());
+  }
+  const QStringList Expected = {QDir::cleanPath(Dir.path()),
+                                QDir::cleanPath(Dir.filePath(QStringLiteral("sub")))};
+  EXPECT_EQ(Syncs(Probe), Expected);
+  // Every sync comes after the last rename.
+  const std::vector<TZFileCall>& Calls = Probe.Calls();
+  std::size_t LastRename = 0, FirstSync = Calls.size();
+  for (std::size_t I = 0; I < Calls.size(); ++I) {
+    if (Calls[I].Op == TZFileOp::Rename) LastRename = I;
+    if (Calls[I].Op == TZFileOp::SyncFolder) FirstSync = std::min(FirstSync, I);
+  }
+  EXPECT_LT(LastRename, FirstSync);
+  for (const QString& Target : Targets) EXPECT_EQ(ReadFileBytes(Target), "y");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZSteam.h"
+#include "util/ZAtomicFile.h"
 #include "util/ZCodePage.h"
 
 namespace {
@@ -183,6 +184,8 @@ bool TZDRPatcher::IsDRPatched() {
 
 bool TZDRPatcher::Patch() {
   if (!FileSystem().DirExists(FDuskreachDir) || IsDRPatched()) return false;
+  // One sync per touched folder at the end of the walk (see TZFolderSyncBatch).
+  TZFolderSyncBatch Sync;
   for (const TZTPFileHeader& Entry : FInstFile) {
     if (!IsSafeEntry(Entry)) continue;
     const QString File = Text(Entry.FFile);
@@ -200,6 +203,8 @@ bool TZDRPatcher::Patch() {
 
 bool TZDRPatcher::UnPatch() {
   if (!FileSystem().DirExists(FDuskreachDir) || !IsDRPatched()) return false;
+  // One sync per touched folder at the end of the walk (see TZFolderSyncBatch).
+  TZFolderSyncBatch Sync;
   for (const TZTPFileHeader& Entry : FUnstFile) {
     if (!IsSafeEntry(Entry)) continue;
     const QString File = Text(Entry.FFile);

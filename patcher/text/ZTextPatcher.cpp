@@ -1,5 +1,9 @@
 #include "patcher/text/ZTextPatcher.h"
 
+#include <QDir>
+#include <chrono>
+#include <random>
+
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZIniFile.h"
 #include "patcher/text/ZListFormat.h"
@@ -7,11 +11,6 @@
 #include "platform/ZFileSystem.h"
 #include "util/ZAtomicFile.h"
 #include "util/ZIOUtils.h"
-
-#include <QDir>
-
-#include <chrono>
-#include <random>
 
 TZTextPatcher::TZTextPatcher() = default;
 
@@ -140,8 +139,6 @@ void TZTextPatcher::WaitFor() {}
 // ===========================================================================
 // Copy and delete
 
-
-
 void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile) {
   FThreadRunning = true;
   const qint64 Chunk = std::max<quint16>(FBufferSize, 1);  // 0 would never advance
@@ -189,12 +186,10 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
   Guard.Path.clear();
   if (Fs.FileExists(DestFile) && IsFileInUse(DestFile)) return Fail(1005, DestFile);
   if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error)) return Fail(1006, DestFile);
-  Fs.SyncFolder(FolderOf(DestFile), nullptr);  // durability of the new name: best effort
+  SyncFolderAfterRename(FolderOf(DestFile));  // durability of the new name: best effort
   Fire(FEventCopyFileComplete, Total, Total);
   FThreadRunning = false;
 }
-
-
 
 QString TZTextPatcher::RandomFileName(const QString& Path) const {
   static constexpr char KAlphabet[] =
@@ -210,8 +205,6 @@ QString TZTextPatcher::RandomFileName(const QString& Path) const {
   return Name;
 }
 
-
-
 void TZTextPatcher::DeleteBody(const QString& FilePath) {
   FThreadRunning = true;
   TZFileSystem& Fs = FileSystem();
@@ -223,12 +216,8 @@ void TZTextPatcher::DeleteBody(const QString& FilePath) {
   FThreadRunning = false;
 }
 
-
-
 // ===========================================================================
 // File lists
-
-
 
 void TZTextPatcher::LoadBody(const QString& FilePath) {
   FThreadRunning = true;
@@ -271,8 +260,6 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
   Fire(FEventLoadFileComplete, qint32(FFileHeaders.size()), qint32(Header.FilesCnt));
   FThreadRunning = false;
 }
-
-
 
 void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFile) {
   FThreadRunning = true;
@@ -328,15 +315,9 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
   FThreadRunning = false;
 }
 
-
-
 QString TZTextPatcher::ScrambleStr(const QString& S) { return ShiftListText(S, +1); }
 
-
-
 QString TZTextPatcher::UnscrambleStr(const QString& S) { return ShiftListText(S, -1); }
-
-
 
 bool TZTextPatcher::IsValidMainHeader(const TZTPMainHeader& Header) {
   // The signature is ASCII: comparing without letter case needs no locale rules.
@@ -344,8 +325,6 @@ bool TZTextPatcher::IsValidMainHeader(const TZTPMainHeader& Header) {
          FromAnsi(Header.Sign.Bytes())
                  .compare(QString::fromUtf16(KListSignature), Qt::CaseInsensitive) == 0;
 }
-
-
 
 bool TZTextPatcher::IsValidFileHeader(const TZTPFileHeader& Entry) {
   const QString Tag = FromAnsi(Entry.Tag.Bytes());
@@ -355,12 +334,8 @@ bool TZTextPatcher::IsValidFileHeader(const TZTPFileHeader& Entry) {
   return Known && Entry.FFile.Bytes() != "null";  // "NULL" is a file name like any other
 }
 
-
-
 // ===========================================================================
 // Line patching
-
-
 
 void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPatch) {
   FThreadRunning = true;
