@@ -19,6 +19,23 @@ bool SpinningHelps() {
   return Helps;
 }
 
+// The order between two action threads: each hand-off of an action happens before
+// ServeUntil returns for that action, and the next action thread is started after
+// that. The atomics already give this order (the entry, FDoneSeq, the End flag), but
+// ThreadSanitizer (GCC 12's runtime, with Qt's futex-based threads around it) loses
+// it and reports the next action's first FWork write as racing with the previous
+// action's last one. These two calls tell it the same order again; they are nothing
+// in a normal build.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* Address);
+extern "C" void __tsan_release(void* Address);
+void ActionServed(TZHandOff* HandOff) { __tsan_release(HandOff); }
+void ActionEnded(TZHandOff* HandOff) { __tsan_acquire(HandOff); }
+#else
+void ActionServed(TZHandOff*) {}
+void ActionEnded(TZHandOff*) {}
+#endif
+
 }  // namespace
 
 TZHandOff& UIHandOff() {
@@ -54,6 +71,7 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
     FDoneSeq.wait(Seen, std::memory_order_acquire);
     Seen = FDoneSeq.load(std::memory_order_acquire);
   }
+  ActionServed(this);
   if (FFailure) {
     std::exception_ptr Failure = std::move(FFailure);
     FFailure = nullptr;
@@ -107,7 +125,10 @@ void TZHandOff::ServeUntil(const std::atomic<bool>& End) {
     }
     // Whoever set End has handed off all it had to: return without handling more
     // window messages, which could start something new before the caller knows.
-    if (End.load(std::memory_order_acquire)) return;
+    if (End.load(std::memory_order_acquire)) {
+      ActionEnded(this);
+      return;
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
 }
