@@ -19,21 +19,22 @@ bool SpinningHelps() {
   return Helps;
 }
 
-// The order between two action threads: each hand-off of an action happens before
-// ServeUntil returns for that action, and the next action thread is started after
-// that. The atomics already give this order (the entry, FDoneSeq, the End flag), but
-// ThreadSanitizer (GCC 12's runtime, with Qt's futex-based threads around it) loses
-// it and reports the next action's first FWork write as racing with the previous
-// action's last one. These two calls tell it the same order again; they are nothing
-// in a normal build.
+// ThreadSanitizer (GCC 12's runtime, with Qt's uninstrumented futex-based threads
+// around it) loses orders that the atomics below already give: the work an entry did
+// on the user-interface thread before FDoneSeq is raised, seen by the action thread
+// once it reads the new FDoneSeq; and an action thread's last hand-off, seen by the
+// user-interface thread once it reads End (the next action thread starts after
+// that). It then reports, for instance, the action reading the log's error counter
+// after the hand-offs that wrote it. These calls state the same orders again for it;
+// they are nothing in a normal build.
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* Address);
 extern "C" void __tsan_release(void* Address);
-void ActionServed(TZHandOff* HandOff) { __tsan_release(HandOff); }
-void ActionEnded(TZHandOff* HandOff) { __tsan_acquire(HandOff); }
+void TsanRelease(void* Address) { __tsan_release(Address); }
+void TsanAcquire(void* Address) { __tsan_acquire(Address); }
 #else
-void ActionServed(TZHandOff*) {}
-void ActionEnded(TZHandOff*) {}
+void TsanRelease(void*) {}
+void TsanAcquire(void*) {}
 #endif
 
 }  // namespace
@@ -71,7 +72,8 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
     FDoneSeq.wait(Seen, std::memory_order_acquire);
     Seen = FDoneSeq.load(std::memory_order_acquire);
   }
-  ActionServed(this);
+  TsanAcquire(&FDoneSeq);  // the entry's work, done on the user-interface thread
+  TsanRelease(this);       // everything so far, for ServeUntil's end
   if (FFailure) {
     std::exception_ptr Failure = std::move(FFailure);
     FFailure = nullptr;
@@ -89,6 +91,7 @@ bool TZHandOff::ServeOne() {
     FFailure = std::current_exception();
   }
   FServedCount.fetch_add(1, std::memory_order_relaxed);
+  TsanRelease(&FDoneSeq);
   FDoneSeq.fetch_add(1, std::memory_order_release);
   FDoneSeq.notify_one();
   return true;
@@ -126,7 +129,7 @@ void TZHandOff::ServeUntil(const std::atomic<bool>& End) {
     // Whoever set End has handed off all it had to: return without handling more
     // window messages, which could start something new before the caller knows.
     if (End.load(std::memory_order_acquire)) {
-      ActionEnded(this);
+      TsanAcquire(this);
       return;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
