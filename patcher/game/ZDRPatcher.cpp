@@ -184,38 +184,35 @@ bool TZDRPatcher::IsDRPatched() {
 
 bool TZDRPatcher::Patch() {
   if (!FileSystem().DirExists(FDuskreachDir) || IsDRPatched()) return false;
-  // One sync per touched folder at the end of the walk (see TZFolderSyncBatch).
-  TZFolderSyncBatch Sync;
-  for (const TZTPFileHeader& Entry : FInstFile) {
-    if (!IsSafeEntry(Entry)) continue;
-    const QString File = Text(Entry.FFile);
-    if (IsTag(Entry, "$A")) {
-      FTextPatcher->Copy(JoinPath(FWorkingDir, File), JoinPath(FDuskreachDir, File));
-      FTextPatcher->WaitFor();
-    } else if (IsTag(Entry, "$P")) {
-      FTextPatcher->Patch(JoinPath(FWorkingDir, Text(Entry.PatchFile)),
-                          JoinPath(FDuskreachDir, File));
-      FTextPatcher->WaitFor();
-    }
-  }
+  Walk(FInstFile, TZWalk::Install);
   return true;
 }
 
 bool TZDRPatcher::UnPatch() {
   if (!FileSystem().DirExists(FDuskreachDir) || !IsDRPatched()) return false;
+  Walk(FUnstFile, TZWalk::Uninstall);
+  return true;
+}
+
+// Installation copies the "$A" entries in, removal deletes the "$D" ones; both patch
+// the "$P" entries with their own patch files. A failed entry never stops the walk.
+void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction) {
   // One sync per touched folder at the end of the walk (see TZFolderSyncBatch).
   TZFolderSyncBatch Sync;
-  for (const TZTPFileHeader& Entry : FUnstFile) {
+  const bool Install = Direction == TZWalk::Install;
+  for (const TZTPFileHeader& Entry : Entries) {
     if (!IsSafeEntry(Entry)) continue;
     const QString File = Text(Entry.FFile);
-    if (IsTag(Entry, "$D")) {
-      FTextPatcher->Delete(JoinPath(FDuskreachDir, File));
+    const QString Target = JoinPath(FDuskreachDir, File);
+    if (IsTag(Entry, Install ? "$A" : "$D")) {
+      if (Install)
+        FTextPatcher->Copy(JoinPath(FWorkingDir, File), Target);
+      else
+        FTextPatcher->Delete(Target);
       FTextPatcher->WaitFor();
     } else if (IsTag(Entry, "$P")) {
-      FTextPatcher->Patch(JoinPath(FWorkingDir, Text(Entry.PatchFile)),
-                          JoinPath(FDuskreachDir, File));
+      FTextPatcher->Patch(JoinPath(FWorkingDir, Text(Entry.PatchFile)), Target);
       FTextPatcher->WaitFor();
     }
   }
-  return true;
 }

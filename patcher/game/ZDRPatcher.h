@@ -76,7 +76,10 @@ class TZDRPatcher {
   static QString JoinPath(const QString& Folder, const QString& Relative);
 
  private:
+  enum class TZWalk { Install, Uninstall };
+
   static QString GetSteamSourceModPath();
+  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
