@@ -28,7 +28,7 @@ QString ConvertSentence(TZTextPatcherError Code, const QString& File, const QStr
     case 5003:
       Text =
           u"Erreur %d : la liste \"%s\" n'a pas de section [MAIN] avec une clé FilesCount "
-          u"supérieure à 0.";
+          u"entre 1 et 65535.";
       break;
     case 5004:
       Text = u"Erreur %d : la liste \"%s\" n'a pas de section [%s] ; cette entrée est ignorée.";

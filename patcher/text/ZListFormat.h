@@ -42,6 +42,10 @@ constexpr std::array<quint16, 4> KListScrambleOffsets = {0, 0, 0, 0};
 // Convert: more entries were accepted than FilesCnt can count. Critical; nothing is
 // written (the message tables have no text for it, as for the other 5000 codes).
 constexpr TZTextPatcherError KListTooManyEntries = 5007;
+// The largest FilesCount that Convert looks through. A list holds at most 255
+// entries; this leaves room for sparse numbering while bounding the work that a
+// hostile count asks for (each missing index is looked for and reported).
+constexpr qint32 KIniMaxFilesCount = 65535;
 
 // Adds (Direction +1) or subtracts (-1) the offsets, position 0 of Text taking
 // offset 0, modulo 65536.

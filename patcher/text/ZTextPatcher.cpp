@@ -274,7 +274,7 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
   Fire(FEventConvertListReadStart, SourceFile);
   const TZIniFile Ini(ReadWholeFile(SourceFile));
   const qint32 Count = Ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("FilesCount"), -1);
-  if (Count <= 0) return Fail(5003, QString());
+  if (Count <= 0 || Count > KIniMaxFilesCount) return Fail(5003, QString());
   TZTPFileHeaderArr Accepted;
   for (qint32 I = 0; I < Count; ++I) {
     const QString Section = ListSectionName(I);

@@ -361,6 +361,11 @@ TEST_F(ListTest, ConvertRefusals) {
       {"FilesCount not a number",
        "[MAIN]\nFilesCount=two\n",
        {"read start list.ini", "read error 5003 list.ini []"}},
+      // A hostile count would otherwise mean two billion sections looked for, each
+      // reported missing: the count is refused before any section is read.
+      {"FilesCount far beyond what a list holds",
+       "[MAIN]\nFilesCount=2147483647\n[FILE_0]\nTag=$A\nFile=a\n",
+       {"read start list.ini", "read error 5003 list.ini []"}},
       {"no entry accepted",
        "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=null\n",
        {"read error 5005 list.ini [FILE_0]", "read complete list.ini 0/0", "write start list",
