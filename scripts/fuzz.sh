@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang-14, ASan + UBSan, build-fuzz/) and runs each one,
 # in parallel, from its committed seeds in fuzz/corpus/<target>/.
-# Usage: scripts/fuzz.sh [-runs N | -time SECONDS] [TARGET...]
+# Usage: scripts/fuzz.sh [-runs N | -time SECONDS] [-seed S] [TARGET...]
 #   -runs N        executions per target (default 1000000)
-#   -time SECONDS  run each target for that long instead (what CI uses)
+#   -time SECONDS  run each target for that long instead
+#   -seed S        libFuzzer's random seed: with -runs, the same inputs every time
+#                  (what CI uses, so that its verdict can be reproduced)
 #   TARGET         fuzz_load fuzz_patch fuzz_readpatch fuzz_convert fuzz_steam (default: all built)
 # New inputs go to build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/<target>/,
 # logs to build-fuzz/logs/<target>.log. Exit status 1 when any target found a fault.
@@ -11,12 +13,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 limit=(-runs=1000000)
+seed=()
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -runs) limit=("-runs=$2"); shift 2 ;;
     -time) limit=("-max_total_time=$2"); shift 2 ;;
-    -*) echo "Usage : scripts/fuzz.sh [-runs N | -time SECONDES] [CIBLE...]" >&2; exit 2 ;;
+    -seed) seed=("-seed=$2"); shift 2 ;;
+    -*) echo "Usage : scripts/fuzz.sh [-runs N | -time SECONDES] [-seed S] [CIBLE...]" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
@@ -40,7 +44,7 @@ for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   dict=()
   [ -f "fuzz/$t.dict" ] && dict=("-dict=fuzz/$t.dict")
-  "$build/fuzz/$t" "${limit[@]}" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
+  "$build/fuzz/$t" "${limit[@]}" "${seed[@]}" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$crashes/" "${dict[@]}" "$work" "${seeds[@]}" \
     >"$build/logs/$t.log" 2>&1 &
   pids+=($!)
