@@ -12,6 +12,14 @@ struct TRecorder : TZReportSink {
   void Refresh() override { ++Refreshes; }
 };
 
+TEST(ProgressLine, NumbersAsQStringNumberWritesThem) {
+  const qint32 Cases[][2] = {
+      {0, 0}, {7, 51}, {2930, 2930}, {-1, 10}, {2147483647, -2147483647 - 1}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(ProgressLine(u"Progression de la copie [", Case[0], Case[1]),
+              QStringLiteral("Progression de la copie [%1/%2].").arg(Case[0]).arg(Case[1]));
+}
+
 TEST(FillTemplate, PlaceholdersInOrder) {
   EXPECT_EQ(FillTemplate(QStringLiteral("a %d b %s"), {12, QStringLiteral("x")}),
             QStringLiteral("a 12 b x"));
