@@ -48,7 +48,7 @@ void TFormMain::WireControls() {
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
   // Editing ends nothing in the progress view or while an action runs.
-  FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning; };
+  FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
   FDirEdit.OnEdited() = [this](const QString&) { RunAction(TZAction::GamePathEdited); };
 }
 
@@ -78,6 +78,8 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
+  // From here on no action may start: they all use the session that closing releases.
+  FClosing = true;
   FormClose();
   Event->accept();
   // The main window's end is the program's end (the hidden log window must not keep
@@ -179,7 +181,7 @@ void TFormMain::LblCopyrightClick() {
 // --- actions
 
 void TFormMain::RunAction(TZAction Action) {
-  if (FActionRunning || !FSession) return;  // one action at a time
+  if (FActionRunning || FClosing || !FSession) return;  // one action at a time
   FActionRunning = true;
   setProperty("ZeltActionRunning", true);
   TFormThread::Run(Action, *this);

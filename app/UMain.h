@@ -155,6 +155,8 @@ class TFormMain : public QWidget,
   // window refuses in its progress view.
   std::function<void()> FEventTerminate = [] { QCoreApplication::exit(0); };
   bool FActionRunning = false;
+  // Set once a close was accepted: nothing may start any more.
+  bool FClosing = false;
 };
 
 // The program's three windows, created in this order by the program entry.

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -263,6 +266,64 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   QTest::mouseClick(FormMain->InstallDirInfoLabel(), Qt::LeftButton);
   EXPECT_EQ(Checks.Count, 3);
   EXPECT_FALSE(FormMain->DRInstallDirValid());
+}
+
+// Closing the window while the folder is being edited, with its text changed: the
+// program ends, and no re-check starts once closing has begun (it would use the
+// session that closing releases).
+TEST_F(MainWindow, ClosingWhileEditingEndsTheProgramWithoutARecheck) {
+  Start({});
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  ASSERT_TRUE(Edit->hasFocus());
+  Edit->setText(Edit->text() + QStringLiteral("autre"));
+  EXPECT_TRUE(FormMain->close());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Checks.Count, 0);
+  EXPECT_EQ(FormMain->Session(), nullptr);
+  EXPECT_EQ(Ended, 1);
+}
+
+// The edit box's own context menu takes the focus without ending the editing: the
+// box stays open under the menu, and its Paste works.
+TEST_F(MainWindow, TheEditBoxMenuKeepsTheEditingAndPastes) {
+  Start({});
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  ASSERT_TRUE(Edit->hasFocus());
+  Edit->setText(QStringLiteral("/changed/"));
+  const QString Pasted = Game();
+  QGuiApplication::clipboard()->setText(Pasted);
+  Edit->selectAll();
+
+  QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(5, 5), Edit->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(Edit, &Menu);
+  auto* Popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Popup, nullptr);
+  EXPECT_TRUE(Edit->isVisible());
+  EXPECT_FALSE(FormMain->InstallDirPathLabel()->isVisible());
+  EXPECT_EQ(Checks.Count, 0);
+  QAction* Paste = nullptr;
+  const QString PasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* Item : Popup->actions())
+    if (Item->text().endsWith(u'\t' + PasteKey)) Paste = Item;
+  ASSERT_NE(Paste, nullptr);
+  ASSERT_TRUE(Paste->isEnabled());
+  Paste->trigger();
+  Popup->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Edit->isVisible());
+  EXPECT_EQ(Edit->text(), Pasted);
+  EXPECT_EQ(Checks.Count, 0);
+
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_EQ(FormMain->DRInstallDirPath(), Pasted);
+  EXPECT_TRUE(FormMain->DRInstallDirValid());
 }
 
 TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
