@@ -10,6 +10,7 @@
 #include "app/ZSettings.h"
 #include "ui/SZLabel.h"
 #include "ui/ZFonts.h"
+#include "ui/ZProgressBar.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.EditInstallDirPath->setFont(WithStyle(ProgramFont(12), QFont::NoAntialias));
   C.EditInstallDirPath->hide();
 
-  C.PBMain = new QProgressBar(Window);
+  C.PBMain = new TZProgressBar(Window);
   C.PBMain->setGeometry(208, 117, 257, 14);
   C.PBMain->setRange(0, 0);
   C.PBMain->setTextVisible(false);

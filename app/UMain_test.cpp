@@ -326,6 +326,24 @@ TEST_F(MainWindow, TheEditBoxMenuKeepsTheEditingAndPastes) {
   EXPECT_TRUE(FormMain->DRInstallDirValid());
 }
 
+// Between two files, and before the first, the bar has nothing to show (0 of 0): it
+// is drawn empty, as an empty bar of any maximum, not as a busy bar.
+TEST_F(MainWindow, TheProgressBarAtNoneOfNoneIsDrawnEmpty) {
+  Start({});
+  FormMain->SwitchUIMode();
+  FormMain->UpdateUI();
+  QProgressBar* Bar = FormMain->ProgressBar();
+  ASSERT_EQ(Bar->maximum(), 0);
+  QProgressBar Empty;
+  Empty.setTextVisible(false);
+  Empty.setRange(0, 1);
+  Empty.setValue(0);
+  Empty.resize(Bar->size());
+  Empty.setFont(Bar->font());
+  auto Drawn = [](QWidget* W) { return W->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  EXPECT_TRUE(Drawn(Bar) == Drawn(&Empty));
+}
+
 TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   Start({});
   FormMain->SwitchUIMode();
