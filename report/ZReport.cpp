@@ -58,10 +58,19 @@ QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total) {
   return Line;
 }
 
-QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename) {
-  const QString Message = DRPatcherErrorMessage(Error);
+QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename,
+                              const QStringList& Searched) {
+  QString Message = DRPatcherErrorMessage(Error);
   const bool NamesAList = Error == ZDRPError::ListNotFound || Error == ZDRPError::ListDamaged;
-  return NamesAList ? FillTemplate(Message, {FileNameOf(Filename)}) : Message;
+  if (!NamesAList) return Message;
+  Message = FillTemplate(Message, {FileNameOf(Filename)});
+  if (Error != ZDRPError::ListNotFound || Searched.isEmpty()) return Message;
+  // The folders go between the first sentence and the end of the program.
+  const QString Break = QStringLiteral("\n\r");
+  QString Folders = Break + SearchedFoldersHeading();
+  for (const QString& Folder : Searched) Folders += Break + QStringLiteral("  ") + Folder;
+  const qsizetype End = Message.indexOf(Break);
+  return End < 0 ? Message + Folders : Message.insert(End, Folders);
 }
 
 TZReport::TZReport(TZReportSink& Sink) : FSink(Sink), FExecutor(FDirect) {}

@@ -91,6 +91,17 @@ QString CorruptedDataMessage() {
       "patcheur.\n\r\n\rFermeture du programme.");
 }
 
+QString SteamMissingMessage() {
+  return QStringLiteral(
+      "Impossible de lire les informations relatives à votre installation Steam : le dossier "
+      "de Duskreach n'a pas été trouvé.\n\r\n\r"
+      "Vous pouvez l'indiquer vous-même : cliquez sur le chemin affiché dans la fenêtre "
+      "principale, saisissez le dossier du jeu (le dossier DRX du dossier sourcemods de "
+      "Steam), puis appuyez sur Entrée.");
+}
+
+QString SearchedFoldersHeading() { return QStringLiteral("Dossiers où il a été cherché :"); }
+
 QString RunErrorsMessage(bool Install) {
   return Install ? QStringLiteral(
                        "Une ou plusieurs erreurs critiques se sont produites lors de "

@@ -77,6 +77,11 @@ QString DRPatcherErrorMessage(TZDRPatcherError Code);
 // failed source check before an installation or a removal: the program's own files
 // are missing or altered.
 QString CorruptedDataMessage();
+// Steam's folder for source modifications is unknown at start: the game folder can be
+// typed in the main window.
+QString SteamMissingMessage();
+// Before the folders where a missing list was looked for (RequirementsErrorText).
+QString SearchedFoldersHeading();
 // An installation (Install true) or a removal that logged errors.
 QString RunErrorsMessage(bool Install);
 // A clean installation or removal, naming the project's web page.
