@@ -36,9 +36,10 @@ class TZApplicationWindow : public QWidget {
 
 // --- creation
 
-TFormMain::TFormMain(QWidget* Parent) : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
+TFormMain::TFormMain(TZSessionOptions Options, QWidget* Parent)
+    : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
   WireControls();
-  CreateSession();
+  CreateSession(std::move(Options));
 }
 
 TFormMain::~TFormMain() = default;
@@ -54,9 +55,9 @@ void TFormMain::WireControls() {
 
 // The session's report writes into the log window and refreshes this window, on the
 // user-interface thread through the hand-off.
-void TFormMain::CreateSession() {
+void TFormMain::CreateSession(TZSessionOptions Options) {
   TZReportSink& Sink = *this;
-  FSession = std::make_unique<TZSetupSession>(FActionEvents, Sink, UIHandOff());
+  FSession = std::make_unique<TZSetupSession>(FActionEvents, Sink, UIHandOff(), std::move(Options));
 }
 
 // --- showing and closing
@@ -101,13 +102,19 @@ void TFormMain::UpdateUI() {
     UpdateInstallDirUI();
 }
 
-void TFormMain::UpdateInstallDirUI() { ShowGameState(DRInstallDirValid(), DRInstallDirPatched()); }
+void TFormMain::UpdateInstallDirUI() {
+  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder, DRInstallDirPatched());
+}
 
-void TFormMain::ShowGameState(bool Valid, bool Patched) {
-  LblInstallDirPath->setText(ShortenedDirPath(DRInstallDirPath()));
+void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
+  const bool Valid = State == TZGameDirState::Valid;
+  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath()));
+  QFont PathFont = LblInstallDirPath->font();
+  PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
+  LblInstallDirPath->setFont(PathFont);
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(DRInstallDirPath());
-  ShowStatus(*this, Valid);
+  ShowStatus(*this, State, Patched);
   SetCommandState(BtnInstall, Valid && !Patched);
   SetCommandState(BtnUninstall, Valid && Patched);
 }
@@ -134,6 +141,7 @@ void TFormMain::SwitchUIMode() {
   EditInstallDirPath->hide();
   ImgDRStatusYes->setVisible(!ToProgress && DRInstallDirValid());
   ImgDRStatusNo->setVisible(!ToProgress && !DRInstallDirValid());
+  LblDirStatus->setVisible(!ToProgress);
   LblProgressInfo->setVisible(ToProgress);
   PBMain->setVisible(ToProgress);
   FUIMode = ToProgress;
@@ -213,8 +221,10 @@ void TFormMain::ShowGameDir(const QString& Shown) {
 
 void TFormMain::StartFailed(const TZStartResult& Result) {
   if (!Result.Failure.isEmpty()) StartupFailed(Result.Failure);
-  DRPatcherCheckRequirementsError(Result.Error, Result.Filename);
+  StartupFailed(RequirementsErrorText(Result.Error, Result.Filename, Result.Searched));
 }
+
+void TFormMain::ShowSteamMissing() { ::ShowSteamMissing(); }
 
 void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {

@@ -25,6 +25,7 @@
 #include "log/ULog.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
+#include "tools/ZDemo.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
 
@@ -90,7 +91,7 @@ class MainWindow : public ::testing::Test {
   void Start(const QStringList& Answers) {
     DestroyWindows();
     Dialogs = &TZTestAnswers::Install(Answers);
-    FormMain = new TFormMain;
+    FormMain = new TFormMain(TZSessionOptions{QString(), DemoGameVersion()});
     FormMain->OnTerminate() = [this] { ++Ended; };
     FormCheck = new TFormCheck(FormMain);
     FormLog = new TFormLog(FormMain);
@@ -344,6 +345,63 @@ TEST_F(MainWindow, TheProgressBarAtNoneOfNoneIsDrawnEmpty) {
   EXPECT_TRUE(Drawn(Bar) == Drawn(&Empty));
 }
 
+// With no folder (an empty text, or "/", which loses its final separator), the path
+// label keeps the width of its line and asks for the folder: it can still be clicked.
+TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
+  Start({});
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  TSZLabel* Path = FormMain->InstallDirPathLabel();
+  for (const QString& Typed : {QString(), QString(QDir::separator())}) {
+    QTest::mouseClick(Path, Qt::LeftButton);
+    ASSERT_TRUE(Edit->isVisible());
+    Edit->setText(Typed);
+    QTest::keyClick(Edit, Qt::Key_Return);
+    SCOPED_TRACE(Typed.toStdString());
+    EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
+    EXPECT_EQ(FormMain->Session()->GameState(), TZGameDirState::NoFolder);
+    EXPECT_EQ(Path->text(), QStringLiteral("Cliquez ici pour indiquer le dossier du jeu"));
+    EXPECT_GE(Path->width(), 200);
+    // The hint is no folder: editing starts from an empty box.
+    QTest::mouseClick(Path, Qt::LeftButton);
+    ASSERT_TRUE(Edit->isVisible());
+    EXPECT_EQ(Edit->text(), QString());
+    Edit->setText(Game());
+    QTest::keyClick(Edit, Qt::Key_Return);
+    EXPECT_TRUE(FormMain->DRInstallDirValid());
+    EXPECT_EQ(Path->text(), ShortenedDirPath(Game()));
+  }
+}
+
+// Without Steam, the player is told so, then types the folder and installs.
+TEST_F(MainWindow, WithoutSteamTheFolderIsTypedAndTheTranslationInstalled) {
+  QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively();
+  Start({QStringLiteral("OK"), QStringLiteral("OK")});
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
+      "Avertissement: Impossible de lire les informations relatives à votre installation Steam")));
+  EXPECT_EQ(Ended, 0);
+  EXPECT_TRUE(FormMain->isVisible());
+  EXPECT_FALSE(FormCheck->isVisible());
+  EXPECT_FALSE(FormMain->UIMode());
+  EXPECT_FALSE(FormMain->DRInstallDirValid());
+  EXPECT_FALSE(FormMain->InstallButton()->isEnabled());
+  EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QStringLiteral("Aucun dossier")));
+
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  ASSERT_TRUE(Edit->isVisible());
+  QTest::keyClicks(Edit, Game());
+  QTest::keyClick(Edit, Qt::Key_Return);
+  ASSERT_TRUE(FormMain->DRInstallDirValid());
+  ASSERT_TRUE(FormMain->InstallButton()->isEnabled());
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 2);
+  EXPECT_TRUE(Dialogs->Shown()[1].startsWith(
+      QStringLiteral("Informations: L'installation s'est déroulée avec succès.")));
+  EXPECT_EQ(Ended, 1);
+  EXPECT_NE(Snapshot(Game()), Original);
+}
+
 TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   Start({});
   FormMain->SwitchUIMode();
@@ -355,26 +413,40 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
-TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
+// The buttons follow the folder's state and the installed flag; the status line says,
+// without a tool tip, why a button is or is not offered.
+TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
+  using S = TZGameDirState;
   struct Case {
-    bool Valid, Patched, Install, Uninstall;
+    S State;
+    bool Patched, Install, Uninstall;
+    const char* Status;
   } const Cases[] = {
-      {false, false, false, false},
-      {false, true, false, false},
-      {true, true, false, true},
-      {true, false, true, false},
+      {S::NotTheGame, false, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotTheGame, true, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotFound, false, false, false, "Dossier introuvable"},
+      {S::NoFolder, false, false, false, "Aucun dossier indiqué"},
+      {S::OtherVersion, false, false, false, "Ce dossier contient une autre version"},
+      {S::Valid, true, false, true, "La traduction est installée"},
+      {S::Valid, false, true, false, "Duskreach 1.0 est bien là"},
   };
   Start({});
   for (const Case& C : Cases) {
-    FormMain->ShowGameState(C.Valid, C.Patched);
-    SCOPED_TRACE(testing::Message() << "valid " << C.Valid << ", patched " << C.Patched);
+    const bool Valid = C.State == S::Valid;
+    FormMain->ShowGameState(C.State, C.Patched);
+    SCOPED_TRACE(testing::Message() << C.Status << ", patched " << C.Patched);
+    EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
+    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)));
+    // Where no button is offered, the line says that the path is the way out.
+    EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
+              !Valid);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().underline(), C.Install);
     EXPECT_EQ(FormMain->UninstallButton()->isEnabled(), C.Uninstall);
     EXPECT_EQ(FormMain->UninstallButton()->font().bold(), C.Uninstall);
-    EXPECT_EQ(FormMain->StatusYesImage()->isVisible(), C.Valid);
-    EXPECT_EQ(FormMain->StatusNoImage()->isVisible(), !C.Valid);
+    EXPECT_EQ(FormMain->StatusYesImage()->isVisible(), Valid);
+    EXPECT_EQ(FormMain->StatusNoImage()->isVisible(), !Valid);
   }
 }
 

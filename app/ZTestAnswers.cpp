@@ -59,8 +59,10 @@ void TZTestAnswers::PollMainWindow() {
   const QString Next = FAnswers.first();
   if (Next != u"close-main" && Next != u"click-install") return;
   for (QWidget* Window : QApplication::topLevelWidgets()) {
+    // The main window: titled with the application's name (and a test mark, if any).
     if (!Window->isVisible() || !Window->isEnabled() ||
-        Window->windowTitle() != QGuiApplication::applicationDisplayName())
+        !Window->windowTitle().startsWith(QGuiApplication::applicationDisplayName()) ||
+        Window->windowTitle() == u"Logs")
       continue;
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Install = nullptr;

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include "hash/ZHash.h"
+#include "patcher/game/ZGameManifest.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "util/ZCodePage.h"
 
@@ -214,6 +215,10 @@ bool MakeDemo(const QString& Dir, QString* Error) {
     return false;
   if (!Write(Base + QStringLiteral("home/.steam/registry.vdf"),
              RegistryVdf(QDir::toNativeSeparators(Base + QStringLiteral("sourcemods"))), Error))
+    return false;
+  // The demo game's manifest, for builds whose compiled manifest is another game's.
+  if (!Write(Base + QStringLiteral("game-version.sha1"), GameManifestText(DemoGameVersion()),
+             Error))
     return false;
   for (const char* List : {"zelt_install", "zelt_uninstall"}) {
     const QString Name = QString::fromLatin1(List);

@@ -8,6 +8,8 @@
 //   Dir/archive/DRX/               its data: files to add in nested folders, patch and
 //                                  reverse patch files, zelt_install, zelt_uninstall
 //   Dir/lists/                     the INI sources of the two lists (res/demo/*.ini)
+//   Dir/game-version.sha1          the demo game's manifest (DemoGameVersion), for
+//                                  zelt-pack --manifest and the program's tests
 // Every byte is fixed: text files come from res/demo (kept in UTF-8 with LF there and
 // written in their encoding with CR LF, as the patcher writes them back), binary
 // files from a seeded generator. The digests in the INI lists are those of this

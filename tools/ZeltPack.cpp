@@ -23,9 +23,12 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("copy"), {CmdCopy, "copy SOURCE DESTINATION"}},
       {QStringLiteral("delete"), {CmdDelete, "delete FICHIER"}},
       {QStringLiteral("hash"), {CmdHash, "hash FICHIER..."}},
-      {QStringLiteral("status"), {CmdStatus, "status [--data DOSSIER] [--game DOSSIER]"}},
-      {QStringLiteral("install"), {CmdInstall, "install [--data DOSSIER] [--game DOSSIER]"}},
-      {QStringLiteral("uninstall"), {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER]"}},
+      {QStringLiteral("status"),
+       {CmdStatus, "status [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
+      {QStringLiteral("install"),
+       {CmdInstall, "install [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
+      {QStringLiteral("uninstall"),
+       {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
   };
   return KCommands;
