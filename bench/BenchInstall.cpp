@@ -17,6 +17,7 @@
 
 #include "app/UCheck.h"
 #include "app/UMain.h"
+#include "patcher/game/ZGameManifest.h"
 #include "app/ZHandOff.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
@@ -133,7 +134,15 @@ int main(int argc, char** argv) {
   QDir::setCurrent(Archive);
   qputenv("HOME", (Tmp.path() + QStringLiteral("/home")).toLocal8Bit());
   TZTestAnswers& Dialogs = TZTestAnswers::Install({QStringLiteral("OK")});
-  FormMain = new TFormMain;
+  // The demo game's version, whatever manifest the build compiled in.
+  TZSessionOptions Options;
+  QString ManifestError;
+  if (!ReadGameManifest(Tmp.path() + QStringLiteral("/game-version.sha1"), Options.GameVersion,
+                        ManifestError)) {
+    std::fprintf(stderr, "%s\n", qPrintable(ManifestError));
+    return 1;
+  }
+  FormMain = new TFormMain(std::move(Options));
   FormMain->OnTerminate() = [] {};
   FormCheck = new TFormCheck(FormMain);
   FormLog = new TFormLog(FormMain);
