@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/UCheck.h"
@@ -50,7 +52,11 @@ void TFormMain::WireControls() {
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
   // Editing ends nothing in the progress view or while an action runs.
   FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
-  FDirEdit.OnEdited() = [this](const QString&) { RunAction(TZAction::GamePathEdited); };
+  FDirEdit.OnEdited() = [this](const QString&) {
+    RunAction(TZAction::GamePathEdited);
+    // A press that ended the editing reaches its button only now.
+    QTimer::singleShot(0, this, [this] { FinishPressAfterRecheck(); });
+  };
 }
 
 // The session's report writes into the log window and refreshes this window, on the
@@ -163,6 +169,18 @@ void TFormMain::StartSetup(TZAction Action) {
   BtnInstall->setEnabled(false);
   BtnUninstall->setEnabled(false);
   RunAction(Action);
+}
+
+// A press on a command button that ended the editing reached the button after the
+// re-check; a release made while the re-check held the window disabled was lost. The
+// click then acts now, once, if the button is still enabled (else it is dropped); the
+// button is drawn released either way. A button still held waits for its release.
+void TFormMain::FinishPressAfterRecheck() {
+  for (QPushButton* Button : {BtnInstall, BtnUninstall}) {
+    if (!Button->isDown() || (QGuiApplication::mouseButtons() & Qt::LeftButton)) continue;
+    Button->setDown(false);
+    if (Button->isEnabled() && !FActionRunning && !FClosing) Button->click();
+  }
 }
 
 // --- the copyright label

@@ -118,6 +118,7 @@ class TFormMain : public QWidget,
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
 
+  void FinishPressAfterRecheck();
   void UpdateInstallDirUI();
   void UpdateProgressUI();
   // Switches to the progress view and runs StartInstall or StartUninstall.

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
@@ -400,6 +401,45 @@ TEST_F(MainWindow, WithoutSteamTheFolderIsTypedAndTheTranslationInstalled) {
       QStringLiteral("Informations: L'installation s'est déroulée avec succès.")));
   EXPECT_EQ(Ended, 1);
   EXPECT_NE(Snapshot(Game()), Original);
+}
+
+// A press on an enabled "Installer" that ends an edit starts the re-check before the
+// button gets the press. The click is not lost: it acts once, after the re-check, the
+// button still enabled; and the button is never left drawn pressed. Released during
+// the re-check (while the window takes no input) or after it.
+TEST_F(MainWindow, AClickThatEndsAnEditActsOnceTheRecheckIsOver) {
+  for (const bool ReleaseDuringRecheck : {true, false}) {
+    SCOPED_TRACE(ReleaseDuringRecheck ? "released during the re-check" : "released after it");
+    QDir(Game()).removeRecursively();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ZELT_PACK_PATH),
+                                {QStringLiteral("demo"), Tmp.path() + QStringLiteral("/again")}),
+              0);
+    QDir().rename(Tmp.path() + QStringLiteral("/again/sourcemods/DRX"), Game());
+    Start({QStringLiteral("OK")});
+    QApplication::setActiveWindow(FormMain);
+    TShowCounter Checks(FormCheck);
+    QPushButton* Install = FormMain->InstallButton();
+    ASSERT_TRUE(Install->isEnabled());
+    QLineEdit* Edit = FormMain->InstallDirPathEdit();
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    ASSERT_TRUE(Edit->hasFocus());
+    Edit->setText(Game());  // the same folder without its final separator: a re-check
+    const QPoint Centre = Install->rect().center();
+    if (ReleaseDuringRecheck)
+      QTimer::singleShot(50, [&] {
+        EXPECT_TRUE(FormCheck->isVisible());
+        QTest::mouseRelease(Install, Qt::LeftButton, {}, Centre);
+      });
+    QTest::mousePress(Install, Qt::LeftButton, {}, Centre);
+    EXPECT_EQ(Checks.Count, 1);
+    if (!ReleaseDuringRecheck) QTest::mouseRelease(Install, Qt::LeftButton, {}, Centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
+    EXPECT_FALSE(Install->isDown());
+    ASSERT_EQ(Dialogs->Shown().size(), 1);
+    EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+        QStringLiteral("Informations: L'installation s'est déroulée avec succès.")));
+    QDir(Tmp.path() + QStringLiteral("/again")).removeRecursively();
+  }
 }
 
 TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
