@@ -172,7 +172,8 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() >
               0);
   // The log window was shown over the main window, which stayed in its progress view;
-  // closing it (the answer "close") ended the program.
+  // closing it (the answer "close", given from the event loop) ended the program.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
   ASSERT_EQ(Dialogs->Shown().size(), 2);
   EXPECT_EQ(Dialogs->Shown()[1], QStringLiteral("Logs"));
   EXPECT_TRUE(FormMain->UIMode());
