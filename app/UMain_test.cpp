@@ -171,6 +171,9 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   EXPECT_GT(FormLog->ErrorsCount(), 0);
   EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() >
               0);
+  // The read-only file is told as such, not as held by another program.
+  EXPECT_EQ(LogLines().filter(QStringLiteral("Le fichier est en lecture seule")).size(), 1);
+  EXPECT_TRUE(LogLines().filter(QStringLiteral("utilisé par une autre application")).isEmpty());
   // The log window was shown over the main window, which stayed in its progress view;
   // closing it (the answer "close", given from the event loop) ended the program.
   EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));

@@ -81,8 +81,8 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
     CopyFileStart(S, D);
   };
-  Patcher.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                     qint64) { CopyFileError(E, F); };
+  Patcher.OnCopyFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
+                                     qint64) { CopyFileError(E, F, S->LastFileUse()); };
   Patcher.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     CopyFileProgress(C, T);
   };
@@ -90,15 +90,15 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
     PatchFileStart(P, F);
   };
-  Patcher.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                      qint32 L) { PatchFileError(E, F, L); };
+  Patcher.OnPatchFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
+                                      qint32 L) { PatchFileError(E, F, L, S->LastFileUse()); };
   Patcher.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     PatchFileProgress(C, T);
   };
   Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) { PatchFileComplete(); };
   Patcher.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { DeleteFileStart(F); };
-  Patcher.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
-    DeleteFileError(E, F);
+  Patcher.OnDeleteFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F) {
+    DeleteFileError(E, F, S->LastFileUse());
   };
   Patcher.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) { DeleteFileComplete(); };
   Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) { ReadPatchStart(P); };
@@ -122,10 +122,10 @@ void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile)
   });
 }
 
-void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename) {
+void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
     ErrorLines(u"Une erreur à été levée durant la copie :",
-               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
 
@@ -158,10 +158,10 @@ void TZReport::PatchFileStart(const QString& PatchFile, const QString& FileToPat
   });
 }
 
-void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
-                              qint32 LineNumber) {
+void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber,
+                              TZFileUse Use) {
   Do([&] {
-    const QString Template = TextPatcherErrorMessage(Error);
+    const QString Template = TextPatcherErrorMessage(Error, Use);
     const bool ByLine =
         Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
     ErrorLines(u"Une erreur à été levée durant la modification :",
@@ -188,10 +188,10 @@ void TZReport::DeleteFileStart(const QString& Filename) {
   });
 }
 
-void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename) {
+void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
     ErrorLines(u"Une erreur à été levée durant la suppression :",
-               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
 

@@ -55,15 +55,20 @@ class TZReport {
 
   // The events, one entry each (Attach wires them).
   void CopyFileStart(const QString& SourceFile, const QString& DestFile);
-  void CopyFileError(TZTextPatcherError Error, const QString& Filename);
+  // Use: why the file of an in-use code could not be opened (the text patcher's
+  // LastFileUse()).
+  void CopyFileError(TZTextPatcherError Error, const QString& Filename,
+                     TZFileUse Use = TZFileUse::Held);
   void CopyFileProgress(qint32 Current, qint32 Total);
   void CopyFileComplete();
   void PatchFileStart(const QString& PatchFile, const QString& FileToPatch);
-  void PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);
+  void PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber,
+                      TZFileUse Use = TZFileUse::Held);
   void PatchFileProgress(qint32 Current, qint32 Total);
   void PatchFileComplete();
   void DeleteFileStart(const QString& Filename);
-  void DeleteFileError(TZTextPatcherError Error, const QString& Filename);
+  void DeleteFileError(TZTextPatcherError Error, const QString& Filename,
+                       TZFileUse Use = TZFileUse::Held);
   void DeleteFileComplete();
   void ReadPatchStart(const QString& PatchFile);
   void ReadPatchError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);

@@ -4,6 +4,10 @@ namespace {
 
 const char16_t* const KUnknown = u"Inconnue";
 
+// The two reasons of a file in use, the second line of its message.
+const char16_t* const KHeldByAnother = u"Le fichier est utilisé par une autre application";
+const char16_t* const KReadOnly = u"Le fichier est en lecture seule";
+
 const char16_t* const KCannotAccess =
     u"Impossible d'accèder au fichier \"%s\".\nLe fichier est utilisé par une autre application";
 const char16_t* const KCannotRead = u"Impossible de lire le fichier \"%s\"";
@@ -75,8 +79,11 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
 
 }  // namespace
 
-QString TextPatcherErrorMessage(TZTextPatcherError Code) {
-  return QString::fromUtf16(TextPatcherTemplate(Code));
+QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use) {
+  QString Template = QString::fromUtf16(TextPatcherTemplate(Code));
+  if (Use == TZFileUse::ReadOnly)
+    Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(KReadOnly));
+  return Template;
 }
 
 QString DRPatcherErrorMessage(TZDRPatcherError Code) {
