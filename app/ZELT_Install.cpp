@@ -5,6 +5,7 @@
 
 #include "app/UCheck.h"
 #include "app/UMain.h"
+#include "app/ZQtTranslations.h"
 #include "app/ZSettings.h"
 #include "app/ZTestAnswers.h"
 #include "app/ZTestGameVersion.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   // every window title by the X11 and Wayland platforms ("Logs — Duskreach ...").
   App.setApplicationName(QString::fromUtf16(KApplicationTitle));
   App.setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+  // Qt's own texts (the edit box's menu, the save dialog) in French too.
+  LoadQtTranslations(QCoreApplication::applicationDirPath());
   TZTestAnswers::InstallFromEnvironment();
 
   TZSessionOptions Options;
