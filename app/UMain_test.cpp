@@ -169,7 +169,7 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
       "Erreur: Une ou plusieurs erreurs critiques se sont produites lors de l'installation.")));
   EXPECT_GT(FormLog->ErrorsCount(), 0);
-  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() >
+  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur a été levée durant")).size() >
               0);
   // The read-only file is told as such, not as held by another program.
   EXPECT_EQ(LogLines().filter(QStringLiteral("Le fichier est en lecture seule")).size(), 1);
@@ -194,7 +194,7 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral("Erreur: Une ou plusieurs erreurs")));
-  EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue à été levée :")).size(),
+  EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue a été levée :")).size(),
             1);
   EXPECT_EQ(Ended, 1);
   // No game file is left cut: what existed is as it was.

@@ -185,7 +185,7 @@ void TFormLog::FormCreate() {
       QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".log");
   setWindowTitle(QStringLiteral("Logs"));
   FMMFile->setTitle(QStringLiteral("&Fichier"));
-  FMMSaveAs->setText(QStringLiteral("&Enregister sous..."));
+  FMMSaveAs->setText(QStringLiteral("&Enregistrer sous..."));
   FPMCopy->setText(QStringLiteral("Copier"));
   FPMSelectAll->setText(QStringLiteral("Sélectionner tout"));
   UpdateBottomInfo();

@@ -124,7 +124,7 @@ void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile)
 
 void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
-    ErrorLines(u"Une erreur à été levée durant la copie :",
+    ErrorLines(u"Une erreur a été levée durant la copie :",
                FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
@@ -164,7 +164,7 @@ void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
     const QString Template = TextPatcherErrorMessage(Error, Use);
     const bool ByLine =
         Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
-    ErrorLines(u"Une erreur à été levée durant la modification :",
+    ErrorLines(u"Une erreur a été levée durant la modification :",
                ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
   });
 }
@@ -190,7 +190,7 @@ void TZReport::DeleteFileStart(const QString& Filename) {
 
 void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
-    ErrorLines(u"Une erreur à été levée durant la suppression :",
+    ErrorLines(u"Une erreur a été levée durant la suppression :",
                FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
@@ -220,7 +220,7 @@ void TZReport::ReadPatchError(TZTextPatcherError Error, const QString& Filename,
       Message = FillTemplate(Template, {LineNumber});
     else
       Message = FillTemplate(Template, {Filename});
-    ErrorLines(u"Une erreur à été levée durant la lecture :", Message);
+    ErrorLines(u"Une erreur a été levée durant la lecture :", Message);
   });
 }
 
@@ -235,7 +235,7 @@ void TZReport::ReadPatchComplete() {
 // --- the program's own entries
 
 void TZReport::UnexpectedError(const QString& Message) {
-  Do([&] { ErrorLines(u"Une erreur inattendue à été levée :", Message); });
+  Do([&] { ErrorLines(u"Une erreur inattendue a été levée :", Message); });
 }
 
 void TZReport::ShowProgress(const QString& Label) {
