@@ -33,12 +33,24 @@ bool IsSafeEntry(const TZTPFileHeader& Entry) {
 
 }  // namespace
 
+const TZGameVersionTable& CompiledGameVersion() {
+  static const TZGameVersionTable KTable = [] {
+    TZGameVersionTable Table;
+    for (std::size_t I = 0; I < Table.size(); ++I)
+      Table[I] = {QString::fromUtf16(GameVersionFiles[I].File),
+                  QString::fromUtf16(GameVersionFiles[I].SHA1)};
+    return Table;
+  }();
+  return KTable;
+}
+
 TZDRPatcher::TZDRPatcher()
     : TZDRPatcher(QDir::toNativeSeparators(QDir::currentPath()) + KSep + QStringLiteral("DRX") +
                   KSep) {}
 
-TZDRPatcher::TZDRPatcher(const QString& WorkingDir)
+TZDRPatcher::TZDRPatcher(const QString& WorkingDir, const TZGameVersionTable& GameVersion)
     : FWorkingDir(WithSeparator(QDir::toNativeSeparators(WorkingDir))),
+      FGameVersion(GameVersion),
       FInstFile{TZTPFileHeader{}},
       FUnstFile{TZTPFileHeader{}},
       FTextPatcher(std::make_unique<TZTextPatcher>()) {
@@ -93,9 +105,8 @@ bool TZDRPatcher::IsDRValidDir(const QString& Dir) {
   if (!FileSystem().DirExists(Folder)) return false;
   int Matches = 0;
   // Every file is looked at, also after a mismatch.
-  for (const TZGameVersionFile& File : GameVersionFiles)
-    if (FileMatches(JoinPath(Folder, QString::fromUtf16(File.File)), QString::fromUtf16(File.SHA1)))
-      ++Matches;
+  for (const TZGameVersionEntry& File : FGameVersion)
+    if (FileMatches(JoinPath(Folder, File.File), File.SHA1)) ++Matches;
   return Matches == 5;
 }
 

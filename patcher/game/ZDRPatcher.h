@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,16 @@
 
 class TZDRPatcher;
 
+// One of the five files that identify the supported game version.
+struct TZGameVersionEntry {
+  QString File;  // relative to the game folder, with backslashes
+  QString SHA1;  // 40 lower-case hexadecimal characters
+  bool operator==(const TZGameVersionEntry&) const = default;
+};
+using TZGameVersionTable = std::array<TZGameVersionEntry, 5>;
+// The table compiled in from ZELT_GAME_MANIFEST (res/game-version.sha1 by default).
+const TZGameVersionTable& CompiledGameVersion();
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
@@ -37,7 +48,11 @@ class TZDRPatcher {
   // The working folder is the current folder + "DRX" + separator.
   TZDRPatcher();
   // The working folder given (zelt-pack --data); a separator is added when missing.
-  explicit TZDRPatcher(const QString& WorkingDir);
+  // GameVersion is what IsDRValidDir checks: the compiled table unless a caller
+  // knows the game from elsewhere (zelt-pack build proves its data against the
+  // manifest it has just made).
+  explicit TZDRPatcher(const QString& WorkingDir,
+                       const TZGameVersionTable& GameVersion = CompiledGameVersion());
   ~TZDRPatcher();
   TZDRPatcher(const TZDRPatcher&) = delete;
   TZDRPatcher& operator=(const TZDRPatcher&) = delete;
@@ -46,7 +61,7 @@ class TZDRPatcher {
   // separators made one. Nothing changes when Dir equals the current folder (letter
   // case ignored only where the file system ignores it).
   void SetDRDir(const QString& Dir);
-  // True when Dir is an existing folder holding the five files of GameVersionFiles
+  // True when Dir is an existing folder holding the five files of GameVersion()
   // with their digests. Reads every present file of the five in full.
   bool IsDRValidDir(const QString& Dir);
   // Both lists present and loaded, game folder set from Steam. On the first failure
@@ -68,6 +83,7 @@ class TZDRPatcher {
   const TZTPFileHeaderArr& UnstFile() const { return FUnstFile; }
   TZTextPatcher& TextPatcher() { return *FTextPatcher; }
   const QStringList& DebugLoad() const { return FDebugLoad; }
+  const TZGameVersionTable& GameVersion() const { return FGameVersion; }
   TZDRPReqErrorEvent& OnCheckRequirementsError() { return FEventReqError; }
 
   // A relative list path is safe when it stays inside the folder it is joined to.
@@ -88,6 +104,7 @@ class TZDRPatcher {
   TZDRPReqErrorEvent FEventReqError;
   QString FWorkingDir;
   QString FDuskreachDir;
+  TZGameVersionTable FGameVersion;
   TZTPFileHeaderArr FInstFile;
   TZTPFileHeaderArr FUnstFile;
   std::unique_ptr<TZTextPatcher> FTextPatcher;

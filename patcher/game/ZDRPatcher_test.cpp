@@ -217,6 +217,19 @@ TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
   EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
 }
 
+// A table given at run time replaces the compiled one, whatever game that names.
+TEST_F(DRPatcherDemo, AGivenVersionTableIsTheOneChecked) {
+  TZGameVersionTable Table = CompiledGameVersion();
+  TZSHA1 Hasher;
+  for (TZGameVersionEntry& Entry : Table)
+    Entry.SHA1 = Hasher.HashFile(TZDRPatcher::JoinPath(Game(), Entry.File));
+  EXPECT_TRUE(TZDRPatcher(Data(), Table).IsDRValidDir(Game()));
+  EXPECT_EQ(TZDRPatcher(Data(), Table).GameVersion(), Table);
+  Table[2].SHA1 = QString(40, u'0');
+  EXPECT_FALSE(TZDRPatcher(Data(), Table).IsDRValidDir(Game()));
+  EXPECT_EQ(TZDRPatcher(Data()).GameVersion(), CompiledGameVersion());
+}
+
 TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   const auto Original = Snapshot();
   auto Patcher = Started();
