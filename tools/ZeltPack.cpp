@@ -1,11 +1,10 @@
 #include "tools/ZeltPack.h"
 
-#include "platform/ZFileSystem.h"
-
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <map>
+
+#include "platform/ZFileSystem.h"
 
 namespace {
 
@@ -26,6 +25,7 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("install"), {CmdInstall, "install [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("uninstall"), {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
+      {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
   };
   return KCommands;
 }
