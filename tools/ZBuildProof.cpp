@@ -13,17 +13,28 @@ namespace {
 QString Backslashed(QString Path) { return Path.replace(u'/', u'\\'); }
 
 // Error lines of the walk, each with the game file whose operation raised it (the
-// lines of a line-number error do not name it themselves).
+// lines of a line-number error do not name it themselves). The report writes a
+// heading line ending with ":" before each message: the two make one failure.
 class TZProofSink final : public TZReportSink {
  public:
-  explicit TZProofSink(std::vector<TZProofFailure>& Failures) : FFailures(Failures) {}
+  TZProofSink(std::vector<TZProofFailure>& Failures, QString Step)
+      : FFailures(Failures), FStep(std::move(Step)) {}
   void WriteInfo(const QString&) override {}
-  void WriteError(const QString& Line) override { FFailures.push_back({Current, Line}); }
+  void WriteError(const QString& Line) override {
+    if (Line.endsWith(u':')) {
+      FHeading = Line + u' ';
+      return;
+    }
+    FFailures.push_back({Current, FStep + QStringLiteral(" : ") + FHeading + Line});
+    FHeading.clear();
+  }
   void Refresh() override {}
   QString Current;
 
  private:
   std::vector<TZProofFailure>& FFailures;
+  QString FStep;
+  QString FHeading;
 };
 
 // Runs After once the handler already set (if any) has run.
@@ -120,7 +131,8 @@ class TZProof {
 
   bool Walk(TZDRPatcher& Patcher, bool Install) {
     const std::size_t Before = FFailures.size();
-    TZProofSink Sink(FFailures);
+    TZProofSink Sink(FFailures, Install ? QStringLiteral("installation d'essai")
+                                        : QStringLiteral("désinstallation d'essai"));
     TZReport Report(Sink);
     TZTextPatcher& Text = Patcher.TextPatcher();
     Report.Attach(Text);
