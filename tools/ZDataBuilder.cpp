@@ -143,9 +143,10 @@ bool TZDataBuilder::Build() {
     CheckWhole();
     if (!FRefusals.empty()) return false;
     const QString Parent = QFileInfo(FOut).absolutePath();
+    const bool HasParent = QDir().mkpath(Parent);
     QTemporaryDir Temp(Parent + QStringLiteral("/.") + QFileInfo(FOut).fileName() +
                        QStringLiteral(".build-XXXXXX"));
-    if (!QDir().mkpath(Parent) || !Temp.isValid()) {
+    if (!HasParent || !Temp.isValid()) {
       Refuse({}, QStringLiteral("impossible de créer un dossier de travail dans « %1 »")
                      .arg(Native(Parent)));
       return false;

@@ -78,7 +78,6 @@ class DataBuilder : public ::testing::Test {
     Original = Root.filePath("original");
     Translated = Root.filePath("translated");
     Out = Root.filePath("release/DRX");
-    QDir().mkpath(Root.filePath("release"));
     WriteTree(Original, OriginalGame());
     WriteTree(Translated, TranslatedGame());
   }
