@@ -7,13 +7,14 @@
 #include "platform/ZFileSystem.h"
 #include "report/ZReport.h"
 #include "tools/ZTreeWalk.h"
+#include "util/ZCodePage.h"
 
 namespace {
 
 QString Backslashed(QString Path) { return Path.replace(u'/', u'\\'); }
 
-// Error lines of the walk, each with the game file whose operation raised it (the
-// lines of a line-number error do not name it themselves). The report writes a
+// Error lines of the walk, each with the list entry whose operation raised it (the
+// lines of a line-number error do not name the file themselves). The report writes a
 // heading line ending with ":" before each message: the two make one failure.
 class TZProofSink final : public TZReportSink {
  public:
@@ -136,32 +137,30 @@ class TZProof {
     TZReport Report(Sink);
     TZTextPatcher& Text = Patcher.TextPatcher();
     Report.Attach(Text);
-    const qint64 Total = Install ? Patcher.InstFile().size() : Patcher.UnstFile().size();
+    // The walk takes the entries one after the other, each ending with its completion
+    // or a critical error: the entry under way is the one after those ended.
+    const TZTPFileHeaderArr& Entries = Install ? Patcher.InstFile() : Patcher.UnstFile();
+    const qint64 Total = Entries.size();
     qint64 Done = 0;
     const int Phase = Install ? 0 : 1;
-    const auto Relative = [this](const QString& Path) {
-      return Backslashed(QDir(FIn.Scratch).relativeFilePath(QDir::fromNativeSeparators(Path)));
+    const auto Next = [&] {
+      Sink.Current = Done < Total ? FromAnsi(Entries[Done].FFile.Bytes()) : QString();
     };
-    const auto Started = [&](const QString& Game) { Sink.Current = Relative(Game); };
     const auto Ended = [&](auto...) {
-      Sink.Current.clear();
-      if (FOnProgress) FOnProgress(Phase, ++Done, Total);
+      ++Done;
+      Next();
+      if (FOnProgress) FOnProgress(Phase, Done, Total);
     };
-    // An operation that ends on a critical code raises no completion.
     const auto Failed = [&](TZTextPatcher*, TZTextPatcherError Code, auto...) {
       if (TZTextPatcher::IsCriticalError(Code)) Ended();
     };
-    ThenRun(Text.OnCopyFileStart(),
-            [&](TZTextPatcher*, const QString&, const QString& To) { Started(To); });
-    ThenRun(Text.OnPatchFileStart(),
-            [&](TZTextPatcher*, const QString&, const QString& Game) { Started(Game); });
-    ThenRun(Text.OnDeleteFileStart(), [&](TZTextPatcher*, const QString& Game) { Started(Game); });
     ThenRun(Text.OnCopyFileComplete(), Ended);
     ThenRun(Text.OnPatchFileComplete(), Ended);
     ThenRun(Text.OnDeleteFileComplete(), Ended);
     ThenRun(Text.OnCopyFileError(), Failed);
     ThenRun(Text.OnPatchFileError(), Failed);
     ThenRun(Text.OnDeleteFileError(), Failed);
+    Next();
     if (FOnProgress) FOnProgress(Phase, 0, Total);
     bool Ran = false;
     try {

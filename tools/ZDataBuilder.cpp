@@ -77,6 +77,16 @@ QString NameProblem(const QString& Path) {
   return {};
 }
 
+// Text in UTF-16 without its mark: zero bytes on one side of the byte pairs only.
+bool LooksLikeUtf16(const QByteArray& Bytes) {
+  qsizetype Zeros[2] = {0, 0};
+  for (qsizetype I = 0; I < Bytes.size(); ++I)
+    if (Bytes[I] == 0) ++Zeros[I % 2];
+  const qsizetype Pairs = Bytes.size() / 2;
+  return Pairs >= 2 && (std::max(Zeros[0], Zeros[1]) * 10 >= Pairs * 3) &&
+         std::min(Zeros[0], Zeros[1]) * 20 <= Pairs;
+}
+
 bool WriteBytes(const QString& Path, const QByteArray& Bytes, QString* Error) {
   QFile File(Path);
   if (QDir().mkpath(QFileInfo(Path).absolutePath()) && File.open(QIODevice::WriteOnly) &&
@@ -291,18 +301,26 @@ void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry&
                   QStringLiteral("c'est l'un des cinq fichiers qui identifient Duskreach 1.0 : "
                                  "modifié, le programme ne reconnaîtrait plus le jeu et "
                                  "refuserait la désinstallation ; laissez-le tel quel"));
-  const QString Binary = QStringLiteral(
-      "fichier binaire modifié (le programme y lit un caractère NUL ; un texte UTF-16 sans "
-      "marque d'ordre des octets se lit ainsi) : l'installateur ne sait que copier des fichiers "
-      "nouveaux et corriger des lignes de texte, et la désinstallation ne pourrait pas rendre "
-      "le fichier d'origine");
+  const auto Binary = [](const QByteArray& Head) {
+    return LooksLikeUtf16(Head)
+               ? QStringLiteral(
+                     "texte UTF-16 sans marque d'ordre des octets : le programme ne le lit pas "
+                     "comme un texte et ne saurait pas le corriger ; enregistrez les deux "
+                     "versions en UTF-16 avec leur marque (BOM)")
+               : QStringLiteral(
+                     "fichier binaire modifié : l'installateur ne sait que copier des fichiers "
+                     "nouveaux et corriger des lignes de texte, et la désinstallation n'aurait "
+                     "aucun moyen de rendre le fichier d'origine");
+  };
   QByteArray Old, New;
   if (!ReadHead(A, KHeadSize, Old, &Error) || !ReadHead(B, KHeadSize, New, &Error))
     return Refuse(Original.Path, Error);
-  if (HasNulCharacter(Old) || HasNulCharacter(New)) return Refuse(Original.Path, Binary);
+  if (HasNulCharacter(Old) || HasNulCharacter(New))
+    return Refuse(Original.Path, Binary(HasNulCharacter(Old) ? Old : New));
   if (!ReadWhole(A, Old, &Error) || !ReadWhole(B, New, &Error)) return Refuse(Original.Path, Error);
   if (OnRead) OnRead(Old.size() + New.size());
-  if (HasNulCharacter(Old) || HasNulCharacter(New)) return Refuse(Original.Path, Binary);
+  if (HasNulCharacter(Old) || HasNulCharacter(New))
+    return Refuse(Original.Path, Binary(HasNulCharacter(Old) ? Old : New));
   TZPlan::TZPatched Patched;
   QString Reason;
   if (!MakeTextPatches(Old, New, Backslashed(Original.Path), Patched.Patches, &Reason))

@@ -201,6 +201,13 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
   const TZRefusalCase Cases[] = {
       {"binary_changed", Add("materials/logo.vtf", Binary("VTF", 2001)), "materials\\logo.vtf",
        "fichier binaire modifié"},
+      {"utf16_without_mark",
+       [](DataBuilder& T) {
+         const QByteArray Text = Utf16("a\r\nb\r\n").mid(2);
+         WriteFileBytes(T.Original + "/scripts/notes.txt", Text);
+         WriteFileBytes(T.Translated + "/scripts/notes.txt", Utf16("A\r\nb\r\n").mid(2));
+       },
+       "scripts\\notes.txt", "texte UTF-16 sans marque"},
       {"file_removed",
        [](DataBuilder& T) { QFile::remove(T.Translated + "/scripts/chapters.txt"); },
        "scripts\\chapters.txt", "fichier retiré par la traduction"},
