@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QSet>
 
-#include "platform/ZFileSystem.h"
+#include "patcher/game/ZSetupSession.h"
 #include "report/ZReport.h"
 #include "tools/ZTreeWalk.h"
 #include "util/ZCodePage.h"
@@ -13,28 +13,27 @@ namespace {
 
 QString Backslashed(QString Path) { return Path.replace(u'/', u'\\'); }
 
-// Error lines of the walk, each with the list entry whose operation raised it (the
+// Error lines of the walks, each with the list entry whose operation raised it (the
 // lines of a line-number error do not name the file themselves). The report writes a
 // heading line ending with ":" before each message: the two make one failure.
 class TZProofSink final : public TZReportSink {
  public:
-  TZProofSink(std::vector<TZProofFailure>& Failures, QString Step)
-      : FFailures(Failures), FStep(std::move(Step)) {}
+  explicit TZProofSink(std::vector<TZProofFailure>& Failures) : FFailures(Failures) {}
   void WriteInfo(const QString&) override {}
   void WriteError(const QString& Line) override {
     if (Line.endsWith(u':')) {
       FHeading = Line + u' ';
       return;
     }
-    FFailures.push_back({Current, FStep + QStringLiteral(" : ") + FHeading + Line});
+    FFailures.push_back({Current, Step + QStringLiteral(" : ") + FHeading + Line});
     FHeading.clear();
   }
   void Refresh() override {}
+  QString Step;
   QString Current;
 
  private:
   std::vector<TZProofFailure>& FFailures;
-  QString FStep;
   QString FHeading;
 };
 
@@ -47,36 +46,55 @@ void ThenRun(TEvent& Event, TAfter After) {
   };
 }
 
-class TZProof {
+class TZProof final : public TZSessionEvents {
  public:
   TZProof(const TZProofInput& Input, std::vector<TZProofFailure>& Failures,
           const TZProofProgressEvent& OnProgress)
-      : FIn(Input), FFailures(Failures), FOnProgress(OnProgress) {}
+      : FIn(Input),
+        FFailures(Failures),
+        FOnProgress(OnProgress),
+        FSink(Failures),
+        FSession(*this, FSink, FDirect, {QDir::toNativeSeparators(Input.Data), Input.GameVersion}) {
+    FollowTheWalk();
+  }
+
+  void CheckStep(TZCheckStep) override {}
+  void WalkStarting(bool) override {}
 
   bool Run() {
     if (!MakeScratch()) return false;
-    TZDRPatcher Patcher(FIn.Data, FIn.GameVersion);
-    if (!StartUp(Patcher)) return false;
-    const QStringList Installed = FIn.Kept + FIn.Added;
-    if (!Walk(Patcher, true) ||
-        !Compare(FIn.Translated, Installed, FIn.TranslatedFolders,
+    // The program's start-up on the scratch game, given as the game folder.
+    const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(FIn.Scratch));
+    if (!Started.Ok()) {
+      Fail(QStringLiteral("le programme refuse ses données : ") +
+           (Started.Failure.isEmpty() ? RequirementsErrorText(Started.Error, Started.Filename)
+                                      : Started.Failure));
+      return false;
+    }
+    if (!FSession.GameValid())
+      Fail(QStringLiteral("le jeu d'essai n'est pas reconnu comme Duskreach 1.0"));
+    else if (FSession.GamePatched())
+      Fail(
+          QStringLiteral("dans le jeu d'origine, le programme croit la traduction déjà installée"));
+    if (!FFailures.empty() || !Walk(true) ||
+        !Compare(FIn.Translated, FIn.Kept + FIn.Added, FIn.TranslatedFolders,
                  QStringLiteral("l'installation d'essai"), QStringLiteral("la traduction")))
       return false;
-    if (!Patcher.IsDRPatched())
+    // What the program finds at its next start.
+    FSession.ChangeGameDir(FSession.GameDir());
+    if (!FSession.GameValid())
+      Fail(
+          QStringLiteral("après l'installation, le jeu n'est plus reconnu comme Duskreach 1.0 : "
+                         "la désinstallation serait refusée"));
+    else if (!FSession.GamePatched())
       Fail(
           QStringLiteral("après l'installation, le programme ne voit pas la traduction installée"));
-    if (!Patcher.IsDRValidDir(Patcher.DuskreachDir()))
-      Fail(
-          QStringLiteral("après l'installation, le jeu n'est plus reconnu comme Duskreach 1.0 : la "
-                         "désinstallation serait refusée"));
-    if (!Patcher.CheckUninstall())
-      Fail(QStringLiteral("la vérification des fichiers de désinstallation échoue"));
-    if (!FFailures.empty()) return false;
-    if (!Walk(Patcher, false) ||
+    if (!FFailures.empty() || !Walk(false) ||
         !Compare(FIn.Original, FIn.Kept, FIn.OriginalFolders,
                  QStringLiteral("la désinstallation d'essai"), QStringLiteral("l'original")))
       return false;
-    if (Patcher.IsDRPatched())
+    FSession.ChangeGameDir(FSession.GameDir());
+    if (FSession.GamePatched())
       Fail(QStringLiteral("après la désinstallation, le programme croit la traduction installée"));
     return FFailures.empty();
   }
@@ -104,54 +122,16 @@ class TZProof {
     return true;
   }
 
-  // The program's start-up and the checks before an installation. Steam may be
-  // missing here: the game folder is given.
-  bool StartUp(TZDRPatcher& Patcher) {
-    TZDRPatcherError Code = 0;
-    QString File;
-    Patcher.OnCheckRequirementsError() = [&](TZDRPatcher*, TZDRPatcherError E, const QString& F) {
-      Code = E;
-      File = F;
+  // The walk takes the entries one after the other, each ending with its completion or
+  // a critical error: the entry under way is the one after those ended.
+  void FollowTheWalk() {
+    TZTextPatcher& Text = FSession.Patcher().TextPatcher();
+    const auto Ended = [this](auto...) {
+      ++FDone;
+      NextEntry();
+      if (FOnProgress) FOnProgress(FInstalling ? 0 : 1, FDone, FEntries->size());
     };
-    if (!Patcher.CheckRequirements() && Code != 1002) {
-      Fail(QStringLiteral("le programme refuse ses listes : ") +
-           FillTemplate(DRPatcherErrorMessage(Code), {FileNameOf(File)}));
-      return false;
-    }
-    Patcher.OnCheckRequirementsError() = nullptr;
-    Patcher.SetDRDir(QDir::toNativeSeparators(FIn.Scratch));
-    if (!Patcher.IsDRValidDir(Patcher.DuskreachDir()))
-      Fail(QStringLiteral("le jeu d'essai n'est pas reconnu comme Duskreach 1.0"));
-    else if (Patcher.IsDRPatched())
-      Fail(
-          QStringLiteral("dans le jeu d'origine, le programme croit la traduction déjà installée"));
-    else if (!Patcher.CheckInstall())
-      Fail(QStringLiteral("la vérification des fichiers d'installation (SHA-1 des listes) échoue"));
-    return FFailures.empty();
-  }
-
-  bool Walk(TZDRPatcher& Patcher, bool Install) {
-    const std::size_t Before = FFailures.size();
-    TZProofSink Sink(FFailures, Install ? QStringLiteral("installation d'essai")
-                                        : QStringLiteral("désinstallation d'essai"));
-    TZReport Report(Sink);
-    TZTextPatcher& Text = Patcher.TextPatcher();
-    Report.Attach(Text);
-    // The walk takes the entries one after the other, each ending with its completion
-    // or a critical error: the entry under way is the one after those ended.
-    const TZTPFileHeaderArr& Entries = Install ? Patcher.InstFile() : Patcher.UnstFile();
-    const qint64 Total = Entries.size();
-    qint64 Done = 0;
-    const int Phase = Install ? 0 : 1;
-    const auto Next = [&] {
-      Sink.Current = Done < Total ? FromAnsi(Entries[Done].FFile.Bytes()) : QString();
-    };
-    const auto Ended = [&](auto...) {
-      ++Done;
-      Next();
-      if (FOnProgress) FOnProgress(Phase, Done, Total);
-    };
-    const auto Failed = [&](TZTextPatcher*, TZTextPatcherError Code, auto...) {
+    const auto Failed = [Ended](TZTextPatcher*, TZTextPatcherError Code, auto...) {
       if (TZTextPatcher::IsCriticalError(Code)) Ended();
     };
     ThenRun(Text.OnCopyFileComplete(), Ended);
@@ -160,19 +140,35 @@ class TZProof {
     ThenRun(Text.OnCopyFileError(), Failed);
     ThenRun(Text.OnPatchFileError(), Failed);
     ThenRun(Text.OnDeleteFileError(), Failed);
-    Next();
-    if (FOnProgress) FOnProgress(Phase, 0, Total);
-    bool Ran = false;
-    try {
-      Ran = Install ? Patcher.Patch() : Patcher.UnPatch();
-    } catch (const EZFileError& Error) {
-      Report.UnexpectedError(Error.Message());
-      Ran = true;
+  }
+
+  void NextEntry() {
+    FSink.Current =
+        FDone < FEntries->size() ? FromAnsi((*FEntries)[FDone].FFile.Bytes()) : QString();
+  }
+
+  // The installation or the removal as the program runs it, from its source check on.
+  bool Walk(bool Install) {
+    const std::size_t Before = FFailures.size();
+    FInstalling = Install;
+    FEntries = Install ? &FSession.Patcher().InstFile() : &FSession.Patcher().UnstFile();
+    FDone = 0;
+    FSink.Step = Install ? QStringLiteral("installation d'essai")
+                         : QStringLiteral("désinstallation d'essai");
+    NextEntry();
+    if (FOnProgress) FOnProgress(Install ? 0 : 1, 0, FEntries->size());
+    const TZOutcome Outcome = Install ? FSession.Install() : FSession.Uninstall();
+    FSink.Current.clear();
+    switch (Outcome) {
+      case TZOutcome::Success: break;
+      case TZOutcome::Errors: break;  // the error lines are the failures
+      case TZOutcome::CorruptSources:
+        Fail(FSink.Step + QStringLiteral(" : la vérification des fichiers de données (SHA-1 "
+                                         "des listes) échoue"));
+        break;
+      default: Fail(FSink.Step + QStringLiteral(" : le programme la refuse"));
     }
-    if (!Ran)
-      Fail(Install ? QStringLiteral("le programme refuse l'installation d'essai")
-                   : QStringLiteral("le programme refuse la désinstallation d'essai"));
-    return FFailures.size() == Before;
+    return FFailures.size() == Before && Outcome == TZOutcome::Success;
   }
 
   // The scratch game holds exactly Files (as in Reference) and Folders.
@@ -216,6 +212,12 @@ class TZProof {
   const TZProofInput& FIn;
   std::vector<TZProofFailure>& FFailures;
   const TZProofProgressEvent& FOnProgress;
+  TZProofSink FSink;
+  TZDirectExecutor FDirect;
+  TZSetupSession FSession;
+  const TZTPFileHeaderArr* FEntries = nullptr;
+  qint64 FDone = 0;
+  bool FInstalling = true;
 };
 
 }  // namespace

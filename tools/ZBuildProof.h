@@ -1,7 +1,8 @@
 // The proof that zelt-pack build gives before it says yes: the program's own
-// installation and removal, step by step as the installer takes them (requirements
-// with both lists, game version, installed state, source check, walk), run on a
-// scratch game, each followed by a byte-for-byte comparison.
+// installation and removal through its setup session (patcher/game/ZSetupSession.h),
+// step by step as the installer takes them (both lists, game version, installed
+// state, source check, walk), run on a scratch game, each followed by a byte-for-byte
+// comparison and by the installed state the program would find at its next start.
 //
 // The scratch game holds every folder of the original game and, of its files, those
 // that the lists name or that identify the game version: every other file is the
@@ -30,7 +31,7 @@ struct TZProofInput {
   QString Scratch;   // a new folder for the scratch game (made here)
   QString Original;  // the two trees
   QString Translated;
-  TZGameVersionTable GameVersion;
+  TZGameVersion GameVersion;
   QStringList OriginalFolders;    // relative, with "/"
   QStringList TranslatedFolders;  // relative, with "/"
   QStringList Kept;               // files of the original copied into the scratch game

@@ -145,7 +145,7 @@ void TZDataBuilder::Progress(TZBuildPhase Phase, qint64 Files, qint64 FilesTotal
 bool TZDataBuilder::Build() {
   if (FPlan) return false;
   FPlan = std::make_unique<TZPlan>();
-  for (const TZGameVersionEntry& File : CompiledGameVersion())
+  for (const TZGameVersionFile& File : CompiledGameVersion())
     FPlan->Identifying.insert(Slashed(File.File));
   try {
     if (!CheckFolders() || !Compare()) return false;
@@ -372,7 +372,7 @@ void TZDataBuilder::CheckNames() {
 void TZDataBuilder::CheckWhole() {
   QHash<QString, TZEntryKind> Kinds;
   for (const TZTreeEntry& E : FPlan->Original) Kinds.insert(E.Path, E.Kind);
-  for (const TZGameVersionEntry& File : CompiledGameVersion())
+  for (const TZGameVersionFile& File : CompiledGameVersion())
     if (Kinds.value(Slashed(File.File), TZEntryKind::Other) != TZEntryKind::File)
       Refuse(File.File, QStringLiteral("ce fichier manque dans ORIGINAL : c'est l'un des cinq "
                                        "fichiers qui identifient Duskreach 1.0, ORIGINAL doit être "
@@ -498,7 +498,7 @@ bool TZDataBuilder::Write(const QString& Data) {
   }
 
   FVersion = CompiledGameVersion();
-  for (TZGameVersionEntry& File : FVersion)
+  for (TZGameVersionFile& File : FVersion)
     File.SHA1 = Hasher.HashFile(Native(FOriginal + u'/' + Slashed(File.File)));
   if (!WriteBytes(Data + QStringLiteral("/game-version.sha1"), GameManifest(FVersion), &Error)) {
     Refuse({}, Error);
@@ -516,7 +516,7 @@ bool TZDataBuilder::Prove(const QString& Data, const QString& Scratch) {
   Input.GameVersion = FVersion;
   Input.OriginalFolders = FPlan->OriginalFolders;
   Input.TranslatedFolders = FPlan->TranslatedFolders;
-  for (const TZGameVersionEntry& File : FVersion) Input.Kept << Slashed(File.File);
+  for (const TZGameVersionFile& File : FVersion) Input.Kept << Slashed(File.File);
   for (const TZPlan::TZPatched& P : FPlan->Patched) Input.Kept << P.Path;
   for (const TZTreeEntry& E : FPlan->Added) Input.Added << E.Path;
   std::vector<TZProofFailure> Failures;

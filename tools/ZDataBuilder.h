@@ -106,5 +106,5 @@ class TZDataBuilder {
   std::vector<TZRefusal> FRefusals;
   TZBuildSummary FSummary;
   std::unique_ptr<TZPlan> FPlan;
-  TZGameVersionTable FVersion;  // ORIGINAL's five files with their digests
+  TZGameVersion FVersion;  // ORIGINAL's five files with their digests
 };

@@ -13,7 +13,7 @@
 #include "hash/ZHash.h"
 #include "patcher/game/ZDRPatcher.h"
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "util/ZCodePage.h"
 
@@ -162,8 +162,8 @@ TEST_F(DataBuilder, WritesDataThatTheGamePatcherInstallsAndRemoves) {
   // Independently of the build's own proof: the whole game, installed and removed.
   const QString Game2 = Root.filePath("game");
   WriteTree(Game2, Game);
-  TZGameVersionTable Version = CompiledGameVersion();
-  for (TZGameVersionEntry& E : Version)
+  TZGameVersion Version = CompiledGameVersion();
+  for (TZGameVersionFile& E : Version)
     E.SHA1 = Sha1(Game.at(QString(E.File).replace(u'\\', u'/')));
   TZDRPatcher Patcher(Out, Version);
   Patcher.CheckRequirements();  // no Steam here: the lists load all the same

@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "hash/ZHash.h"
 #include "tools/ZDataBuilder.h"
 #include "util/ZCodePage.h"
 
@@ -181,6 +182,22 @@ QStringList DemoGameFiles() {
   for (const TZDemoBinary& File : KGameBinaries) Files << QString::fromLatin1(File.Target);
   Files.sort();
   return Files;
+}
+
+TZGameVersion DemoGameVersion() {
+  TZGameVersion Version = CompiledGameVersion();
+  TZSHA1 Hasher;
+  for (TZGameVersionFile& File : Version) {
+    const QString Target = QString(File.File).replace(u'\\', u'/');
+    QByteArray Bytes;
+    for (const TZDemoText& Text : KTexts)
+      if (QString::fromLatin1(Text.Path) == Target)
+        Bytes = Encode(Resource(("original/" + Target).toUtf8().constData()), Text.Encoding);
+    for (const TZDemoBinary& Binary : KGameBinaries)
+      if (QString::fromLatin1(Binary.Target) == Target) Bytes = Generate(Binary);
+    File.SHA1 = QString::fromLatin1(Hasher.HashStr(Bytes));
+  }
+  return Version;
 }
 
 bool MakeDemo(const QString& Dir, QString* Error) {

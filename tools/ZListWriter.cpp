@@ -85,8 +85,8 @@ bool ConvertAndCheck(const QString& Source, const QString& Dest, const TZTPFileH
   return false;
 }
 
-QByteArray GameManifest(const TZGameVersionTable& Table) {
+QByteArray GameManifest(const TZGameVersion& Table) {
   QString Text;
-  for (const TZGameVersionEntry& File : Table) Text += File.SHA1 + "  " + File.File + u'\n';
+  for (const TZGameVersionFile& File : Table) Text += File.SHA1 + "  " + File.File + u'\n';
   return ToAnsi(Text);
 }

@@ -48,4 +48,4 @@ bool ConvertAndCheck(const QString& Source, const QString& Dest, const TZTPFileH
 
 // "<sha1>  <file>" per line, LF ends, the five files in table order (as
 // res/game-version.sha1, which -DZELT_GAME_MANIFEST reads).
-QByteArray GameManifest(const TZGameVersionTable& Table);
+QByteArray GameManifest(const TZGameVersion& Table);

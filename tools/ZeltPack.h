@@ -31,14 +31,10 @@ void PrintErr(const QString& Line);
 int UsageError(const QString& Synopsis);
 
 // The program's log on standard output: "[INFO ] " and "[ERROR] " lines, a message
-// that holds a line feed printed as it is. Counts the error lines for the exit status.
+// that holds a line feed printed as it is.
 class TZConsoleSink final : public TZReportSink {
  public:
   void WriteInfo(const QString& Line) override;
   void WriteError(const QString& Line) override;
   void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  int FErrors = 0;
 };

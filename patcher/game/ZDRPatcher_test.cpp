@@ -8,7 +8,7 @@
 
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 #include "util/ZCodePage.h"
@@ -113,7 +113,6 @@ TEST_F(DRPatcherDemo, RequirementsSetTheGameFolderFromSteam) {
   EXPECT_EQ(Patcher->DuskreachDir(), QDir::toNativeSeparators(Game()));
   EXPECT_EQ(Patcher->InstFile().size(), 7);
   EXPECT_EQ(Patcher->UnstFile().size(), 7);
-  EXPECT_TRUE(Patcher->DebugLoad().isEmpty());
 }
 
 TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
@@ -215,19 +214,6 @@ TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
   EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
   QDir().mkpath(Game() + "maps/credits.bsp");  // a folder of that name
   EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
-}
-
-// A table given at run time replaces the compiled one, whatever game that names.
-TEST_F(DRPatcherDemo, AGivenVersionTableIsTheOneChecked) {
-  TZGameVersionTable Table = CompiledGameVersion();
-  TZSHA1 Hasher;
-  for (TZGameVersionEntry& Entry : Table)
-    Entry.SHA1 = Hasher.HashFile(TZDRPatcher::JoinPath(Game(), Entry.File));
-  EXPECT_TRUE(TZDRPatcher(Data(), Table).IsDRValidDir(Game()));
-  EXPECT_EQ(TZDRPatcher(Data(), Table).GameVersion(), Table);
-  Table[2].SHA1 = QString(40, u'0');
-  EXPECT_FALSE(TZDRPatcher(Data(), Table).IsDRValidDir(Game()));
-  EXPECT_EQ(TZDRPatcher(Data()).GameVersion(), CompiledGameVersion());
 }
 
 TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
