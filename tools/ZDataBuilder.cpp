@@ -11,6 +11,7 @@
 #include "patcher/game/ZDRPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "tools/ZBuildProof.h"
+#include "tools/ZListNames.h"
 #include "tools/ZListWriter.h"
 #include "tools/ZPatchMaker.h"
 #include "tools/ZTreeWalk.h"
@@ -24,7 +25,6 @@ QString Native(const QString& Path) { return QDir::toNativeSeparators(Path); }
 
 // Enough of a file's start to find a NUL in any binary file worth the name.
 constexpr qint64 KHeadSize = 64 * 1024;
-constexpr int KListPathLimit = 255;
 
 QString KindName(TZEntryKind Kind) {
   switch (Kind) {
@@ -51,30 +51,6 @@ QString CanonicalOf(const QString& Path) {
     Existing = QFileInfo(Existing).absolutePath();
   }
   return QDir::cleanPath(QFileInfo(Existing).canonicalFilePath() + Rest);
-}
-
-// Why a relative path cannot go into a list, or empty text.
-QString NameProblem(const QString& Path) {
-  if (Path.contains(u'\\'))
-    return QStringLiteral(
-        "le nom contient une barre oblique inverse, que les listes liraient comme un "
-        "séparateur de dossiers");
-  if (FromAnsi(ToAnsi(Path)) != Path)
-    return QStringLiteral(
-        "le nom contient des caractères hors de Windows-1252, le jeu de caractères des listes");
-  for (const QChar C : Path)
-    if (C.unicode() < 32 || QStringView(u"<>:\"|?*").contains(C))
-      return QStringLiteral(
-                 "le nom contient « %1 », qu'un nom de fichier Windows ne peut pas avoir")
-          .arg(C.unicode() < 32 ? QStringLiteral("un caractère de contrôle") : QString(C));
-  const qsizetype Size = ToAnsi(Path).size();
-  if (Size > KListPathLimit)
-    return QStringLiteral("le chemin fait %1 octets ; une liste en contient au plus %2 par chemin")
-        .arg(Size)
-        .arg(KListPathLimit);
-  if (Path == u"null")
-    return QStringLiteral("les listes lisent le nom « null » comme une valeur absente");
-  return {};
 }
 
 // Text in UTF-16 without its mark: zero bytes on one side of the byte pairs only.
@@ -124,14 +100,6 @@ TZDataBuilder::TZDataBuilder(const QString& Original, const QString& Translated,
       FOut(QDir::cleanPath(QFileInfo(Out).absoluteFilePath())) {}
 
 TZDataBuilder::~TZDataBuilder() = default;
-
-const QStringList& TZDataBuilder::ReservedNames() {
-  static const QStringList KNames = {
-      QStringLiteral("zelt_install"),      QStringLiteral("zelt_uninstall"),
-      QStringLiteral("zelt_install.ini"),  QStringLiteral("zelt_uninstall.ini"),
-      QStringLiteral("game-version.sha1"), QStringLiteral("patches")};
-  return KNames;
-}
 
 void TZDataBuilder::Refuse(const QString& Path, const QString& Reason) {
   FRefusals.push_back({Path.isEmpty() ? QString() : Backslashed(Path), Reason});
@@ -217,15 +185,12 @@ bool TZDataBuilder::Compare() {
     if (const TZTreeEntry* Other = InOriginal.value(E.Path);
         Other && Other->Kind == TZEntryKind::File && E.Kind == TZEntryKind::File)
       BytesTotal += Other->Size + E.Size;
-  const auto IsEmptyFolder = [](const QSet<QString>& Filled, const TZTreeEntry& E) {
-    return E.Kind == TZEntryKind::Folder && !Filled.contains(E.Path);
-  };
-
   QSet<QString> Paths;
   for (const auto* Tree : {&Plan.Original, &Plan.Translated})
     for (const TZTreeEntry& E : *Tree) Paths.insert(E.Path);
   const qint64 FilesTotal = Paths.size();
   qint64 FilesDone = 0, BytesDone = 0;
+  // Both lists are sorted by path: one merge pass meets every path once.
   std::size_t I = 0, J = 0;
   while (I < Plan.Original.size() || J < Plan.Translated.size()) {
     const bool TakeO =
@@ -237,51 +202,64 @@ bool TZDataBuilder::Compare() {
     if (TakeO && TakeT) {
       const TZTreeEntry& A = Plan.Original[I++];
       const TZTreeEntry& B = Plan.Translated[J++];
-      if (A.Kind != B.Kind)
-        Refuse(A.Path, QStringLiteral("un %1 y remplace un %2 : l'installateur ne sait pas "
-                                      "faire ce changement ni le défaire")
-                           .arg(KindName(B.Kind), KindName(A.Kind)));
-      else if (A.Kind == TZEntryKind::Folder) {
-        Plan.OriginalFolders << A.Path;
-        Plan.TranslatedFolders << B.Path;
-      } else if (A.Kind == TZEntryKind::Link && A.LinkTarget != B.LinkTarget)
-        Refuse(A.Path, QStringLiteral("lien symbolique modifié : zelt-pack build ne suit pas les "
-                                      "liens et l'installateur ne sait pas en écrire"));
-      else if (A.Kind == TZEntryKind::File) {
-        const qint64 Base = BytesDone;
-        CompareFiles(A, B, [&](qint64 Read) {
-          BytesDone = std::min(BytesDone + Read, Base + A.Size + B.Size);
-          Progress(TZBuildPhase::Compare, FilesDone, FilesTotal, BytesDone, BytesTotal);
-        });
-        BytesDone = Base + A.Size + B.Size;
-      }
+      const qint64 Base = BytesDone;
+      const qint64 Size =
+          A.Kind == TZEntryKind::File && B.Kind == TZEntryKind::File ? A.Size + B.Size : 0;
+      InBoth(A, B, [&](qint64 Read) {
+        BytesDone = std::min(BytesDone + Read, Base + Size);
+        Progress(TZBuildPhase::Compare, FilesDone, FilesTotal, BytesDone, BytesTotal);
+      });
+      BytesDone = Base + Size;
     } else if (TakeO) {
-      const TZTreeEntry& A = Plan.Original[I++];
-      if (A.Kind == TZEntryKind::Folder && !IsEmptyFolder(FilledO, A)) {
-        Plan.OriginalFolders << A.Path;
-      } else {
-        Refuse(A.Path, QStringLiteral("%1 retiré par la traduction : la liste de désinstallation "
-                                      "ne sait que supprimer les fichiers ajoutés et corriger des "
-                                      "lignes, elle n'a aucun moyen de le rendre")
-                           .arg(KindName(A.Kind)));
-      }
+      OnlyInOriginal(Plan.Original[I++], FilledO);
     } else {
-      const TZTreeEntry& B = Plan.Translated[J++];
-      if (B.Kind == TZEntryKind::File)
-        Plan.Added.push_back(B);
-      else if (B.Kind == TZEntryKind::Folder && !IsEmptyFolder(FilledT, B))
-        Plan.TranslatedFolders << B.Path;
-      else if (B.Kind == TZEntryKind::Folder)
-        Refuse(B.Path, QStringLiteral("dossier vide ajouté : l'installateur ne crée un dossier que "
-                                      "pour y copier un fichier"));
-      else
-        Refuse(B.Path, QStringLiteral("%1 ajouté : zelt-pack build ne suit pas les liens et "
-                                      "l'installateur ne sait ajouter que des fichiers")
-                           .arg(KindName(B.Kind)));
+      OnlyInTranslated(Plan.Translated[J++], FilledT);
     }
     Progress(TZBuildPhase::Compare, ++FilesDone, FilesTotal, BytesDone, BytesTotal);
   }
   return true;
+}
+
+void TZDataBuilder::InBoth(const TZTreeEntry& A, const TZTreeEntry& B,
+                           const TZBytesReadEvent& OnRead) {
+  if (A.Kind != B.Kind)
+    Refuse(A.Path, QStringLiteral("un %1 y remplace un %2 : l'installateur ne sait pas faire ce "
+                                  "changement ni le défaire")
+                       .arg(KindName(B.Kind), KindName(A.Kind)));
+  else if (A.Kind == TZEntryKind::File)
+    CompareFiles(A, B, OnRead);
+  else if (A.Kind == TZEntryKind::Link && A.LinkTarget != B.LinkTarget)
+    Refuse(A.Path, QStringLiteral("lien symbolique modifié : zelt-pack build ne suit pas les "
+                                  "liens et l'installateur ne sait pas en écrire"));
+  if (A.Kind == TZEntryKind::Folder && B.Kind == TZEntryKind::Folder) {
+    FPlan->OriginalFolders << A.Path;
+    FPlan->TranslatedFolders << B.Path;
+  }
+}
+
+void TZDataBuilder::OnlyInOriginal(const TZTreeEntry& A, const QSet<QString>& Filled) {
+  // A folder with content: its content is refused entry by entry.
+  if (A.Kind == TZEntryKind::Folder && Filled.contains(A.Path))
+    FPlan->OriginalFolders << A.Path;
+  else
+    Refuse(A.Path, QStringLiteral("%1 retiré par la traduction : la liste de désinstallation ne "
+                                  "sait que supprimer les fichiers ajoutés et corriger des "
+                                  "lignes, elle n'a aucun moyen de le rendre")
+                       .arg(KindName(A.Kind)));
+}
+
+void TZDataBuilder::OnlyInTranslated(const TZTreeEntry& B, const QSet<QString>& Filled) {
+  if (B.Kind == TZEntryKind::File)
+    FPlan->Added.push_back(B);
+  else if (B.Kind == TZEntryKind::Folder && Filled.contains(B.Path))
+    FPlan->TranslatedFolders << B.Path;
+  else if (B.Kind == TZEntryKind::Folder)
+    Refuse(B.Path, QStringLiteral("dossier vide ajouté : l'installateur ne crée un dossier que "
+                                  "pour y copier un fichier"));
+  else
+    Refuse(B.Path, QStringLiteral("%1 ajouté : zelt-pack build ne suit pas les liens et "
+                                  "l'installateur ne sait ajouter que des fichiers")
+                       .arg(KindName(B.Kind)));
 }
 
 void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry& Translated,
@@ -334,38 +312,22 @@ void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry&
 }
 
 void TZDataBuilder::CheckNames() {
-  // Every spelling of every path of both trees, by its lower-case form: Windows
-  // takes names that differ only in letter case for one.
-  QHash<QString, QStringList> Spellings;
+  TZSpellings Spellings;
   for (const auto* Tree : {&FPlan->Original, &FPlan->Translated})
-    for (const TZTreeEntry& E : *Tree) {
-      QStringList& Known = Spellings[E.Path.toLower()];
-      if (!Known.contains(E.Path)) Known << E.Path;
-    }
+    for (const TZTreeEntry& E : *Tree) Spellings.Add(E.Path);
   QStringList Listed;
   for (const TZTreeEntry& E : FPlan->Added) Listed << E.Path;
   for (const TZPlan::TZPatched& P : FPlan->Patched) Listed << P.Path;
   for (const QString& Path : std::as_const(Listed)) {
-    if (const QString Problem = NameProblem(Path); !Problem.isEmpty()) {
+    if (const QString Problem = ListNameProblem(Path); !Problem.isEmpty())
       Refuse(Path, Problem);
-      continue;
-    }
-    const QString Top = Path.section(u'/', 0, 0).toLower();
-    if (ReservedNames().contains(Top)) {
+    else if (ReservedDataNames().contains(Path.section(u'/', 0, 0).toLower()))
       Refuse(Path, QStringLiteral("ce nom est pris par un fichier que zelt-pack build écrit "
                                   "dans le dossier de données"));
-      continue;
-    }
-    for (qsizetype Cut = 0; Cut >= 0;) {
-      Cut = Path.indexOf(u'/', Cut + 1);
-      const QStringList& Known = Spellings.value(Path.left(Cut < 0 ? Path.size() : Cut).toLower());
-      if (Known.size() > 1) {
-        Refuse(Path, QStringLiteral("« %1 » et « %2 » ne diffèrent que par la casse : sous "
-                                    "Windows, c'est le même nom")
-                         .arg(Backslashed(Known[0]), Backslashed(Known[1])));
-        break;
-      }
-    }
+    else if (const QStringList Clash = Spellings.Clash(Path); !Clash.isEmpty())
+      Refuse(Path, QStringLiteral("« %1 » et « %2 » ne diffèrent que par la casse : sous "
+                                  "Windows, c'est le même nom")
+                       .arg(Backslashed(Clash[0]), Backslashed(Clash[1])));
   }
 }
 
@@ -393,29 +355,6 @@ void TZDataBuilder::CheckWhole() {
                    .arg(Added)
                    .arg(Patched));
 }
-
-namespace {
-
-// patches\<name of the game file without its extension>.patch and .unpatch, a number
-// added where two game files share a name (letter case ignored), cut to fit a list.
-std::vector<QString> PatchStems(const QStringList& Paths) {
-  constexpr qsizetype KStemLimit = KListPathLimit - 8 /* patches\ */ - 8 /* .unpatch */ - 6;
-  QSet<QString> Used;
-  std::vector<QString> Stems;
-  for (const QString& Path : Paths) {
-    const QString Name = QFileInfo(Path).fileName();
-    QString Stem = QFileInfo(Path).completeBaseName();
-    if (Stem.isEmpty()) Stem = Name;
-    Stem.truncate(KStemLimit);
-    QString Unique = Stem;
-    for (int N = 2; Used.contains(Unique.toLower()); ++N) Unique = Stem + u'-' + QString::number(N);
-    Used.insert(Unique.toLower());
-    Stems.push_back(Unique);
-  }
-  return Stems;
-}
-
-}  // namespace
 
 bool TZDataBuilder::Write(const QString& Data) {
   TZPlan& Plan = *FPlan;
@@ -467,34 +406,9 @@ bool TZDataBuilder::Write(const QString& Data) {
   }
   FSummary.FilesPatched = static_cast<int>(Patched.size());
 
-  const QString Counts =
-      QStringLiteral("%1 fichier(s) ajouté(s), %2 fichier(s) corrigé(s), %3 ligne(s) modifiée(s).")
-          .arg(Added.size())
-          .arg(Patched.size())
-          .arg(FSummary.LinesChanged);
-  const struct {
-    const char* Name;
-    TZTPFileHeaderArr Entries;
-    QString Comment;
-  } Lists[] = {
-      {"zelt_install", InstallEntries(Added, Patched),
-       QStringLiteral(
-           "Liste d'installation écrite par zelt-pack build (ORIGINAL -> TRANSLATED).\n") +
-           Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_install.")},
-      {"zelt_uninstall", UninstallEntries(Added, Patched),
-       QStringLiteral("Liste de désinstallation écrite par zelt-pack build (TRANSLATED -> "
-                      "ORIGINAL).\n") +
-           Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_uninstall.")},
-  };
-  for (const auto& List : Lists) {
-    const QString Binary = Data + u'/' + QString::fromLatin1(List.Name);
-    QByteArray Ini;
-    if (!ListIni(List.Entries, List.Comment, Ini) ||
-        !WriteBytes(Binary + QStringLiteral(".ini"), Ini, &Error) ||
-        !ConvertAndCheck(Binary + QStringLiteral(".ini"), Binary, List.Entries, &Error)) {
-      Refuse({}, Error);
-      return false;
-    }
+  if (!WriteLists(Data, Added, Patched, &Error)) {
+    Refuse({}, Error);
+    return false;
   }
 
   FVersion = CompiledGameVersion();

@@ -26,6 +26,7 @@
 // only read.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,14 +81,15 @@ class TZDataBuilder {
   const std::vector<TZRefusal>& Refusals() const { return FRefusals; }
   const TZBuildSummary& Summary() const { return FSummary; }
 
-  // The names that the build writes at the top of the data folder.
-  static const QStringList& ReservedNames();
-
  private:
   struct TZPlan;
 
   bool CheckFolders();
   bool Compare();
+  void InBoth(const TZTreeEntry& Original, const TZTreeEntry& Translated,
+              const TZBytesReadEvent& OnRead);
+  void OnlyInOriginal(const TZTreeEntry& Original, const QSet<QString>& Filled);
+  void OnlyInTranslated(const TZTreeEntry& Translated, const QSet<QString>& Filled);
   void CompareFiles(const TZTreeEntry& Original, const TZTreeEntry& Translated,
                     const TZBytesReadEvent& OnRead);
   void CheckNames();

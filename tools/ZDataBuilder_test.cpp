@@ -163,8 +163,7 @@ TEST_F(DataBuilder, WritesDataThatTheGamePatcherInstallsAndRemoves) {
   const QString Game2 = Root.filePath("game");
   WriteTree(Game2, Game);
   TZGameVersion Version = CompiledGameVersion();
-  for (TZGameVersionFile& E : Version)
-    E.SHA1 = Sha1(Game.at(QString(E.File).replace(u'\\', u'/')));
+  for (TZGameVersionFile& E : Version) E.SHA1 = Sha1(Game.at(QString(E.File).replace(u'\\', u'/')));
   TZDRPatcher Patcher(Out, Version);
   Patcher.CheckRequirements();  // no Steam here: the lists load all the same
   Patcher.SetDRDir(QDir::toNativeSeparators(Game2));
@@ -185,6 +184,18 @@ TEST_F(DataBuilder, OutMayBeAnEmptyFolderButNothingIsWrittenOverData) {
   EXPECT_TRUE(Refused({}, "n'est pas vide"));
   EXPECT_EQ(ReadTree(Out), Data);
   EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+// Patch files are named after their game file; two of one name (letter case ignored)
+// in different folders get a number, and both still install and come back.
+TEST_F(DataBuilder, GameFilesOfOneNameGetPatchFilesOfTheirOwn) {
+  WriteFileBytes(Original + "/scripts/a/notes.txt", Ansi("one\r\n"));
+  WriteFileBytes(Original + "/scripts/b/Notes.txt", Ansi("two\r\n"));
+  WriteFileBytes(Translated + "/scripts/a/notes.txt", Ansi("un\r\n"));
+  WriteFileBytes(Translated + "/scripts/b/Notes.txt", Ansi("deux\r\n"));
+  ASSERT_TRUE(Build()) << RefusalText();
+  EXPECT_EQ(ReadFileBytes(Out + "/patches/notes.patch").split('\n').at(3), "-one\r");
+  EXPECT_EQ(ReadFileBytes(Out + "/patches/Notes-2.unpatch").split('\n').at(3), "-deux\r");
 }
 
 struct TZRefusalCase {

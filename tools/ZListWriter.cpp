@@ -1,6 +1,7 @@
 #include "tools/ZListWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <algorithm>
 
 #include "patcher/text/ZListFormat.h"
@@ -89,4 +90,48 @@ QByteArray GameManifest(const TZGameVersion& Table) {
   QString Text;
   for (const TZGameVersionFile& File : Table) Text += File.SHA1 + "  " + File.File + u'\n';
   return ToAnsi(Text);
+}
+
+bool WriteLists(const QString& Data, const std::vector<TZAddedFile>& Added,
+                const std::vector<TZPatchedFile>& Patched, QString* Error) {
+  int Lines = 0;
+  for (const TZPatchedFile& File : Patched) Lines += File.LinesChanged;
+  const QString Counts =
+      QStringLiteral("%1 fichier(s) ajouté(s), %2 fichier(s) corrigé(s), %3 ligne(s) modifiée(s).")
+          .arg(Added.size())
+          .arg(Patched.size())
+          .arg(Lines);
+  const struct {
+    const char* Name;
+    TZTPFileHeaderArr Entries;
+    QString Comment;
+  } Lists[] = {
+      {"zelt_install", InstallEntries(Added, Patched),
+       QStringLiteral(
+           "Liste d'installation écrite par zelt-pack build (ORIGINAL -> TRANSLATED).\n") +
+           Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_install.")},
+      {"zelt_uninstall", UninstallEntries(Added, Patched),
+       QStringLiteral("Liste de désinstallation écrite par zelt-pack build (TRANSLATED -> "
+                      "ORIGINAL).\n") +
+           Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_uninstall.")},
+  };
+  for (const auto& List : Lists) {
+    const QString Binary = Data + u'/' + QString::fromLatin1(List.Name);
+    const QString Source = Binary + QStringLiteral(".ini");
+    QByteArray Ini;
+    QFile File(Source);
+    if (!ListIni(List.Entries, List.Comment, Ini)) {
+      *Error = QStringLiteral("la liste « %1 » ne s'écrit pas en INI")
+                   .arg(QDir::toNativeSeparators(Source));
+      return false;
+    }
+    if (!File.open(QIODevice::WriteOnly) || File.write(Ini) != Ini.size() || !File.flush()) {
+      *Error = QStringLiteral("impossible d'écrire « %1 » : %2")
+                   .arg(QDir::toNativeSeparators(Source), File.errorString());
+      return false;
+    }
+    File.close();
+    if (!ConvertAndCheck(Source, Binary, List.Entries, Error)) return false;
+  }
+  return true;
 }

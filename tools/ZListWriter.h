@@ -46,6 +46,12 @@ bool ListIni(const TZTPFileHeaderArr& Entries, const QString& Comment, QByteArra
 bool ConvertAndCheck(const QString& Source, const QString& Dest, const TZTPFileHeaderArr& Entries,
                      QString* Error);
 
+// Writes zelt_install.ini and zelt_uninstall.ini into the folder Data, then their
+// binary forms zelt_install and zelt_uninstall (ConvertAndCheck). False with a French
+// message in Error.
+bool WriteLists(const QString& Data, const std::vector<TZAddedFile>& Added,
+                const std::vector<TZPatchedFile>& Patched, QString* Error);
+
 // "<sha1>  <file>" per line, LF ends, the five files in table order (as
 // res/game-version.sha1, which -DZELT_GAME_MANIFEST reads).
 QByteArray GameManifest(const TZGameVersion& Table);
