@@ -10,6 +10,7 @@
 #include "hash/ZHash.h"
 #include "patcher/game/ZDRPatcher.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZPathCase.h"
 #include "tools/ZBuildProof.h"
 #include "tools/ZListNames.h"
 #include "tools/ZListWriter.h"
@@ -36,9 +37,11 @@ QString KindName(TZEntryKind Kind) {
   return {};
 }
 
-// Whether Inner is Outer or lies below it (both cleaned absolute paths).
+// Whether Inner is Outer or lies below it (both cleaned absolute paths), letter case
+// ignored where file names ignore it.
 bool IsWithin(const QString& Inner, const QString& Outer) {
-  return Inner == Outer || Inner.startsWith(Outer.endsWith(u'/') ? Outer : Outer + u'/');
+  return Inner.compare(Outer, KFileNameCase) == 0 ||
+         Inner.startsWith(Outer.endsWith(u'/') ? Outer : Outer + u'/', KFileNameCase);
 }
 
 // The canonical form of a path that may not exist yet: its deepest existing folder
@@ -156,7 +159,9 @@ bool TZDataBuilder::CheckFolders() {
   const QFileInfo OutInfo(FOut);
   if (OutInfo.exists() || OutInfo.isSymLink()) {
     if (!OutInfo.isDir() || OutInfo.isSymLink())
-      Refuse({}, QStringLiteral("OUT « %1 » existe et n'est pas un dossier").arg(Native(FOut)));
+      Refuse({}, QStringLiteral("OUT « %1 » existe et n'est pas un dossier (un lien n'est pas "
+                                "suivi)")
+                     .arg(Native(FOut)));
     else if (!QDir(FOut).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                  QDir::System))
       Refuse({}, QStringLiteral("OUT « %1 » n'est pas vide : zelt-pack build écrit dans un "
