@@ -21,6 +21,15 @@ std::string TZSweepResult::Figures(const std::string& Name) const {
   return Text;
 }
 
+bool ThrewFileError(const std::function<void()>& Op) {
+  try {
+    Op();
+  } catch (const EZFileError&) {
+    return true;
+  }
+  return false;
+}
+
 TZFaultSweep::TZFaultSweep(TZPrepare Prepare, TZOperation Operation, TZSweepOptions Options)
     : FPrepare(std::move(Prepare)),
       FOperation(std::move(Operation)),

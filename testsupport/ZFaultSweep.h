@@ -77,6 +77,10 @@ struct TZSweepResult {
   std::string Figures(const std::string& Name) const;
 };
 
+// Runs Op and tells whether it ended with the engine's exception for an unforeseen
+// input/output failure (EZFileError), for operations that may throw under a fault.
+bool ThrewFileError(const std::function<void()>& Op);
+
 class TZFaultSweep {
  public:
   using TZPrepare = std::function<void()>;

@@ -46,12 +46,7 @@ TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
   bool Threw = false;
   TZFaultSweep Sweep([&] { WriteFileBytes(Target, "old"); },
                      [&] {
-                       Threw = false;
-                       try {
-                         WriteFileAtomically(Target, "new");
-                       } catch (const EZFileError&) {
-                         Threw = true;
-                       }
+                       Threw = ThrewFileError([&] { WriteFileAtomically(Target, "new"); });
                        return std::string();
                      },
                      Options);

@@ -256,12 +256,7 @@ TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
         WriteFileBytes(Path("dest"), "old");
       },
       [&] {
-        Threw = false;
-        try {
-          Copy("src", "dest");
-        } catch (const EZFileError&) {
-          Threw = true;
-        }
+        Threw = ThrewFileError([&] { Copy("src", "dest"); });
         return std::string();
       },
       Options);

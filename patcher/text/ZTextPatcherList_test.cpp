@@ -417,10 +417,7 @@ TEST_F(ListTest, ConvertUnderFaultsNeverCutsTheDestination) {
   Options.Partial = false;
   TZFaultSweep Sweep([&] { WriteFileBytes(Path("list"), "old content"); },
                      [&] {
-                       try {
-                         P.Convert(Path("list.ini"), Path("list"));
-                       } catch (const EZFileError&) {
-                       }
+                       ThrewFileError([&] { P.Convert(Path("list.ini"), Path("list")); });
                        return std::string();
                      },
                      Options);
