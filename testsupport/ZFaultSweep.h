@@ -13,12 +13,12 @@
 //  2. Operation() runs with the fault file system installed as FileSystem(); it
 //     returns a short label of what the run did ("ok", "1004", "exception"...), which
 //     FailEach tallies by kind of failed call (an empty label is not tallied);
-//  3. after a faulty run, with the native file system back, Judge(Run) checks it.
+//  3. after a faulty run, with the previous file system back, Judge(Run) checks it.
 // A faulty run whose fault never fired (the operation took another course than in the
 // clean run) is not judged: it is listed in the result's Unfired, which a test should
 // expect empty. Exceptions thrown by Prepare, Operation or Judge leave the sweep with
 // the previous file system back in place; an operation that may throw by design
-// catches inside Operation and says so in its label.
+// catches inside Operation (ThrewFileError below) and says so in its label.
 //
 // Not thread safe: the file system is swapped for the whole process (TZScopedFileSystem).
 // The operation must make its file accesses on the calling thread or wait for them.
