@@ -1,8 +1,8 @@
 #include "tools/ZPatchMaker.h"
 
 #include <QStringDecoder>
-#include <QStringList>
 #include <QStringEncoder>
+#include <QStringList>
 #include <QtEndian>
 #include <vector>
 
