@@ -27,6 +27,7 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("install"), {CmdInstall, "install [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("uninstall"), {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
+      {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
   };
   return KCommands;
 }
