@@ -53,6 +53,8 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
     const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
+    // The demo game's manifest, kept out of the data folder that a case may alter.
+    ASSERT_TRUE(QFile::copy(Data + QStringLiteral("game-version.sha1"), Manifest()));
     switch (Setup) {
       case TZSetup::Fresh: break;
       case TZSetup::NoInstallList: QFile::remove(Data + QStringLiteral("zelt_install")); break;
@@ -84,8 +86,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     Env.insert(QStringLiteral("HOME"), Tmp.path() + QStringLiteral("/home"));
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
-    Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"),
-               Tmp.path() + QStringLiteral("/game-version.sha1"));
+    Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"), Manifest());
     Program.setProcessEnvironment(Env);
     Program.setWorkingDirectory(WorkingDir.isEmpty() ? Tmp.path() + QStringLiteral("/archive")
                                                      : WorkingDir);
@@ -104,6 +105,8 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
       if (Line.startsWith(u"[dialog] ")) Run.Dialogs << Line.mid(9);
     return Run;
   }
+
+  QString Manifest() const { return Tmp.path() + QStringLiteral("/game-version.sha1"); }
 
   QTemporaryDir Tmp;
   QString WorkingDir;  // empty: the demo's archive, as a player starts it

@@ -17,11 +17,11 @@
 
 #include "app/UCheck.h"
 #include "app/UMain.h"
-#include "patcher/game/ZGameManifest.h"
 #include "app/ZHandOff.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZGameManifest.h"
 #include "ui/SZRichEdit.h"
 
 namespace {
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
   // The demo game's version, whatever manifest the build compiled in.
   TZSessionOptions Options;
   QString ManifestError;
-  if (!ReadGameManifest(Tmp.path() + QStringLiteral("/game-version.sha1"), Options.GameVersion,
-                        ManifestError)) {
+  if (!ReadGameManifest(Tmp.path() + QStringLiteral("/archive/DRX/game-version.sha1"),
+                        Options.GameVersion, ManifestError)) {
     std::fprintf(stderr, "%s\n", qPrintable(ManifestError));
     return 1;
   }

@@ -30,6 +30,7 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("uninstall"),
        {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
+      {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
   };
   return KCommands;
 }

@@ -97,7 +97,7 @@ def prepare(args, work):
     data = os.path.join(demo, "archive", "DRX")
     game = os.path.join(demo, "sourcemods", "DRX")
     # The demo game's version, whatever manifest zelt-pack was built with.
-    args.manifest = os.path.join(demo, "game-version.sha1")
+    args.manifest = os.path.join(demo, "archive", "DRX", "game-version.sha1")
     lists = os.path.join(demo, "lists")
     rng = random.Random(args.seed)
 

@@ -68,10 +68,3 @@ bool ReadGameManifest(const QString& Path, TZGameVersion& Version, QString& Erro
   Version = Found;
   return true;
 }
-
-QByteArray GameManifestText(const TZGameVersion& Version) {
-  QByteArray Text;
-  for (const TZGameVersionFile& File : Version)
-    Text += File.SHA1.toLatin1() + "  " + QString(File.File).replace(u'\\', u'/').toUtf8() + '\n';
-  return Text;
-}

@@ -17,5 +17,3 @@
 // sentence in Error (the file and, for a bad line, its number) and leaves Version as
 // it was.
 bool ReadGameManifest(const QString& Path, TZGameVersion& Version, QString& Error);
-// The manifest's text for Version, as sha1sum writes it (with "/" in paths).
-QByteArray GameManifestText(const TZGameVersion& Version);

@@ -31,11 +31,6 @@ TEST(GameManifest, ReadsTheFiveFilesInTableOrder) {
     EXPECT_EQ(Version[I].File, QString::fromLatin1(Names[I]));
     EXPECT_EQ(Version[I].SHA1, QString::fromLatin1(Digests[I]));
   }
-  // What the demo writes reads back the same.
-  WriteFileBytes(Path, GameManifestText(Version));
-  TZGameVersion Again;
-  ASSERT_TRUE(ReadGameManifest(Path, Again, Error));
-  for (int I = 0; I < 5; ++I) EXPECT_EQ(Again[I].SHA1, Version[I].SHA1);
 }
 
 TEST(GameManifest, AWrongManifestIsRefusedWithItsReason) {

@@ -183,6 +183,7 @@ void TZTextLines::EncodeTo(TSink&& Sink) const {
     return Buffer.data() + Used;
   };
   const auto Put = [&](QByteArrayView Bytes) {
+    if (Bytes.isEmpty()) return;  // an empty view may have no data at all
     std::memcpy(Room(Bytes.size()), Bytes.data(), static_cast<std::size_t>(Bytes.size()));
     Used += Bytes.size();
   };

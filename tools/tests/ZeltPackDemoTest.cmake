@@ -11,7 +11,7 @@ function(run expected out err)
   list(GET args 0 command)
   list(FIND args --manifest given)
   if(command MATCHES "^(status|install|uninstall)$" AND given EQUAL -1)
-    list(INSERT args 1 --manifest "${WORK}/game-version.sha1")
+    list(INSERT args 1 --manifest "${ARCHIVE}/DRX/game-version.sha1")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${args}
                   WORKING_DIRECTORY "${ARCHIVE}" RESULT_VARIABLE code
