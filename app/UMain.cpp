@@ -166,8 +166,9 @@ void TFormMain::BtnUninstallClick() {
 void TFormMain::StartSetup(TZAction Action) {
   if (FActionRunning) return;
   SwitchUIMode();
-  BtnInstall->setEnabled(false);
-  BtnUninstall->setEnabled(false);
+  // Both disabled, and so both plain: the bold caption marks the button on offer.
+  SetCommandState(BtnInstall, false);
+  SetCommandState(BtnUninstall, false);
   RunAction(Action);
 }
 

@@ -85,11 +85,8 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.LblInstallDirPath->setMinimumWidth(256);
   C.ImgDRStatusNo = Picture(Window, ":/res/status_no.png", 178, 112, 24, 24);
   C.ImgDRStatusYes = Picture(Window, ":/res/status_yes.png", 178, 112, 24, 24);
+  // Silver on the artwork itself, as the other labels: no box over the picture.
   C.LblProgressInfo = Label(Window, 208, 89, KSilver, ProgramFont(13));
-  C.LblProgressInfo->setAutoFillBackground(true);
-  QPalette Progress = C.LblProgressInfo->palette();
-  Progress.setColor(QPalette::Window, KGrayText);
-  C.LblProgressInfo->setPalette(Progress);
   C.LblProgressInfo->hide();
 
   C.BtnInstall = new QPushButton(Window);

@@ -11,6 +11,7 @@
 #include "app/ZTestGameVersion.h"
 #include "log/ULog.h"
 #include "ui/ZDialogs.h"
+#include "ui/ZFonts.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   // every window title by the X11 and Wayland platforms ("Logs — Duskreach ...").
   App.setApplicationName(QString::fromUtf16(KApplicationTitle));
   App.setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+  UseProgramFontForEveryWindow();
   // Qt's own texts (the edit box's menu, the save dialog) in French too.
   LoadQtTranslations(QCoreApplication::applicationDirPath());
   TZTestAnswers::InstallFromEnvironment();
