@@ -57,6 +57,10 @@ void ClickAt(const QPoint& Global) {
   QTest::qWait(400);  // the window manager's restacking, and Qt's events
 }
 
+bool LogAbove(QWidget& Log, QWidget& Main) {
+  return StackingIndex(Log.winId()) > StackingIndex(Main.winId());
+}
+
 TEST(LogWindowOnX11, StaysAboveTheDisabledMainWindow) {
   ASSERT_NE(Connection(), nullptr) << "run through scripts/x11-test.sh (QT_QPA_PLATFORM=xcb)";
   QWidget Main;
@@ -67,9 +71,9 @@ TEST(LogWindowOnX11, StaysAboveTheDisabledMainWindow) {
   TFormLog Log(&Main);
   Log.show();  // as after "Voir les logs": the main window is disabled
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Log));
-  QTest::qWait(300);
   ASSERT_FALSE(Main.isEnabled());
-  ASSERT_GT(StackingIndex(Log.winId()), StackingIndex(Main.winId()));
+  // Shown last, so on top once the window manager has framed it (in its own time).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return LogAbove(Log, Main); }, 5000));
 
   // A point of the main window's client area that the log window does not cover.
   QPoint Free(-1, -1);
@@ -80,7 +84,9 @@ TEST(LogWindowOnX11, StaysAboveTheDisabledMainWindow) {
   ASSERT_GE(Free.x(), 0) << "the log window covers the whole main window";
   for (int Click = 0; Click < 2; ++Click) {
     ClickAt(Free);
-    EXPECT_GT(StackingIndex(Log.winId()), StackingIndex(Main.winId()))
+    // Once the window manager has raised the main window (which ClickAt waits for),
+    // the log window is above it again at once, or never.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LogAbove(Log, Main); }, 3000))
         << "click " << Click << " with window manager " << qgetenv("ZELT_TEST_WM").constData();
   }
   EXPECT_TRUE(Log.isVisible());
