@@ -28,4 +28,8 @@ case $wm in
     ;;
   *) echo "unknown window manager: $wm"; exit 2 ;;
 esac
+# Under AddressSanitizer (scripts/sanitize.sh): Qt's X11 platform reads the keyboard map
+# through libxkbcommon-x11, whose strndup on a buffer without a final NUL the strict
+# string checks report; that check alone is left out here.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 QT_QPA_PLATFORM=xcb ZELT_TEST_WM=$wm "$@"
