@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Runs the release archives as a player would. scripts/release.sh builds them from a
+# fresh demo's data (its lists as INI files); then each archive is unpacked into a
+# folder of its own and its program, started from there with its dialogs answered
+# (ZELT_TEST_ANSWERS), installs the demo translation and removes it again:
+# - Linux: under Xvfb through the xcb platform plugin, in a mount namespace where the
+#   system's library folder holds nothing but scripts/linux-system-libs.txt (and what
+#   those need) and the system's Qt files are hidden;
+# - Windows: under Wine, the game found through Steam's registry key (needs the
+#   Windows build of scripts/windows.sh).
+# After the installation the game holds every added file and every patched text file
+# with its digest from the lists; after the removal it is the demo game again, byte for
+# byte.
+# Usage: scripts/release-test.sh [--only linux|windows]   (work folder: build-release/test)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+only=${2:-}
+[ $# -eq 0 ] || { [ $# -eq 2 ] && [ "$1" = --only ] && [[ $only == linux || $only == windows ]]; } || {
+  echo "Usage: scripts/release-test.sh [--only linux|windows]" >&2
+  exit 2
+}
+build=${ZELT_RELEASE_BUILD_DIR:-$root/build-release}
+work=$build/test
+version=0.0.0-test
+passed=0 failed=0
+
+scripts/deps.sh
+rm -rf "$work"
+mkdir -p "$work"
+
+# zelt-pack makes the demo; its own small build (no windows, no tests).
+cmake -S . -B "$build/tool" -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF -DZELT_BUILD_TESTS=OFF \
+  -DZELT_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build/tool" -j "$(nproc)" --target zelt-pack >/dev/null
+"$build/tool/tools/zelt-pack" demo "$work/demo" >/dev/null
+data=$work/data
+cp -r "$work/demo/archive/DRX" "$data"
+rm "$data/zelt_install" "$data/zelt_uninstall"
+cp "$work/demo/lists/zelt_install.ini" "$work/demo/lists/zelt_uninstall.ini" "$data/"
+cp -r "$work/demo/sourcemods/DRX" "$work/pristine"
+
+release_args=(--data "$data" --manifest res/game-version.sha1 --version "$version"
+  --url https://qiva.example.org/duskreach/ --out "$work/out")
+[ -z "$only" ] || release_args+=(--only "$only")
+start=$SECONDS
+scripts/release.sh "${release_args[@]}"
+echo "release.sh : $((SECONDS - start)) s"
+ls -l "$work/out"
+
+report() { # name, status
+  if [ "$2" -eq 0 ]; then
+    echo "ok : $1"
+    passed=$((passed + 1))
+  else
+    echo "ÉCHEC : $1" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+# The game as the install list leaves it: added files as in the data, patched files with
+# their FilePatchedSHA1.
+installed_ok() { # game folder
+  local game=$1 ok=0 tag file sha
+  while IFS=$'\t' read -r tag file sha; do
+    file=${file//\\//}
+    case "$tag" in
+      '$A') cmp -s "$data/$file" "$game/$file" || { echo "   « $file » n'a pas été copié" >&2; ok=1; } ;;
+      '$P') [ "$(sha1sum <"$game/$file" | cut -c1-40)" = "$sha" ] ||
+        { echo "   « $file » n'a pas été modifié comme prévu" >&2; ok=1; } ;;
+    esac
+  done < <(tr -d '\r' <"$data/zelt_install.ini" | awk -F= '
+    /^\[FILE_/ { if (tag) print tag "\t" file "\t" sha; tag = "" }
+    $1 == "Tag" { tag = $2 } $1 == "File" { file = $2 } $1 == "FilePatchedSHA1" { sha = $2 }
+    END { if (tag) print tag "\t" file "\t" sha }')
+  return $ok
+}
+
+# One run of a program: the dialogs it showed (stderr's "[dialog]" lines) must hold the
+# expected one, and it must end with exit code 0.
+check_run() { # name, exit code, stderr file, expected dialog
+  local status=0
+  if [ "$2" -ne 0 ]; then
+    echo "   code de sortie $2" >&2
+    status=1
+  fi
+  if ! grep -qF "[dialog] $4" "$3"; then
+    echo "   la fenêtre « $4 » n'est pas apparue ; sortie d'erreur :" >&2
+    tail -20 "$3" >&2
+    status=1
+  fi
+  return $status
+}
+
+# --- Linux --------------------------------------------------------------------------------
+linux_test() {
+  local run=$work/linux-run game=$work/demo/sourcemods/DRX system=$work/system-libs
+  local dir lib n f status
+  mkdir -p "$run"
+  tar -xzf "$work/out/ZELT_Install-$version-linux-x86_64.tar.gz" -C "$run"
+  dir=$run/ZELT_Install-$version-linux-x86_64
+
+  # What the archive leaves to the system is exactly the documented list.
+  mapfile -t patterns < <(grep -v '^#' scripts/linux-system-libs.txt | grep .)
+  status=0
+  while IFS= read -r f; do
+    for n in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+      [ -e "$dir/lib/$n" ] && continue
+      local known=1 p
+      for p in "${patterns[@]}"; do [[ $n == $p ]] && known=0; done
+      [ $known -eq 0 ] || { echo "   $(basename "$f") a besoin de $n, absent de l'archive" >&2; status=1; }
+    done
+  done < <(find "$dir" -type f \( -name '*.so*' -o -name ZELT_Install \))
+  report "Linux : l'archive porte toutes les bibliothèques hors de scripts/linux-system-libs.txt" $status
+
+  # The library folder of the namespace: the listed libraries found here and all they need.
+  mkdir -p "$system"
+  for p in "${patterns[@]}"; do
+    for lib in /usr/lib/x86_64-linux-gnu/$p; do
+      [ -e "$lib" ] || continue
+      cp -L "$lib" "$system/"
+      while read -r n _ f _; do
+        [[ $n == /* ]] && f=$n
+        [[ $f == /* ]] && cp -Ln "$f" "$system/$(basename "$n")"
+      done < <(ldd "$lib")
+    done
+  done
+
+  # mount(8) with libraries of its own: it keeps working once the library folder is swapped.
+  local mounter=$work/mount-libs
+  mkdir -p "$mounter"
+  while read -r n _ f _; do
+    [[ $n == /* ]] && f=$n
+    [[ $f == /* ]] && cp -L "$f" "$mounter/$(basename "$n")"
+  done < <(ldd "$(command -v mount)")
+
+  hidden_run() { # answers, stderr file
+    local ns=(unshare -m --propagation private)
+    [ "$(id -u)" -eq 0 ] || ns=(unshare -rm --propagation private)
+    (cd "$dir" && HOME=$work/demo/home ZELT_TEST_ANSWERS=$1 QT_QPA_PLATFORM=xcb \
+      SYSTEM=$system MOUNTER=$mounter MOUNT=$(command -v mount) timeout 300 \
+      xvfb-run -a -s "-nolisten tcp" "${ns[@]}" bash -c '
+        set -e
+        mnt() { "$MOUNTER/ld-linux-x86-64.so.2" --library-path "$MOUNTER" "$MOUNT" "$@"; }
+        for d in /usr/share/qt6 /usr/lib/qt6; do [ ! -d $d ] || mnt -t tmpfs none $d; done
+        [ /lib/x86_64-linux-gnu -ef /usr/lib/x86_64-linux-gnu ] || mnt --bind "$SYSTEM" /lib/x86_64-linux-gnu
+        mnt --bind "$SYSTEM" /usr/lib/x86_64-linux-gnu
+        if [ -e /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 ] || [ -e /usr/share/qt6/translations ]; then
+          echo "the system Qt is still visible" >&2
+          exit 99
+        fi
+        exec ./ZELT_Install' 2>"$2")
+  }
+
+  status=0
+  hidden_run "click-install|OK" "$work/linux-install.err" || status=$?
+  check_run x $status "$work/linux-install.err" "Informations: L'installation s'est déroulée avec succès." &&
+    installed_ok "$game"
+  report "Linux : l'archive installe la démo, sans la Qt du système" $?
+
+  status=0
+  hidden_run "click-uninstall|OK" "$work/linux-uninstall.err" || status=$?
+  check_run x $status "$work/linux-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
+    diff -r "$work/pristine" "$game" >&2
+  report "Linux : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $?
+}
+
+windows_test() {
+  echo "Windows : pas encore de construction Windows (scripts/windows.sh)" >&2
+  failed=$((failed + 1))
+}
+
+[ "$only" = windows ] || linux_test
+[ "$only" = linux ] || windows_test
+
+echo "release: $passed passed, $failed failed"
+[ $failed -eq 0 ]
