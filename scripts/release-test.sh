@@ -40,14 +40,6 @@ rm "$data/zelt_install" "$data/zelt_uninstall"
 cp "$work/demo/lists/zelt_install.ini" "$work/demo/lists/zelt_uninstall.ini" "$data/"
 cp -r "$work/demo/sourcemods/DRX" "$work/pristine"
 
-release_args=(--data "$data" --manifest res/game-version.sha1 --version "$version"
-  --url https://qiva.example.org/duskreach/ --out "$work/out")
-[ -z "$only" ] || release_args+=(--only "$only")
-start=$SECONDS
-scripts/release.sh "${release_args[@]}"
-echo "release.sh : $((SECONDS - start)) s"
-ls -l "$work/out"
-
 report() { # name, status
   if [ "$2" -eq 0 ]; then
     echo "ok : $1"
@@ -57,6 +49,45 @@ report() { # name, status
     failed=$((failed + 1))
   fi
 }
+
+# Data that the program would refuse gives no archive, and says why.
+refusal() { # name, expected message, change to the data (a command run in its copy)
+  local copy=$work/refused out=$work/refused-out status=0
+  rm -rf "$copy" "$out"
+  cp -r "$data" "$copy"
+  (cd "$copy" && eval "$3")
+  if scripts/release.sh --data "$copy" --manifest res/game-version.sha1 --version "$version" \
+    --url https://qiva.example.org/duskreach/ --out "$out" --only linux >"$work/refused.log" 2>&1; then
+    echo "   release.sh a accepté ces données" >&2
+    status=1
+  elif ! grep -qF "$2" "$work/refused.log"; then
+    echo "   message attendu : $2" >&2
+    tail -5 "$work/refused.log" >&2
+    status=1
+  fi
+  if [ -n "$(ls -A "$out" 2>/dev/null)" ]; then
+    echo "   une archive a été écrite malgré tout" >&2
+    status=1
+  fi
+  report "release.sh refuse $1" $status
+}
+refusal "un fichier modifié" "l'empreinte de « patches\titles.patch » n'est pas celle de la liste" \
+  'printf x >>patches/titles.patch'
+refusal "un fichier absent" "le fichier « sound\vo\intro_fr.wav » manque dans les données" \
+  'rm sound/vo/intro_fr.wav'
+refusal "un chemin qui sort du dossier" "« ..\resource\drx_french.txt » n'est pas un chemin relatif" \
+  'sed -i "s/^File=resource.drx_french.txt/File=..\\\\resource\\\\drx_french.txt/" zelt_install.ini'
+refusal "des données sans liste" "ni « zelt_uninstall.ini » ni « zelt_uninstall »" 'rm zelt_uninstall.ini'
+refusal "une liste abîmée" "la liste « zelt_install.ini » ne se convertit pas" \
+  'printf "[MAIN]\nFilesCount=0\n" >zelt_install.ini'
+
+release_args=(--data "$data" --manifest res/game-version.sha1 --version "$version"
+  --url https://qiva.example.org/duskreach/ --out "$work/out")
+[ -z "$only" ] || release_args+=(--only "$only")
+start=$SECONDS
+scripts/release.sh "${release_args[@]}"
+echo "release.sh : $((SECONDS - start)) s"
+ls -l "$work/out"
 
 # The game as the install list leaves it: added files as in the data, patched files with
 # their FilePatchedSHA1.
