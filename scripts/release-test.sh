@@ -196,9 +196,53 @@ linux_test() {
   report "Linux : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $?
 }
 
+# --- Windows ------------------------------------------------------------------------------
 windows_test() {
-  echo "Windows : pas encore de construction Windows (scripts/windows.sh)" >&2
-  failed=$((failed + 1))
+  local run=$work/windows-run game=$work/demo/sourcemods/DRX dir status
+  mkdir -p "$run"
+  (cd "$run" && unzip -q "$work/out/ZELT_Install-$version-windows-x64.zip")
+  dir=$run/ZELT_Install-$version-windows-x64
+  # Wine maps the read-only attribute to the write bits, which root ignores: the program
+  # runs as an ordinary user id (a user namespace), with a Wine prefix of its own and
+  # nothing of the build on its DLL path.
+  local sourcemods="Z:${work//\//\\}\\demo\\sourcemods"
+  as_player() { # command for bash -c, then its arguments
+    unshare --user --map-user=7013 --map-group=7013 env -u WINEPATH -u QT_PLUGIN_PATH \
+      -u QT_QPA_PLATFORM WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" bash -c "$1"' code=$?; wineserver -w; exit $code' "${@:2}"
+  }
+  as_player 'wine reg add "HKCU\\Software\\Valve\\Steam" /v SourceModInstallPath /t REG_SZ /d "$0" /f' \
+    "$sourcemods" >"$work/wine-reg.log" 2>&1 || {
+    cat "$work/wine-reg.log" >&2
+    report "Windows : la clé de Steam s'écrit dans le registre de Wine" 1
+    return
+  }
+  # One X server for both runs (local socket only).
+  rm -f "$work/xvfb.display"
+  Xvfb -displayfd 3 -nolisten tcp -ac 3>"$work/xvfb.display" 2>/dev/null &
+  local xvfb=$! waited=0
+  while [ ! -s "$work/xvfb.display" ] && [ $waited -lt 100 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  local display=:$(head -1 "$work/xvfb.display")
+  wine_run() { # answers, stderr file
+    (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 timeout 300 \
+      bash -c "$(declare -f as_player); work=\$0; as_player 'wine ZELT_Install.exe;'" "$work" 2>"$2")
+  }
+
+  status=0
+  wine_run "click-install|OK" "$work/windows-install.err" || status=$?
+  check_run x $status "$work/windows-install.err" "Informations: L'installation s'est déroulée avec succès." &&
+    installed_ok "$game"
+  report "Windows : l'archive installe la démo sous Wine (jeu trouvé par la clé de Steam)" $?
+
+  status=0
+  wine_run "click-uninstall|OK" "$work/windows-uninstall.err" || status=$?
+  check_run x $status "$work/windows-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
+    diff -r "$work/pristine" "$game" >&2
+  report "Windows : l'archive désinstalle la démo sous Wine" $?
+  kill $xvfb
 }
 
 [ "$only" = windows ] || linux_test

@@ -288,10 +288,90 @@ linux_archive() {
 }
 
 # --- The Windows archive -------------------------------------------------------------------
+# DLLs that every Windows has: not shipped. A DLL that is neither found among the build's
+# DLLs nor one of these stops the release.
+windows_system_dll() {
+  local name=${1,,}
+  case "$name" in
+    api-ms-win-* | ext-ms-win-*) return 0 ;;
+  esac
+  case " advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll d2d1.dll d3d9.dll
+    d3d11.dll d3d12.dll dcomp.dll dnsapi.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll gdiplus.dll
+    imm32.dll iphlpapi.dll kernel32.dll msvcrt.dll mpr.dll netapi32.dll ntdll.dll ole32.dll
+    oleaut32.dll opengl32.dll rpcrt4.dll secur32.dll setupapi.dll shcore.dll shell32.dll
+    shlwapi.dll ucrtbase.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll
+    winspool.drv ws2_32.dll wtsapi32.dll " in
+    *" $name "*) return 0 ;;
+  esac
+  return 1
+}
+
 windows_archive() {
+  local name=ZELT_Install-$version-windows-x64 dest winbuild=$build/windows f n dll dir
   [ -f scripts/windows.sh ] ||
     die "scripts/windows.sh manque dans cette version : l'archive Windows ne peut pas être construite (--only linux pour la seule archive Linux)"
-  die "l'archive Windows n'est pas encore branchée sur scripts/windows.sh"
+  echo "   dépendances et construction par scripts/windows.sh (build-release/windows)"
+  ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh deps >"$build/windows-deps.log" 2>&1 || {
+    tail -30 "$build/windows-deps.log" >&2
+    die "les dépendances Windows n'ont pas pu être construites (build-release/windows-deps.log)"
+  }
+  ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh build -- "${settings[@]}" -DZELT_BUILD_TESTS=OFF \
+    -DZELT_BUILD_BENCH=OFF >"$build/windows-build.log" 2>&1 || {
+    tail -40 "$build/windows-build.log" >&2
+    die "la construction Windows a échoué (build-release/windows-build.log)"
+  }
+  local ZELT_WINDOWS_PREFIX='' WINEPATH=''
+  eval "$(ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh env)"
+  local -a search
+  IFS=';' read -r -a search <<<"$WINEPATH"
+  local objdump=x86_64-w64-mingw32-objdump
+
+  dest=$stage/windows/$name
+  rm -rf "$stage/windows"
+  mkdir -p "$dest/translations"
+  install -m 644 "$winbuild/app/ZELT_Install.exe" "$dest/ZELT_Install.exe"
+  # The platform plugin, the native style and the JPEG reader (the background picture).
+  for f in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll; do
+    [ -f "$ZELT_WINDOWS_PREFIX/plugins/$f" ] || die "le greffon Qt « $f » manque dans $ZELT_WINDOWS_PREFIX/plugins"
+    install -D -m 644 "$ZELT_WINDOWS_PREFIX/plugins/$f" "$dest/$f"
+  done
+  local translations
+  translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
+  for f in qt_fr.qm qtbase_fr.qm; do install -m 644 "$translations/$f" "$dest/translations/$f"; done
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dest/qt.conf"
+
+  # Every DLL that the program and its plugins import, followed through the DLLs' own
+  # imports, found in the build's folders (Qt, the MinGW runtime).
+  local -A taken=()
+  local -a queue=("$dest/ZELT_Install.exe" "$dest"/platforms/*.dll "$dest"/styles/*.dll
+    "$dest"/imageformats/*.dll)
+  while [ ${#queue[@]} -gt 0 ]; do
+    f=${queue[0]}
+    queue=("${queue[@]:1}")
+    for n in $("$objdump" -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr -d '\r'); do
+      [ -n "${taken[${n,,}]:-}" ] && continue
+      dll=''
+      for dir in "${search[@]}"; do
+        dll=$(find "$dir" -maxdepth 1 -iname "$n" -print -quit 2>/dev/null)
+        [ -n "$dll" ] && break
+      done
+      if [ -z "$dll" ]; then
+        windows_system_dll "$n" && continue
+        die "la DLL « $n » (pour $(basename "$f")) est introuvable"
+      fi
+      install -m 644 "$dll" "$dest/$(basename "$dll")"
+      taken[${n,,}]=1
+      queue+=("$dest/$(basename "$dll")")
+    done
+  done
+  x86_64-w64-mingw32-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll "$dest"/*/*.dll
+
+  cp -r "$stage/DRX" "$dest/DRX"
+  cp "$stage/lisez-moi.txt" "$dest/lisez-moi.txt"
+  settle "$dest"
+  rm -f "$out/$name.zip"
+  (cd "$stage/windows" && find "$name" | LC_ALL=C sort | TZ=UTC zip -X -9 -q -@ "$out/$name.zip")
+  echo "   $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) Kio, ${#taken[@]} DLL)"
 }
 
 if [ "$only" != windows ]; then
