@@ -39,6 +39,7 @@ cp -r "$work/demo/archive/DRX" "$data"
 rm "$data/zelt_install" "$data/zelt_uninstall"
 cp "$work/demo/lists/zelt_install.ini" "$work/demo/lists/zelt_uninstall.ini" "$data/"
 cp -r "$work/demo/sourcemods/DRX" "$work/pristine"
+echo "notes de travail" >"$data/.notes"  # hidden: not shipped
 
 report() { # name, status
   if [ "$2" -eq 0 ]; then
@@ -143,6 +144,12 @@ linux_test() {
     done
   done < <(find "$dir" -type f \( -name '*.so*' -o -name ZELT_Install \))
   report "Linux : l'archive porte toutes les bibliothèques hors de scripts/linux-system-libs.txt" $status
+  status=0
+  diff -r "$data" "$dir/DRX" | grep -v -e '^Only in .*: zelt_install$' -e '^Only in .*: zelt_uninstall$' \
+    -e '^Only in .*: zelt_install.ini$' -e '^Only in .*: zelt_uninstall.ini$' -e '^Only in .*: .notes$' \
+    >&2 && status=1
+  [ ! -e "$dir/DRX/.notes" ] && [ -s "$dir/DRX/zelt_install" ] && [ -s "$dir/DRX/zelt_uninstall" ] || status=1
+  report "Linux : DRX porte les données et les listes binaires, sans fichier caché" $status
 
   # The library folder of the namespace: the listed libraries found here and all they need.
   mkdir -p "$system"

@@ -98,6 +98,11 @@ mkdir -p "$stage/DRX"
 echo "== Données : $data"
 cp -rL "$data/." "$stage/DRX/" || die "impossible de copier les données"
 rm -f "$stage/DRX/zelt_install.ini" "$stage/DRX/zelt_uninstall.ini"
+# Hidden files (a .git folder, an editor's backups) are no data of the program.
+while IFS= read -r -d '' f; do
+  echo "   « ${f#"$stage/DRX/"} » est caché : il n'est pas livré"
+  rm -rf "$f"
+done < <(find "$stage/DRX" -mindepth 1 -name '.*' -prune -print0)
 for list in zelt_install zelt_uninstall; do
   if [ -f "$data/$list.ini" ]; then
     "$pack" convert "$data/$list.ini" "$stage/DRX/$list" >"$build/$list-convert.log" 2>&1 || {
