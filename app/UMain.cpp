@@ -15,13 +15,13 @@
 #include <QUrl>
 
 #include "app/UCheck.h"
-#include "app/UThread.h"
 #include "app/ZHandOff.h"
 #include "app/ZSettings.h"
 #include "log/ULog.h"
 #include "platform/ZProcess.h"
 #include "ui/SZLabel.h"
 #include "ui/ZDialogs.h"
+#include "ui/ZFonts.h"
 #include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
@@ -50,12 +50,6 @@ const QString KUninstallErrors = QStringLiteral(
 const QString KVisitUs = QStringLiteral(
     "\n\r\n\rN'oubliez pas de visiter régulièrement notre site web pour d'éventuelles mises à "
     "jour :\n\r");
-
-QFont Tahoma(int PixelSize) {
-  QFont Font(QStringLiteral("Tahoma"));
-  Font.setPixelSize(PixelSize);
-  return Font;
-}
 
 // The button that stays enabled is marked by a bold, underlined caption.
 void SetCommandState(QPushButton* Button, bool Enabled) {
@@ -89,12 +83,9 @@ QString ShortenedProgressText(const QString& Text) {
 // --- creation
 
 TFormMain::TFormMain(QWidget* Parent) : QWidget(Parent) {
-  FFirstStart = true;
   CreateControls();
   SetTexts();
-  CreatePatcher();
-  WireEvents();
-  ResetFields();
+  CreateSession();
 }
 
 TFormMain::~TFormMain() = default;
@@ -104,7 +95,7 @@ void TFormMain::CreateControls() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(505, 303);
-  setFont(Tahoma(11));
+  setFont(ProgramFont(11));
   setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
 
   auto Picture = [this](const char* Resource, int X, int Y, int W, int H) {
@@ -129,16 +120,16 @@ void TFormMain::CreateControls() {
 
   ImgBackground = Picture(":/res/background.jpg", 0, 0, 506, 310);
   ImgBackground->installEventFilter(this);
-  QFont InfoFont = Tahoma(14);
+  QFont InfoFont = ProgramFont(14);
   InfoFont.setUnderline(true);
   InfoFont.setStyleStrategy(QFont::PreferAntialias);
   LblInstallDirInfo = Label(208, 89, Qt::white, InfoFont);
-  LblCopyright = Label(385, 285, GrayText, Tahoma(11));
-  LblInstallDirPath = Label(209, 117, Silver, Tahoma(12));
+  LblCopyright = Label(385, 285, GrayText, ProgramFont(11));
+  LblInstallDirPath = Label(209, 117, Silver, ProgramFont(12));
   ImgDRStatusNo = Picture(":/res/status_no.png", 178, 112, 24, 24);
   ImgDRStatusNo->hide();
   ImgDRStatusYes = Picture(":/res/status_yes.png", 178, 112, 24, 24);
-  LblProgressInfo = Label(208, 89, Silver, Tahoma(13));
+  LblProgressInfo = Label(208, 89, Silver, ProgramFont(13));
   LblProgressInfo->setAutoFillBackground(true);
   QPalette Progress = LblProgressInfo->palette();
   Progress.setColor(QPalette::Window, GrayText);
@@ -147,7 +138,7 @@ void TFormMain::CreateControls() {
 
   BtnInstall = new QPushButton(this);
   BtnInstall->setGeometry(208, 152, 257, 33);
-  BtnInstall->setFont(Tahoma(16));
+  BtnInstall->setFont(ProgramFont(16));
   BtnInstall->setEnabled(false);
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   BtnUninstall = new QPushButton(this);
@@ -157,7 +148,7 @@ void TFormMain::CreateControls() {
 
   EditInstallDirPath = new QLineEdit(this);
   EditInstallDirPath->setGeometry(208, 114, 257, 22);
-  QFont EditFont = Tahoma(12);
+  QFont EditFont = ProgramFont(12);
   EditFont.setStyleStrategy(QFont::NoAntialias);
   EditInstallDirPath->setFont(EditFont);
   EditInstallDirPath->installEventFilter(this);
@@ -189,68 +180,11 @@ void TFormMain::SetTexts() {
   LblCopyright->SetDisableTheme(true);
 }
 
-void TFormMain::CreatePatcher() { FDRPatcher = std::make_unique<TZDRPatcher>(); }
-
-// The engine fires on the action thread; each handler runs whole on the
-// user-interface thread through the blocking hand-off.
-void TFormMain::WireEvents() {
-  FDRPatcher->OnCheckRequirementsError() = [this](TZDRPatcher*, TZDRPatcherError E,
-                                                  const QString& F) {
-    UIHandOff().Run([&] { DRPatcherCheckRequirementsError(E, F); });
-  };
-  TZTextPatcher& TP = FDRPatcher->TextPatcher();
-  TP.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
-    UIHandOff().Run([&] { TextPatcherCopyFileStart(S, D); });
-  };
-  TP.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint64) {
-    UIHandOff().Run([&] { TextPatcherCopyFileError(E, F); });
-  };
-  TP.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-    UIHandOff().Run([&] { TextPatcherCopyFileProgress(C, T); });
-  };
-  TP.OnCopyFileComplete() = [this](TZTextPatcher*, qint32, qint32) {
-    UIHandOff().Run([&] { TextPatcherCopyFileComplete(); });
-  };
-  TP.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
-    UIHandOff().Run([&] { TextPatcherPatchFileStart(P, F); });
-  };
-  TP.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
-    UIHandOff().Run([&] { TextPatcherPatchFileError(E, F, L); });
-  };
-  TP.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-    UIHandOff().Run([&] { TextPatcherPatchFileProgress(C, T); });
-  };
-  TP.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) {
-    UIHandOff().Run([&] { TextPatcherPatchFileComplete(); });
-  };
-  TP.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) {
-    UIHandOff().Run([&] { TextPatcherDeleteFileStart(F); });
-  };
-  TP.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
-    UIHandOff().Run([&] { TextPatcherDeleteFileError(E, F); });
-  };
-  TP.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) {
-    UIHandOff().Run([&] { TextPatcherDeleteFileComplete(); });
-  };
-  TP.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) {
-    UIHandOff().Run([&] { TextPatcherReadPatchStart(P); });
-  };
-  TP.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint32 L) {
-    UIHandOff().Run([&] { TextPatcherReadPatchError(E, F, L); });
-  };
-  TP.OnReadPatchProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-    UIHandOff().Run([&] { TextPatcherReadPatchProgress(C, T); });
-  };
-  TP.OnReadPatchComplete() = [this](TZTextPatcher*, qint32, qint32) {
-    UIHandOff().Run([&] { TextPatcherReadPatchComplete(); });
-  };
-}
-
-void TFormMain::ResetFields() {
-  FUIMode = false;
-  FProgLabel.clear();
-  FCurProgress = 0;
-  FTotProgress = 0;
+// The session's report writes into the log window and refreshes this window, on the
+// user-interface thread through the hand-off.
+void TFormMain::CreateSession() {
+  TZReportSink& Sink = *this;
+  FSession = std::make_unique<TZSetupSession>(FActionEvents, Sink, UIHandOff());
 }
 
 // --- showing and closing
@@ -262,7 +196,7 @@ void TFormMain::showEvent(QShowEvent* Event) {
 
 void TFormMain::FormShow() {
   if (!FFirstStart) return;
-  RunAction(QStringLiteral("FirstStartCheck"));
+  RunAction(TZAction::FirstStartCheck);
   if (const QScreen* Screen = screen())
     move(Screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -282,7 +216,7 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
 // Also refused while an action runs: it uses the game patcher that closing releases.
 bool TFormMain::FormCloseQuery() { return !FUIMode && !FActionRunning; }
 
-void TFormMain::FormClose() { FDRPatcher.reset(); }
+void TFormMain::FormClose() { FSession.reset(); }
 
 // --- views
 
@@ -293,29 +227,33 @@ void TFormMain::UpdateUI() {
     UpdateInstallDirUI();
 }
 
-void TFormMain::UpdateInstallDirUI() {
+void TFormMain::UpdateInstallDirUI() { ShowGameState(DRInstallDirValid(), DRInstallDirPatched()); }
+
+void TFormMain::ShowGameState(bool Valid, bool Patched) {
   LblInstallDirPath->setText(ShortenedDirPath(FDRInstallDirPath));
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(FDRInstallDirPath);
-  ImgDRStatusNo->setVisible(!FDRInstallDirValid);
-  ImgDRStatusYes->setVisible(FDRInstallDirValid);
+  ImgDRStatusNo->setVisible(!Valid);
+  ImgDRStatusYes->setVisible(Valid);
   ImgDRStatusNo->setToolTip(KHintNo);
   ImgDRStatusYes->setToolTip(KHintYes);
-  SetCommandState(BtnInstall, FDRInstallDirValid && !FDRInstallDirPatched);
-  SetCommandState(BtnUninstall, FDRInstallDirValid && FDRInstallDirPatched);
+  SetCommandState(BtnInstall, Valid && !Patched);
+  SetCommandState(BtnUninstall, Valid && Patched);
 }
 
 void TFormMain::UpdateProgressUI() {
+  if (!FSession) return;
+  const TZReport& Report = FSession->Report();
+  const QString& Label = Report.ProgLabel();
   // The label shows a shortened text for long names; the tool tip holds the whole
   // one, so this compares like with like and skips the relayout when nothing changed.
-  if (LblProgressInfo->toolTip() != FProgLabel ||
-      LblProgressInfo->text().isEmpty() != FProgLabel.isEmpty()) {
-    LblProgressInfo->setText(ShortenedProgressText(FProgLabel));
+  if (LblProgressInfo->toolTip() != Label || LblProgressInfo->text().isEmpty() != Label.isEmpty()) {
+    LblProgressInfo->setText(ShortenedProgressText(Label));
     LblProgressInfo->adjustSize();
-    LblProgressInfo->setToolTip(FProgLabel);
+    LblProgressInfo->setToolTip(Label);
   }
-  if (PBMain->value() != FCurProgress) PBMain->setValue(FCurProgress);
-  if (PBMain->maximum() != FTotProgress) PBMain->setMaximum(FTotProgress);
+  if (PBMain->value() != Report.CurProgress()) PBMain->setValue(Report.CurProgress());
+  if (PBMain->maximum() != Report.TotProgress()) PBMain->setMaximum(Report.TotProgress());
 }
 
 void TFormMain::SwitchUIMode() {
@@ -323,8 +261,8 @@ void TFormMain::SwitchUIMode() {
   LblInstallDirInfo->setVisible(!ToProgress);
   LblInstallDirPath->setVisible(!ToProgress);
   EditInstallDirPath->hide();
-  ImgDRStatusYes->setVisible(!ToProgress && FDRInstallDirValid);
-  ImgDRStatusNo->setVisible(!ToProgress && !FDRInstallDirValid);
+  ImgDRStatusYes->setVisible(!ToProgress && DRInstallDirValid());
+  ImgDRStatusNo->setVisible(!ToProgress && !DRInstallDirValid());
   LblProgressInfo->setVisible(ToProgress);
   PBMain->setVisible(ToProgress);
   FUIMode = ToProgress;
@@ -333,21 +271,19 @@ void TFormMain::SwitchUIMode() {
 // --- commands
 
 void TFormMain::BtnInstallClick() {
-  if (FActionRunning) return;
-  if (FDRInstallDirPatched) return;
-  SwitchUIMode();
-  BtnInstall->setEnabled(false);
-  BtnUninstall->setEnabled(false);
-  RunAction(QStringLiteral("StartInstall"));
+  if (!DRInstallDirPatched()) StartSetup(TZAction::StartInstall);
 }
 
 void TFormMain::BtnUninstallClick() {
+  if (DRInstallDirPatched()) StartSetup(TZAction::StartUninstall);
+}
+
+void TFormMain::StartSetup(TZAction Action) {
   if (FActionRunning) return;
-  if (!FDRInstallDirPatched) return;
   SwitchUIMode();
   BtnInstall->setEnabled(false);
   BtnUninstall->setEnabled(false);
-  RunAction(QStringLiteral("StartUninstall"));
+  RunAction(Action);
 }
 
 // --- editing the game folder
@@ -400,7 +336,7 @@ void TFormMain::EditInstallDirPathExit() {
   QString Dir = Text;
   if (Dir.endsWith(QDir::separator())) Dir.chop(1);
   FDRInstallDirPath = Dir;
-  RunAction(QStringLiteral("GamePathEdited"));
+  RunAction(TZAction::GamePathEdited);
 }
 
 // --- pointer feedback and web page
@@ -416,80 +352,63 @@ void TFormMain::LblCopyrightClick() {
 
 // --- actions
 
-void TFormMain::RunAction(const QString& Action) {
-  if (FActionRunning) return;  // one action at a time
+void TFormMain::RunAction(TZAction Action) {
+  if (FActionRunning || !FSession) return;  // one action at a time
   FActionRunning = true;
   setProperty("ZeltActionRunning", true);
-  TFormThread::Run(Action);
+  TFormThread::Run(Action, *this);
   setProperty("ZeltActionRunning", false);
   FActionRunning = false;
   // Ending the loops ends every nested one at once too, so it waits for the action.
   if (FTerminateRequested && FEventTerminate) FEventTerminate();
 }
 
-// --- the engine's events
+// --- what the actions ask of the windows
 
-void TFormMain::WriteInfo(const QString& Line) { FormLog->WriteInfo(Line); }
-void TFormMain::WriteError(const QString& Line) { FormLog->WriteError(Line); }
+bool TFormMain::TakeFirstStart() {
+  const bool First = FFirstStart;
+  FFirstStart = false;
+  return First;
+}
 
-void TFormMain::Refresh() {
-  FProgLabel = FReport.ProgLabel();
-  FCurProgress = FReport.CurProgress();
-  FTotProgress = FReport.TotProgress();
+void TFormMain::ShowCheck(const QString& Text) {
+  FormCheck->SetText(Text);
+  FormCheck->show();
+}
+
+void TFormMain::HideCheck() { FormCheck->hide(); }
+
+void TFormMain::ShowGameDir(const QString& Shown) {
+  FDRInstallDirPath = Shown;
   UpdateUI();
 }
 
-void TFormMain::ActionFailed(const QString& Message) { FReport.UnexpectedError(Message); }
+void TFormMain::StartFailed(const TZStartResult& Result) {
+  if (!Result.Failure.isEmpty()) StartupFailed(Result.Failure);
+  DRPatcherCheckRequirementsError(Result.Error, Result.Filename);
+}
 
-void TFormMain::TextPatcherCopyFileStart(const QString& SourceFile, const QString& DestFile) {
-  FReport.CopyFileStart(SourceFile, DestFile);
+void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
+  switch (Outcome) {
+    case TZOutcome::Success: return Install ? OnInstallSuccess() : OnUninstallSuccess();
+    case TZOutcome::CorruptSources: return Install ? OnInstallError(true) : OnUninstallError(true);
+    default:
+      // Errors logged; or a refusal, which the buttons never allow: the error outcome
+      // then too, rather than a progress view that never ends.
+      return Install ? OnInstallError(false) : OnUninstallError(false);
+  }
 }
-void TFormMain::TextPatcherCopyFileError(TZTextPatcherError Error, const QString& Filename) {
-  FReport.CopyFileError(Error, Filename);
-}
-void TFormMain::TextPatcherCopyFileProgress(qint32 Current, qint32 Total) {
-  FReport.CopyFileProgress(Current, Total);
-}
-void TFormMain::TextPatcherCopyFileComplete() { FReport.CopyFileComplete(); }
-void TFormMain::TextPatcherPatchFileStart(const QString& PatchFile, const QString& FileToPatch) {
-  FReport.PatchFileStart(PatchFile, FileToPatch);
-}
-void TFormMain::TextPatcherPatchFileError(TZTextPatcherError Error, const QString& Filename,
-                                          qint32 LineNumber) {
-  FReport.PatchFileError(Error, Filename, LineNumber);
-}
-void TFormMain::TextPatcherPatchFileProgress(qint32 Current, qint32 Total) {
-  FReport.PatchFileProgress(Current, Total);
-}
-void TFormMain::TextPatcherPatchFileComplete() { FReport.PatchFileComplete(); }
-void TFormMain::TextPatcherDeleteFileStart(const QString& Filename) {
-  FReport.DeleteFileStart(Filename);
-}
-void TFormMain::TextPatcherDeleteFileError(TZTextPatcherError Error, const QString& Filename) {
-  FReport.DeleteFileError(Error, Filename);
-}
-void TFormMain::TextPatcherDeleteFileComplete() { FReport.DeleteFileComplete(); }
-void TFormMain::TextPatcherReadPatchStart(const QString& PatchFile) {
-  FReport.ReadPatchStart(PatchFile);
-}
-void TFormMain::TextPatcherReadPatchError(TZTextPatcherError Error, const QString& Filename,
-                                          qint32 LineNumber) {
-  FReport.ReadPatchError(Error, Filename, LineNumber);
-}
-void TFormMain::TextPatcherReadPatchProgress(qint32 Current, qint32 Total) {
-  FReport.ReadPatchProgress(Current, Total);
-}
-void TFormMain::TextPatcherReadPatchComplete() { FReport.ReadPatchComplete(); }
+
+// --- the report's sink
+
+void TFormMain::WriteInfo(const QString& Line) { FormLog->WriteInfo(Line); }
+void TFormMain::WriteError(const QString& Line) { FormLog->WriteError(Line); }
+void TFormMain::Refresh() { UpdateUI(); }
 
 // --- requirements error and outcome
 
 void TFormMain::DRPatcherCheckRequirementsError(TZDRPatcherError Error, const QString& Filename) {
-  QString Message = DRPatcherErrorMessage(Error);
-  if (Error == 1000 || Error == 1001) Message = FillTemplate(Message, {FileNameOf(Filename)});
-  FormCheck->close();
-  CustomMessageDlg(Message, TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}),
-                   {QStringLiteral("OK")});
-  FormCriticalClose();
+  StartupFailed(RequirementsErrorText(Error, Filename));
 }
 
 void TFormMain::StartupFailed(const QString& Message) {
@@ -500,7 +419,7 @@ void TFormMain::StartupFailed(const QString& Message) {
 }
 
 void TFormMain::FormCriticalClose() {
-  FDRPatcher.reset();
+  FSession.reset();
   FActionRunning = false;  // the main window may close now: nothing uses the patcher
   static TZApplicationWindow* ApplicationWindow = new TZApplicationWindow;
   ForceCloseWindow(ApplicationWindow);

@@ -20,7 +20,7 @@
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
@@ -253,7 +253,7 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   EXPECT_EQ(Checks.Count, 2);
   EXPECT_EQ(FormMain->DRInstallDirPath(), Valid.chopped(1));
   EXPECT_EQ(FormMain->InstallDirPathLabel()->text(), ShortenedDirPath(Valid.chopped(1)));
-  EXPECT_EQ(FormMain->DRPatcher()->DuskreachDir(), Valid);
+  EXPECT_EQ(FormMain->Session()->GameDir(), Valid);
   EXPECT_TRUE(FormMain->DRInstallDirValid());
   EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
 
@@ -270,10 +270,10 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   FormMain->SwitchUIMode();
   EXPECT_FALSE(FormMain->close());
   EXPECT_TRUE(FormMain->isVisible());
-  EXPECT_NE(FormMain->DRPatcher(), nullptr);
+  EXPECT_NE(FormMain->Session(), nullptr);
   FormMain->SwitchUIMode();
   EXPECT_TRUE(FormMain->close());
-  EXPECT_EQ(FormMain->DRPatcher(), nullptr);
+  EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
 TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
@@ -287,9 +287,7 @@ TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
   };
   Start({});
   for (const Case& C : Cases) {
-    FormMain->SetDRInstallDirValid(C.Valid);
-    FormMain->SetDRInstallDirPatched(C.Patched);
-    FormMain->UpdateUI();
+    FormMain->ShowGameState(C.Valid, C.Patched);
     SCOPED_TRACE(testing::Message() << "valid " << C.Valid << ", patched " << C.Patched);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);

@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "log/ULog.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "ui/ZGuiTestUtil.h"
 

@@ -1,14 +1,15 @@
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZFileSystem.h"
-#include "testsupport/ZTestUtil.h"
 
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <cerrno>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ TEST(FileErrorText, NamesCallPathAndCauseInFrench) {
   const EZFileError Error(TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), ENOSPC});
   EXPECT_EQ(Error.Message(),
             QStringLiteral("Erreur d'entrée/sortie : write « /g/a.txt » : espace disque "
-                           "insuffisant (%1)").arg(ENOSPC));
+                           "insuffisant (%1)")
+                .arg(ENOSPC));
 }
 
 }  // namespace

@@ -15,15 +15,12 @@ struct TRecorder : TZReportSink {
 TEST(FillTemplate, PlaceholdersInOrder) {
   EXPECT_EQ(FillTemplate(QStringLiteral("a %d b %s"), {12, QStringLiteral("x")}),
             QStringLiteral("a 12 b x"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("Inconnue"), {QStringLiteral("x")}), QStringLiteral("Inconnue"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("%s et %s"), {QStringLiteral("un")}), QStringLiteral("un et %s"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("100% %s"), {QStringLiteral("sûr")}), QStringLiteral("100% sûr"));
-}
-
-TEST(FileNameOf, AfterTheLastSeparator) {
-  EXPECT_EQ(FileNameOf(QStringLiteral("/a/b/c.txt")), QStringLiteral("c.txt"));
-  EXPECT_EQ(FileNameOf(QStringLiteral("c.txt")), QStringLiteral("c.txt"));
-  EXPECT_EQ(FileNameOf(QStringLiteral("/a/")), QString());
+  EXPECT_EQ(FillTemplate(QStringLiteral("Inconnue"), {QStringLiteral("x")}),
+            QStringLiteral("Inconnue"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("%s et %s"), {QStringLiteral("un")}),
+            QStringLiteral("un et %s"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("100% %s"), {QStringLiteral("sûr")}),
+            QStringLiteral("100% sûr"));
 }
 
 // A copy of 100 KiB in 2 KiB chunks: 51 progress events; the bar moves at the
@@ -33,7 +30,8 @@ TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
   TZReport Report(Sink);
   Report.CopyFileStart(QStringLiteral("/d/src/a.bin"), QStringLiteral("/g/a.bin"));
   EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Copie du fichier a.bin..."));
-  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I -->Copie du fichier \"/d/src/a.bin\" vers \"/g/a.bin\"..."));
+  EXPECT_EQ(Sink.Lines.back(),
+            QStringLiteral("I -->Copie du fichier \"/d/src/a.bin\" vers \"/g/a.bin\"..."));
   const int Start = Sink.Refreshes;
   for (int K = 0; K <= 100; K += 2) Report.CopyFileProgress(K, 100);
   EXPECT_EQ(Sink.Refreshes - Start, 1);
@@ -60,25 +58,30 @@ TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
   Report.ReadPatchError(6002, QStringLiteral("/d/p.txt"), 5);
   Report.DeleteFileError(3000, QStringLiteral("/g/x"));
   Report.CopyFileError(1007, QStringLiteral("/g/y"));
-  EXPECT_EQ(Sink.Lines, (QStringList{
-      QStringLiteral("E Une erreur à été levée durant la modification :"),
-      QStringLiteral("E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
-      QStringLiteral("E Une erreur à été levée durant la lecture :"),
-      QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
-      QStringLiteral("E Une erreur à été levée durant la lecture :"),
-      QStringLiteral("E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
-      QStringLiteral("E Une erreur à été levée durant la suppression :"),
-      QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
-      QStringLiteral("E Une erreur à été levée durant la copie :"),
-      QStringLiteral("E Inconnue")}));
+  EXPECT_EQ(
+      Sink.Lines,
+      (QStringList{
+          QStringLiteral("E Une erreur à été levée durant la modification :"),
+          QStringLiteral(
+              "E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
+          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
+          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral(
+              "E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
+          QStringLiteral("E Une erreur à été levée durant la suppression :"),
+          QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
+          QStringLiteral("E Une erreur à été levée durant la copie :"),
+          QStringLiteral("E Inconnue")}));
 }
 
 TEST(Report, PatchAndReadingRefreshAtEveryEvent) {
   TRecorder Sink;
   TZReport Report(Sink);
   Report.PatchFileStart(QStringLiteral("/d/p.txt"), QStringLiteral("/g/t.txt"));
-  EXPECT_EQ(Sink.Lines.back(),
-            QStringLiteral("I -->Modification du fichier \"/g/t.txt\" avec le patch \"/d/p.txt\"..."));
+  EXPECT_EQ(
+      Sink.Lines.back(),
+      QStringLiteral("I -->Modification du fichier \"/g/t.txt\" avec le patch \"/d/p.txt\"..."));
   const int Start = Sink.Refreshes;
   for (int K = 1; K <= 5; ++K) Report.PatchFileProgress(K, 5);
   EXPECT_EQ(Sink.Refreshes - Start, 5);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include "hash/ZHash.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "util/ZCodePage.h"
 
@@ -177,6 +178,22 @@ QStringList DemoGameFiles() {
   for (const TZDemoBinary& File : KGameBinaries) Files << QString::fromLatin1(File.Target);
   Files.sort();
   return Files;
+}
+
+TZGameVersion DemoGameVersion() {
+  TZGameVersion Version = CompiledGameVersion();
+  TZSHA1 Hasher;
+  for (TZGameVersionFile& File : Version) {
+    const QString Target = QString(File.File).replace(u'\\', u'/');
+    QByteArray Bytes;
+    for (const TZDemoText& Text : KGameTexts)
+      if (QString::fromLatin1(Text.Target) == Target)
+        Bytes = Encode(Resource(Text.Resource), Text.Encoding);
+    for (const TZDemoBinary& Binary : KGameBinaries)
+      if (QString::fromLatin1(Binary.Target) == Target) Bytes = Generate(Binary);
+    File.SHA1 = QString::fromLatin1(Hasher.HashStr(Bytes));
+  }
+  return Version;
 }
 
 bool MakeDemo(const QString& Dir, QString* Error) {

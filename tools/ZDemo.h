@@ -17,9 +17,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "patcher/game/ZDRPatcher.h"
+
 // Creates the demo under Dir (which must not exist or be empty). On failure returns
 // false with a French message in Error.
 bool MakeDemo(const QString& Dir, QString* Error);
 
 // The relative paths (with "/") of the files MakeDemo puts into the game folder.
 QStringList DemoGameFiles();
+
+// The demo game's version: the five identifying files with the digests of the bytes
+// MakeDemo writes (what res/game-version.sha1 holds), whatever manifest the program
+// was built with.
+TZGameVersion DemoGameVersion();

@@ -1,11 +1,10 @@
 #include "tools/ZeltPack.h"
 
-#include "platform/ZFileSystem.h"
-
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <map>
+
+#include "platform/ZFileSystem.h"
 
 namespace {
 
@@ -53,10 +52,7 @@ void PrintErr(const QString& Line) {
 
 void TZConsoleSink::WriteInfo(const QString& Line) { PrintOut(QStringLiteral("[INFO ] ") + Line); }
 
-void TZConsoleSink::WriteError(const QString& Line) {
-  ++FErrors;
-  PrintOut(QStringLiteral("[ERROR] ") + Line);
-}
+void TZConsoleSink::WriteError(const QString& Line) { PrintOut(QStringLiteral("[ERROR] ") + Line); }
 
 int UsageError(const QString& Synopsis) {
   PrintErr(QStringLiteral("Usage : zelt-pack ") + Synopsis);

@@ -3,10 +3,10 @@
 // status: 0 success, 1 when the command reported an error, 2 for wrong usage.
 #pragma once
 
-#include "report/ZReport.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "report/ZReport.h"
 
 constexpr int KExitOk = 0;
 constexpr int KExitFailed = 1;
@@ -30,14 +30,10 @@ void PrintErr(const QString& Line);
 int UsageError(const QString& Synopsis);
 
 // The program's log on standard output: "[INFO ] " and "[ERROR] " lines, a message
-// that holds a line feed printed as it is. Counts the error lines for the exit status.
+// that holds a line feed printed as it is.
 class TZConsoleSink final : public TZReportSink {
  public:
   void WriteInfo(const QString& Line) override;
   void WriteError(const QString& Line) override;
   void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  int FErrors = 0;
 };

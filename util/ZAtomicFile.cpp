@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include "platform/ZPaths.h"
+
 namespace {
 
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;

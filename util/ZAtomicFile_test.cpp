@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cerrno>
 
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

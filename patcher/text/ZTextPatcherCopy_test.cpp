@@ -12,7 +12,7 @@
 #include <set>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

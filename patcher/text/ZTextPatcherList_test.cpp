@@ -10,7 +10,7 @@
 
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "util/ZAtomicFile.h"
 

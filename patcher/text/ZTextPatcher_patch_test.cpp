@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

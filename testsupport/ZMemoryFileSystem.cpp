@@ -1,7 +1,9 @@
-#include "platform/ZMemoryFileSystem.h"
+#include "testsupport/ZMemoryFileSystem.h"
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/ZPaths.h"
 
 namespace {
 
