@@ -109,19 +109,23 @@ installed_ok() { # game folder
 }
 
 # One run of a program: the dialogs it showed (stderr's "[dialog]" lines) must hold the
-# expected one, and it must end with exit code 0.
-check_run() { # name, exit code, stderr file, expected dialog
-  local status=0
-  if [ "$2" -ne 0 ]; then
-    echo "   code de sortie $2" >&2
-    status=1
+# expected one.
+shown() { # stderr file, expected dialog
+  grep -qF "[dialog] $2" "$1" && return 0
+  echo "   la fenêtre « $2 » n'est pas apparue ; sortie d'erreur :" >&2
+  tail -20 "$1" >&2
+  return 1
+}
+
+# ...and it must end by itself with exit code 0.
+ended() { # exit code
+  [ "$1" -eq 0 ] && return 0
+  if [ "$1" -eq 124 ]; then
+    echo "   le programme ne s'est pas terminé dans le temps imparti" >&2
+  else
+    echo "   code de sortie $1" >&2
   fi
-  if ! grep -qF "[dialog] $4" "$3"; then
-    echo "   la fenêtre « $4 » n'est pas apparue ; sortie d'erreur :" >&2
-    tail -20 "$3" >&2
-    status=1
-  fi
-  return $status
+  return 1
 }
 
 # --- Linux --------------------------------------------------------------------------------
@@ -176,7 +180,7 @@ linux_test() {
     local ns=(unshare -m --propagation private)
     [ "$(id -u)" -eq 0 ] || ns=(unshare -rm --propagation private)
     (cd "$dir" && HOME=$work/demo/home ZELT_TEST_ANSWERS=$1 QT_QPA_PLATFORM=xcb \
-      SYSTEM=$system MOUNTER=$mounter MOUNT=$(command -v mount) timeout 300 \
+      SYSTEM=$system MOUNTER=$mounter MOUNT=$(command -v mount) timeout 120 \
       xvfb-run -a -s "-nolisten tcp" "${ns[@]}" bash -c '
         set -e
         mnt() { "$MOUNTER/ld-linux-x86-64.so.2" --library-path "$MOUNTER" "$MOUNT" "$@"; }
@@ -192,15 +196,19 @@ linux_test() {
 
   status=0
   hidden_run "click-install|OK" "$work/linux-install.err" || status=$?
-  check_run x $status "$work/linux-install.err" "Informations: L'installation s'est déroulée avec succès." &&
+  shown "$work/linux-install.err" "Informations: L'installation s'est déroulée avec succès." &&
     installed_ok "$game"
   report "Linux : l'archive installe la démo, sans la Qt du système" $?
+  ended $status
+  report "Linux : le programme se termine avec le code 0 après l'installation" $?
 
   status=0
   hidden_run "click-uninstall|OK" "$work/linux-uninstall.err" || status=$?
-  check_run x $status "$work/linux-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
+  shown "$work/linux-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
     diff -r "$work/pristine" "$game" >&2
   report "Linux : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $?
+  ended $status
+  report "Linux : le programme se termine avec le code 0 après la désinstallation" $?
 }
 
 # --- Windows ------------------------------------------------------------------------------
@@ -216,7 +224,7 @@ windows_test() {
   as_player() { # command for bash -c, then its arguments
     unshare --user --map-user=7013 --map-group=7013 env -u WINEPATH -u QT_PLUGIN_PATH \
       -u QT_QPA_PLATFORM WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all \
-      WINEDLLOVERRIDES="mscoree,mshtml=" bash -c "$1"' code=$?; wineserver -w; exit $code' "${@:2}"
+      WINEDLLOVERRIDES="mscoree,mshtml=" bash -c "$1"'; code=$?; wineserver -w; exit $code' "${@:2}"
   }
   as_player 'wine reg add "HKCU\\Software\\Valve\\Steam" /v SourceModInstallPath /t REG_SZ /d "$0" /f' \
     "$sourcemods" >"$work/wine-reg.log" 2>&1 || {
@@ -233,22 +241,28 @@ windows_test() {
     waited=$((waited + 1))
   done
   local display=:$(head -1 "$work/xvfb.display")
+  # A program that does not end within two minutes is ended with its Wine processes.
   wine_run() { # answers, stderr file
-    (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 timeout 300 \
-      bash -c "$(declare -f as_player); work=\$0; as_player 'wine ZELT_Install.exe;'" "$work" 2>"$2")
+    (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 bash -c "$(declare -f as_player); work=\$0
+      as_player 'timeout 120 wine ZELT_Install.exe; c=\$?; [ \$c -ne 124 ] || wineserver -k; (exit \$c)'" \
+      "$work" 2>"$2")
   }
 
   status=0
   wine_run "click-install|OK" "$work/windows-install.err" || status=$?
-  check_run x $status "$work/windows-install.err" "Informations: L'installation s'est déroulée avec succès." &&
+  shown "$work/windows-install.err" "Informations: L'installation s'est déroulée avec succès." &&
     installed_ok "$game"
   report "Windows : l'archive installe la démo sous Wine (jeu trouvé par la clé de Steam)" $?
+  ended $status
+  report "Windows : le programme se termine avec le code 0 après l'installation" $?
 
   status=0
   wine_run "click-uninstall|OK" "$work/windows-uninstall.err" || status=$?
-  check_run x $status "$work/windows-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
+  shown "$work/windows-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
     diff -r "$work/pristine" "$game" >&2
   report "Windows : l'archive désinstalle la démo sous Wine" $?
+  ended $status
+  report "Windows : le programme se termine avec le code 0 après la désinstallation" $?
   kill $xvfb
 }
 

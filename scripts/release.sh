@@ -295,24 +295,19 @@ linux_archive() {
 # --- The Windows archive -------------------------------------------------------------------
 # DLLs that every Windows has: not shipped. A DLL that is neither found among the build's
 # DLLs nor one of these stops the release.
+windows_system_dlls=(advapi32 authz bcrypt comctl32 comdlg32 crypt32 d2d1 d3d9 d3d11 d3d12 dcomp
+  dnsapi dwmapi dwrite dxgi gdi32 gdiplus imm32 iphlpapi kernel32 msvcrt mpr netapi32 ntdll ole32
+  oleaut32 opengl32 rpcrt4 secur32 setupapi shcore shell32 shlwapi ucrtbase user32 userenv uxtheme
+  version winmm ws2_32 wtsapi32)
 windows_system_dll() {
-  local name=${1,,}
-  case "$name" in
-    api-ms-win-* | ext-ms-win-*) return 0 ;;
-  esac
-  case " advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll d2d1.dll d3d9.dll
-    d3d11.dll d3d12.dll dcomp.dll dnsapi.dll dwmapi.dll dwrite.dll dxgi.dll gdi32.dll gdiplus.dll
-    imm32.dll iphlpapi.dll kernel32.dll msvcrt.dll mpr.dll netapi32.dll ntdll.dll ole32.dll
-    oleaut32.dll opengl32.dll rpcrt4.dll secur32.dll setupapi.dll shcore.dll shell32.dll
-    shlwapi.dll ucrtbase.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll
-    winspool.drv ws2_32.dll wtsapi32.dll " in
-    *" $name "*) return 0 ;;
-  esac
+  local name=${1,,} known
+  [[ $name == api-ms-win-* || $name == ext-ms-win-* || $name == winspool.drv ]] && return 0
+  for known in "${windows_system_dlls[@]}"; do [ "$name" = "$known.dll" ] && return 0; done
   return 1
 }
 
 windows_archive() {
-  local name=ZELT_Install-$version-windows-x64 dest winbuild=$build/windows f n dll dir
+  local name=ZELT_Install-$version-windows-x64 dest winbuild=$build/windows f n dll dir wine_dirs
   [ -f scripts/windows.sh ] ||
     die "scripts/windows.sh manque dans cette version : l'archive Windows ne peut pas être construite (--only linux pour la seule archive Linux)"
   echo "   dépendances et construction par scripts/windows.sh (build-release/windows)"
@@ -327,8 +322,14 @@ windows_archive() {
   }
   local ZELT_WINDOWS_PREFIX='' WINEPATH=''
   eval "$(ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh env)"
-  local -a search
-  IFS=';' read -r -a search <<<"$WINEPATH"
+  # Where the DLLs are: the folders that Wine searches for the build's tests, named as
+  # Wine names them (drive Z: is the root).
+  local -a search=()
+  IFS=';' read -r -a wine_dirs <<<"$WINEPATH"
+  for dir in "${wine_dirs[@]}"; do
+    [[ $dir == [Zz]:* ]] && dir=${dir:2}
+    search+=("${dir//\\//}")
+  done
   local objdump=x86_64-w64-mingw32-objdump
 
   dest=$stage/windows/$name
@@ -357,7 +358,7 @@ windows_archive() {
       [ -n "${taken[${n,,}]:-}" ] && continue
       dll=''
       for dir in "${search[@]}"; do
-        dll=$(find "$dir" -maxdepth 1 -iname "$n" -print -quit 2>/dev/null)
+        dll=$(find "$dir" -maxdepth 1 -iname "$n" -print -quit 2>/dev/null || true)
         [ -n "$dll" ] && break
       done
       if [ -z "$dll" ]; then
