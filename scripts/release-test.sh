@@ -22,7 +22,7 @@ only=${2:-}
 }
 build=${ZELT_RELEASE_BUILD_DIR:-$root/build-release}
 work=$build/test
-version=0.0.0-test
+version=1.2.3-test
 passed=0 failed=0
 
 scripts/deps.sh
@@ -128,6 +128,32 @@ ended() { # exit code
   return 1
 }
 
+# Installs the demo with an archive's program, then removes it: the dialog of success
+# each time, the game as the install list leaves it, then the demo game again, and the
+# program ending by itself with exit code 0.
+install_and_remove() { # system, function that runs the program, how it runs
+  local status result
+  status=0
+  "$2" "click-install|OK" "$work/$1-install.err" || status=$?
+  result=0
+  shown "$work/$1-install.err" "Informations: L'installation s'est déroulée avec succès." &&
+    installed_ok "$game" || result=1
+  report "$1 : l'archive installe la démo $3" $result
+  result=0
+  ended $status || result=1
+  report "$1 : le programme se termine avec le code 0 après l'installation" $result
+
+  status=0
+  "$2" "click-uninstall|OK" "$work/$1-uninstall.err" || status=$?
+  result=0
+  shown "$work/$1-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
+    diff -r "$work/pristine" "$game" >&2 || result=1
+  report "$1 : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $result
+  result=0
+  ended $status || result=1
+  report "$1 : le programme se termine avec le code 0 après la désinstallation" $result
+}
+
 # --- Linux --------------------------------------------------------------------------------
 linux_test() {
   local run=$work/linux-run game=$work/demo/sourcemods/DRX system=$work/system-libs
@@ -194,21 +220,7 @@ linux_test() {
         exec ./ZELT_Install' 2>"$2")
   }
 
-  status=0
-  hidden_run "click-install|OK" "$work/linux-install.err" || status=$?
-  shown "$work/linux-install.err" "Informations: L'installation s'est déroulée avec succès." &&
-    installed_ok "$game"
-  report "Linux : l'archive installe la démo, sans la Qt du système" $?
-  ended $status
-  report "Linux : le programme se termine avec le code 0 après l'installation" $?
-
-  status=0
-  hidden_run "click-uninstall|OK" "$work/linux-uninstall.err" || status=$?
-  shown "$work/linux-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
-    diff -r "$work/pristine" "$game" >&2
-  report "Linux : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $?
-  ended $status
-  report "Linux : le programme se termine avec le code 0 après la désinstallation" $?
+  install_and_remove Linux hidden_run "sans la Qt du système"
 }
 
 # --- Windows ------------------------------------------------------------------------------
@@ -241,6 +253,26 @@ windows_test() {
     waited=$((waited + 1))
   done
   local display=:$(head -1 "$work/xvfb.display")
+  # The executable's version resource and icon; every DLL that the program and its
+  # plugins import is in the archive or is one of Windows' own (Wine's system32, and the
+  # API sets).
+  local rc status=0 f n
+  rc=$(x86_64-w64-mingw32-windres -i "$dir/ZELT_Install.exe" -O rc 2>&1 | tr -d '\r')
+  for f in 'FILEVERSION 1, 2, 3, 0' "VALUE \"FileVersion\", \"$version\"" 'RT_GROUP_ICON' \
+    'VALUE "LegalCopyright", L"\251 2025 \311quipe QIVA"'; do
+    grep -qF "$f" <<<"$rc" || { echo "   la ressource de ZELT_Install.exe n'a pas : $f" >&2; status=1; }
+  done
+  while IFS= read -r f; do
+    for n in $(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+      [[ ${n,,} == api-ms-win-* ]] && continue  # API sets: names that Windows maps itself
+      [ -n "$(find "$dir" "$work/wine-prefix/drive_c/windows/system32" -maxdepth 1 -iname "$n")" ] ||
+        { echo "   $(basename "$f") importe $n, absent de l'archive et de Windows" >&2; status=1; }
+    done
+  done < <(find "$dir" -iname '*.dll' -o -iname '*.exe')
+  [ -f "$dir/translations/qtbase_fr.qm" ] && [ -f "$dir/platforms/qwindows.dll" ] &&
+    [ -s "$dir/DRX/zelt_install" ] && [ -f "$dir/lisez-moi.txt" ] || status=1
+  report "Windows : l'archive porte sa ressource de version, ses DLL, ses greffons, DRX et lisez-moi.txt" $status
+
   # A program that does not end within two minutes is ended with its Wine processes.
   wine_run() { # answers, stderr file
     (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 bash -c "$(declare -f as_player); work=\$0
@@ -248,22 +280,7 @@ windows_test() {
       "$work" 2>"$2")
   }
 
-  status=0
-  wine_run "click-install|OK" "$work/windows-install.err" || status=$?
-  shown "$work/windows-install.err" "Informations: L'installation s'est déroulée avec succès." &&
-    installed_ok "$game"
-  report "Windows : l'archive installe la démo sous Wine (jeu trouvé par la clé de Steam)" $?
-  ended $status
-  report "Windows : le programme se termine avec le code 0 après l'installation" $?
-
-  status=0
-  wine_run "click-uninstall|OK" "$work/windows-uninstall.err" || status=$?
-  shown "$work/windows-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
-    diff -r "$work/pristine" "$game" >&2
-  report "Windows : l'archive désinstalle la démo sous Wine" $?
-  ended $status
-  report "Windows : le programme se termine avec le code 0 après la désinstallation" $?
-  kill $xvfb
+  install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)"
 }
 
 [ "$only" = windows ] || linux_test
