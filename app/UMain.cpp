@@ -1,14 +1,8 @@
 #include "app/UMain.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -16,12 +10,10 @@
 
 #include "app/UCheck.h"
 #include "app/ZHandOff.h"
+#include "app/ZRunDialogs.h"
 #include "app/ZSettings.h"
 #include "log/ULog.h"
 #include "platform/ZProcess.h"
-#include "ui/SZLabel.h"
-#include "ui/ZDialogs.h"
-#include "ui/ZFonts.h"
 #include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
@@ -29,36 +21,6 @@ TFormCheck* FormCheck = nullptr;
 TFormLog* FormLog = nullptr;
 
 namespace {
-
-const QString KHintNo = QStringLiteral(
-    "Le répertoire spécifié est invalide ou ne contient pas la bonne version de Duskreach (1.0)");
-const QString KHintYes = QStringLiteral(
-    "Le répertoire spécifié est valide et contient la bonne version de Duskreach (1.0)");
-
-const QString KLocalFilesCorrupt = QStringLiteral(
-    "Les fichiers locaux sont corrompus et/ou ont été modifiés et ne peuvent donc pas\n\rêtre "
-    "utilisés pour des raisons de sécurité.\n\rVeuillez retélécharger l'archive présent sur notre "
-    "site internet puis relancez le patcheur.\n\r\n\rFermeture du programme.");
-const QString KInstallErrors = QStringLiteral(
-    "Une ou plusieurs erreurs critiques se sont produites lors de l'installation.\n\rConsultez les "
-    "logs pour plus d'informations.\n\r\n\rSi les erreurs persistent, essayez l'installation "
-    "manuelle (voir le fichier \"lisez-moi.txt\").");
-const QString KUninstallErrors = QStringLiteral(
-    "Une ou plusieurs erreurs critiques se sont produites lors de la désinstallation.\n\rConsultez "
-    "les logs pour plus d'informations.\n\r\n\rSi les erreurs persistent, essayez la "
-    "désinstallation manuelle (voir le fichier \"lisez-moi.txt\").");
-const QString KVisitUs = QStringLiteral(
-    "\n\r\n\rN'oubliez pas de visiter régulièrement notre site web pour d'éventuelles mises à "
-    "jour :\n\r");
-
-// The button that stays enabled is marked by a bold, underlined caption.
-void SetCommandState(QPushButton* Button, bool Enabled) {
-  Button->setEnabled(Enabled);
-  QFont Font = Button->font();
-  Font.setBold(Enabled);
-  Font.setUnderline(Enabled);
-  Button->setFont(Font);
-}
 
 // The application's own window of the forced end: its close request closes the
 // main window and is itself refused, so the forced close then ends the process.
@@ -72,112 +34,22 @@ class TZApplicationWindow : public QWidget {
 
 }  // namespace
 
-QString ShortenedDirPath(const QString& Path) {
-  return Path.size() >= 40 ? Path.left(36) + QStringLiteral("...") : Path;
-}
-
-QString ShortenedProgressText(const QString& Text) {
-  return Text.size() > 46 ? Text.left(30) + QStringLiteral("...") + Text.right(13) : Text;
-}
-
 // --- creation
 
-TFormMain::TFormMain(QWidget* Parent) : QWidget(Parent) {
-  CreateControls();
-  SetTexts();
+TFormMain::TFormMain(QWidget* Parent) : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
+  WireControls();
   CreateSession();
 }
 
 TFormMain::~TFormMain() = default;
 
-void TFormMain::CreateControls() {
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                 Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(505, 303);
-  setFont(ProgramFont(11));
-  setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
-
-  auto Picture = [this](const char* Resource, int X, int Y, int W, int H) {
-    auto* Img = new QLabel(this);
-    Img->setPixmap(QPixmap(QString::fromLatin1(Resource)));
-    Img->setGeometry(X, Y, W, H);
-    return Img;
-  };
-  auto Label = [this](int X, int Y, const QColor& Color, const QFont& Font) {
-    auto* Lbl = new TSZLabel(this);
-    Lbl->move(X, Y);
-    Lbl->SetColor(Color);
-    QPalette Palette = Lbl->palette();
-    Palette.setColor(QPalette::WindowText, Color);
-    Lbl->setPalette(Palette);
-    Lbl->setFont(Font);
-    Lbl->installEventFilter(this);
-    return Lbl;
-  };
-  const QColor Silver(192, 192, 192);
-  const QColor GrayText(109, 109, 109);
-
-  ImgBackground = Picture(":/res/background.jpg", 0, 0, 506, 310);
-  ImgBackground->installEventFilter(this);
-  QFont InfoFont = ProgramFont(14);
-  InfoFont.setUnderline(true);
-  InfoFont.setStyleStrategy(QFont::PreferAntialias);
-  LblInstallDirInfo = Label(208, 89, Qt::white, InfoFont);
-  LblCopyright = Label(385, 285, GrayText, ProgramFont(11));
-  LblInstallDirPath = Label(209, 117, Silver, ProgramFont(12));
-  ImgDRStatusNo = Picture(":/res/status_no.png", 178, 112, 24, 24);
-  ImgDRStatusNo->hide();
-  ImgDRStatusYes = Picture(":/res/status_yes.png", 178, 112, 24, 24);
-  LblProgressInfo = Label(208, 89, Silver, ProgramFont(13));
-  LblProgressInfo->setAutoFillBackground(true);
-  QPalette Progress = LblProgressInfo->palette();
-  Progress.setColor(QPalette::Window, GrayText);
-  LblProgressInfo->setPalette(Progress);
-  LblProgressInfo->hide();
-
-  BtnInstall = new QPushButton(this);
-  BtnInstall->setGeometry(208, 152, 257, 33);
-  BtnInstall->setFont(ProgramFont(16));
-  BtnInstall->setEnabled(false);
+void TFormMain::WireControls() {
+  LblCopyright->installEventFilter(this);
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
-  BtnUninstall = new QPushButton(this);
-  BtnUninstall->setGeometry(208, 193, 257, 33);
-  BtnUninstall->setEnabled(false);
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
-
-  EditInstallDirPath = new QLineEdit(this);
-  EditInstallDirPath->setGeometry(208, 114, 257, 22);
-  QFont EditFont = ProgramFont(12);
-  EditFont.setStyleStrategy(QFont::NoAntialias);
-  EditInstallDirPath->setFont(EditFont);
-  EditInstallDirPath->installEventFilter(this);
-  EditInstallDirPath->hide();
-
-  PBMain = new QProgressBar(this);
-  PBMain->setGeometry(208, 117, 257, 14);
-  PBMain->setRange(0, 0);
-  PBMain->setTextVisible(false);
-  PBMain->hide();
-
-  setTabOrder(BtnInstall, BtnUninstall);
-  setTabOrder(BtnUninstall, EditInstallDirPath);
-  setTabOrder(EditInstallDirPath, PBMain);
-}
-
-void TFormMain::SetTexts() {
-  setWindowTitle(QString::fromUtf16(KApplicationTitle));
-  BtnInstall->setText(QStringLiteral("Installer"));
-  BtnUninstall->setText(QStringLiteral("Désinstaller"));
-  ImgDRStatusNo->setToolTip(KHintNo);
-  ImgDRStatusYes->setToolTip(KHintYes);
-  LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
-  LblCopyright->adjustSize();
-  LblInstallDirInfo->setText(QStringLiteral("Dossier d'installation de Duskreach :"));
-  LblInstallDirInfo->adjustSize();
-  LblInstallDirInfo->SetDisableTheme(true);
-  LblInstallDirPath->SetDisableTheme(true);
-  LblCopyright->SetDisableTheme(true);
+  // Editing ends nothing in the progress view or while an action runs.
+  FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning; };
+  FDirEdit.OnEdited() = [this](const QString&) { RunAction(TZAction::GamePathEdited); };
 }
 
 // The session's report writes into the log window and refreshes this window, on the
@@ -230,13 +102,10 @@ void TFormMain::UpdateUI() {
 void TFormMain::UpdateInstallDirUI() { ShowGameState(DRInstallDirValid(), DRInstallDirPatched()); }
 
 void TFormMain::ShowGameState(bool Valid, bool Patched) {
-  LblInstallDirPath->setText(ShortenedDirPath(FDRInstallDirPath));
+  LblInstallDirPath->setText(ShortenedDirPath(DRInstallDirPath()));
   LblInstallDirPath->adjustSize();
-  LblInstallDirPath->setToolTip(FDRInstallDirPath);
-  ImgDRStatusNo->setVisible(!Valid);
-  ImgDRStatusYes->setVisible(Valid);
-  ImgDRStatusNo->setToolTip(KHintNo);
-  ImgDRStatusYes->setToolTip(KHintYes);
+  LblInstallDirPath->setToolTip(DRInstallDirPath());
+  ShowStatus(*this, Valid);
   SetCommandState(BtnInstall, Valid && !Patched);
   SetCommandState(BtnUninstall, Valid && Patched);
 }
@@ -286,63 +155,20 @@ void TFormMain::StartSetup(TZAction Action) {
   RunAction(Action);
 }
 
-// --- editing the game folder
+// --- the copyright label
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
-  const QEvent::Type Type = Event->type();
-  const bool Click = Type == QEvent::MouseButtonRelease &&
-                     static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
-  if (Watched == EditInstallDirPath) {
-    if (Type == QEvent::KeyPress)
-      return EditInstallDirPathKeyDown(static_cast<QKeyEvent*>(Event)->key());
-    if (Type == QEvent::FocusOut) EditInstallDirPathExit();
-  } else if (Watched == ImgBackground || Watched == LblInstallDirInfo) {
-    if (Click) EditInstallDirPathExit();
-  } else if (Watched == LblInstallDirPath) {
-    if (Click) LblInstallDirPathClick();
-    if (Type == QEvent::Enter) LblInstallDirPathMouseEnter();
-    if (Type == QEvent::Leave) LblInstallDirPathMouseLeave();
-  } else if (Watched == LblCopyright) {
-    if (Click) LblCopyrightClick();
+  if (Watched == LblCopyright) {
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+      LblCopyrightClick();
     if (Type == QEvent::Enter) LblCopyrightMouseEnter();
     if (Type == QEvent::Leave) LblCopyrightMouseLeave();
   }
   return QWidget::eventFilter(Watched, Event);
 }
 
-void TFormMain::LblInstallDirPathClick() {
-  if (FActionRunning) return;
-  EditInstallDirPath->setText(FDRInstallDirPath);
-  LblInstallDirPath->hide();
-  EditInstallDirPath->show();
-  EditInstallDirPath->setFocus(Qt::MouseFocusReason);
-}
-
-// Enter and Escape both end the editing; Escape keeps the typed text too.
-bool TFormMain::EditInstallDirPathKeyDown(int Key) {
-  if (Key != Qt::Key_Return && Key != Qt::Key_Enter && Key != Qt::Key_Escape) return false;
-  EditInstallDirPathExit();
-  return true;
-}
-
-void TFormMain::EditInstallDirPathExit() {
-  if (FUIMode || FActionRunning || !LblInstallDirPath->isHidden()) return;
-  const QString Text = EditInstallDirPath->text();
-  // The label comes back before the edit box goes: hiding the focused edit box
-  // loses its focus, which calls this handler again, now with nothing to do.
-  LblInstallDirPath->show();
-  EditInstallDirPath->hide();
-  if (Text == FDRInstallDirPath) return;
-  QString Dir = Text;
-  if (Dir.endsWith(QDir::separator())) Dir.chop(1);
-  FDRInstallDirPath = Dir;
-  RunAction(TZAction::GamePathEdited);
-}
-
-// --- pointer feedback and web page
-
-void TFormMain::LblInstallDirPathMouseEnter() { setCursor(Qt::IBeamCursor); }
-void TFormMain::LblInstallDirPathMouseLeave() { setCursor(Qt::ArrowCursor); }
 void TFormMain::LblCopyrightMouseEnter() { setCursor(Qt::PointingHandCursor); }
 void TFormMain::LblCopyrightMouseLeave() { setCursor(Qt::ArrowCursor); }
 
@@ -379,7 +205,7 @@ void TFormMain::ShowCheck(const QString& Text) {
 void TFormMain::HideCheck() { FormCheck->hide(); }
 
 void TFormMain::ShowGameDir(const QString& Shown) {
-  FDRInstallDirPath = Shown;
+  FDirEdit.SetShown(Shown);
   UpdateUI();
 }
 
@@ -413,8 +239,7 @@ void TFormMain::DRPatcherCheckRequirementsError(TZDRPatcherError Error, const QS
 
 void TFormMain::StartupFailed(const QString& Message) {
   FormCheck->close();
-  CustomMessageDlg(Message, TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}),
-                   {QStringLiteral("OK")});
+  ShowStartFailure(Message);
   FormCriticalClose();
 }
 
@@ -427,38 +252,23 @@ void TFormMain::FormCriticalClose() {
   EndOwnProcessNow(0);
 }
 
-void TFormMain::ShowOutcomeError(const QString& Message, bool Critical) {
-  if (Critical) {
-    CustomMessageDlg(KLocalFilesCorrupt, TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}),
-                     {QStringLiteral("OK")});
-    EndProgram();
-    return;
-  }
-  const int Answer = CustomMessageDlg(Message, TZMsgDlgType::Error,
-                                      MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                                      {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
-  if (Answer == ZMrAll) {
-    FormLog->show();
-    return;
-  }
+void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
+  if (Critical)
+    ShowCorruptData();
+  else if (ShowRunErrors(Install))
+    return FormLog->show();
   EndProgram();
 }
 
-void TFormMain::ShowOutcomeSuccess(const QString& Message) {
-  CustomMessageDlg(Message + KVisitUs + QString::fromUtf16(KWebPageAddress),
-                   TZMsgDlgType::Information, MsgDlgButtons({TZMsgDlgBtn::OK}),
-                   {QStringLiteral("OK")});
+void TFormMain::ShowOutcomeSuccess(bool Install) {
+  ShowRunSuccess(Install);
   EndProgram();
 }
 
-void TFormMain::OnInstallError(bool Critical) { ShowOutcomeError(KInstallErrors, Critical); }
-void TFormMain::OnUninstallError(bool Critical) { ShowOutcomeError(KUninstallErrors, Critical); }
-void TFormMain::OnInstallSuccess() {
-  ShowOutcomeSuccess(QStringLiteral("L'installation s'est déroulée avec succès."));
-}
-void TFormMain::OnUninstallSuccess() {
-  ShowOutcomeSuccess(QStringLiteral("La désinstallation s'est déroulée avec succès."));
-}
+void TFormMain::OnInstallError(bool Critical) { ShowOutcomeError(true, Critical); }
+void TFormMain::OnUninstallError(bool Critical) { ShowOutcomeError(false, Critical); }
+void TFormMain::OnInstallSuccess() { ShowOutcomeSuccess(true); }
+void TFormMain::OnUninstallSuccess() { ShowOutcomeSuccess(false); }
 
 void TFormMain::EndProgram() {
   close();

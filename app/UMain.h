@@ -15,23 +15,26 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+#include "app/UMainView.h"
 #include "app/UThread.h"
+#include "app/ZGameDirEdit.h"
 #include "patcher/game/ZSetupSession.h"
 #include "report/ZReport.h"
+#include "ui/SZLabel.h"
 
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class TFormCheck;
 class TFormLog;
-class TSZLabel;
 
-class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
+class TFormMain : public QWidget,
+                  private TZMainControls,
+                  private TZActionHost,
+                  private TZReportSink {
   Q_OBJECT
 
  public:
@@ -42,7 +45,7 @@ class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
   // Null once released (FormClose, FormCriticalClose).
   TZSetupSession* Session() const { return FSession.get(); }
   // The game folder as the path label shows it (the folder itself is the session's).
-  const QString& DRInstallDirPath() const { return FDRInstallDirPath; }
+  const QString& DRInstallDirPath() const { return FDirEdit.Shown(); }
   // What the session found in the game folder.
   bool DRInstallDirValid() const { return FSession && FSession->GameValid(); }
   bool DRInstallDirPatched() const { return FSession && FSession->GamePatched(); }
@@ -99,9 +102,8 @@ class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // Creation steps.
-  void CreateControls();
-  void SetTexts();
+  // Creation steps: the controls (app/UMainView.h), what they do, the session.
+  void WireControls();
   void CreateSession();
 
   // The window's own handlers.
@@ -110,11 +112,6 @@ class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
   void FormClose();
   void BtnInstallClick();
   void BtnUninstallClick();
-  void LblInstallDirPathClick();
-  bool EditInstallDirPathKeyDown(int Key);
-  void EditInstallDirPathExit();
-  void LblInstallDirPathMouseEnter();
-  void LblInstallDirPathMouseLeave();
   void LblCopyrightMouseEnter();
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
@@ -126,15 +123,15 @@ class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
   // Starts the background action and returns once it has ended, handling window
   // messages and hand-offs meanwhile.
   void RunAction(TZAction Action);
-  void ShowOutcomeError(const QString& Message, bool Critical);
-  void ShowOutcomeSuccess(const QString& Message);
+  void ShowOutcomeError(bool Install, bool Critical);
+  void ShowOutcomeSuccess(bool Install);
   // After an outcome: close (refused in the progress view), then end the program.
   void EndProgram();
 
   // TZActionHost: what the actions ask of the windows.
   TZSetupSession& SetupSession() override { return *FSession; }
   bool TakeFirstStart() override;
-  QString EditedGameDir() const override { return FDRInstallDirPath; }
+  QString EditedGameDir() const override { return FDirEdit.Shown(); }
   void ShowCheck(const QString& Text) override;
   void HideCheck() override;
   void ShowGameDir(const QString& Shown) override;
@@ -150,32 +147,17 @@ class TFormMain : public QWidget, private TZActionHost, private TZReportSink {
   bool FFirstStart = true;
   TZActionEvents FActionEvents{*this};
   std::unique_ptr<TZSetupSession> FSession;
-  QString FDRInstallDirPath;
+  // Editing the folder in place of the path label (the edit box and its handlers).
+  TZGameDirEdit FDirEdit{
+      this, LblInstallDirPath, EditInstallDirPath, {ImgBackground, LblInstallDirInfo}};
   bool FTerminateRequested = false;
   // exit(), not quit(): quit() asks every window to close first, and the main
   // window refuses in its progress view.
   std::function<void()> FEventTerminate = [] { QCoreApplication::exit(0); };
   bool FActionRunning = false;
-
-  QLabel* ImgBackground = nullptr;
-  TSZLabel* LblInstallDirInfo = nullptr;
-  TSZLabel* LblCopyright = nullptr;
-  TSZLabel* LblInstallDirPath = nullptr;
-  QLabel* ImgDRStatusNo = nullptr;
-  QLabel* ImgDRStatusYes = nullptr;
-  TSZLabel* LblProgressInfo = nullptr;
-  QPushButton* BtnInstall = nullptr;
-  QPushButton* BtnUninstall = nullptr;
-  QLineEdit* EditInstallDirPath = nullptr;
-  QProgressBar* PBMain = nullptr;
 };
 
 // The program's three windows, created in this order by the program entry.
 extern TFormMain* FormMain;
 extern TFormCheck* FormCheck;
 extern TFormLog* FormLog;
-
-// What the labels show: a game folder of 40 characters or more becomes its first 36
-// and "..."; a progress text of more than 46 becomes its first 30, "..." and its last 13.
-QString ShortenedDirPath(const QString& Path);
-QString ShortenedProgressText(const QString& Text);

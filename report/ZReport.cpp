@@ -1,5 +1,8 @@
 #include "report/ZReport.h"
 
+#include <algorithm>
+#include <string>
+
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZPaths.h"
 
@@ -21,14 +24,37 @@ QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Ar
   return Out;
 }
 
-// "PREFIX[Current/Total]." built directly: copies write one per 2 KiB.
+namespace {
+
+// Writes Value in decimal at Out and returns the end: no temporary string.
+char16_t* AppendNumber(char16_t* Out, qint32 Value) {
+  char16_t Digits[12];
+  int Count = 0;
+  quint32 Magnitude = Value < 0 ? 0u - quint32(Value) : quint32(Value);
+  do {
+    Digits[Count++] = char16_t(u'0' + Magnitude % 10);
+    Magnitude /= 10;
+  } while (Magnitude != 0);
+  if (Value < 0) *Out++ = u'-';
+  while (Count > 0) *Out++ = Digits[--Count];
+  return Out;
+}
+
+}  // namespace
+
+// "PREFIX[Current/Total]." in one allocation: copies write one per 2 KiB, and a patch
+// one per record.
 QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total) {
-  QString Line = QString::fromUtf16(Prefix);
-  Line.reserve(Line.size() + 24);
-  Line += QString::number(Current);
-  Line += u'/';
-  Line += QString::number(Total);
-  Line += u"].";
+  const qsizetype PrefixSize = std::char_traits<char16_t>::length(Prefix);
+  QString Line(PrefixSize + 2 * 11 + 3, Qt::Uninitialized);
+  char16_t* Out = reinterpret_cast<char16_t*>(Line.data());
+  Out = std::copy_n(Prefix, PrefixSize, Out);
+  Out = AppendNumber(Out, Current);
+  *Out++ = u'/';
+  Out = AppendNumber(Out, Total);
+  *Out++ = u']';
+  *Out++ = u'.';
+  Line.truncate(Out - reinterpret_cast<char16_t*>(Line.data()));
   return Line;
 }
 

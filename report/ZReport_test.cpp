@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ZRecordingSink.h"
+
 namespace {
 
-struct TRecorder : TZReportSink {
-  QStringList Lines;
-  int Refreshes = 0;
-  void WriteInfo(const QString& L) override { Lines << QStringLiteral("I ") + L; }
-  void WriteError(const QString& L) override { Lines << QStringLiteral("E ") + L; }
-  void Refresh() override { ++Refreshes; }
-};
+TEST(ProgressLine, NumbersAsQStringNumberWritesThem) {
+  const qint32 Cases[][2] = {
+      {0, 0}, {7, 51}, {2930, 2930}, {-1, 10}, {2147483647, -2147483647 - 1}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(ProgressLine(u"Progression de la copie [", Case[0], Case[1]),
+              QStringLiteral("Progression de la copie [%1/%2].").arg(Case[0]).arg(Case[1]));
+}
 
 TEST(FillTemplate, PlaceholdersInOrder) {
   EXPECT_EQ(FillTemplate(QStringLiteral("a %d b %s"), {12, QStringLiteral("x")}),
@@ -26,7 +28,7 @@ TEST(FillTemplate, PlaceholdersInOrder) {
 // A copy of 100 KiB in 2 KiB chunks: 51 progress events; the bar moves at the
 // 30th only (never at Current == Total), and the completion empties it.
 TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.CopyFileStart(QStringLiteral("/d/src/a.bin"), QStringLiteral("/g/a.bin"));
   EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Copie du fichier a.bin..."));
@@ -51,7 +53,7 @@ TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
 }
 
 TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.PatchFileError(2008, QStringLiteral("/g/t.txt"), 12);
   Report.ReadPatchError(6001, QStringLiteral("/d/p.txt"), 4);
@@ -76,7 +78,7 @@ TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
 }
 
 TEST(Report, PatchAndReadingRefreshAtEveryEvent) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.PatchFileStart(QStringLiteral("/d/p.txt"), QStringLiteral("/g/t.txt"));
   EXPECT_EQ(

@@ -7,13 +7,14 @@
 #                                              names the few it leaves to the system)
 # each with the DRX data folder and lisez-moi.txt, in a folder of the archive's name.
 #
-# Usage: scripts/release.sh --data FOLDER --manifest FILE --url ADDRESS --version VERSION
+# Usage: scripts/release.sh --data FOLDER --url ADDRESS --version VERSION [--manifest FILE]
 #                           [--copyright TEXT] [--out FOLDER] [--only linux|windows]
-#   --data      the translation team's data, laid out as the program's DRX folder: the
-#               lists zelt_install.ini and zelt_uninstall.ini (docs/list-format.md;
-#               converted here), or zelt_install and zelt_uninstall already binary, and
-#               the files and patch files that they name
+#   --data      the translation team's data, laid out as the program's DRX folder (as
+#               zelt-pack build writes it): the lists zelt_install.ini and
+#               zelt_uninstall.ini (docs/list-format.md; converted here), or zelt_install
+#               and zelt_uninstall already binary, and the files and patch files they name
 #   --manifest  the sha1sum-style digests of the five files of the real game version
+#               (default: the data folder's game-version.sha1, which zelt-pack build writes)
 #   --url       the project's web page; --copyright the copyright line (default: the
 #               program's own); --version the release's version (1.2.0, 1.2.0-beta1)
 #   --out       where the archives go (default: out/)
@@ -47,10 +48,11 @@ while [ $# -gt 0 ]; do
   esac
   shift 2
 done
-[ -n "$data" ] && [ -n "$manifest" ] && [ -n "$url" ] && [ -n "$version" ] || usage
+[ -n "$data" ] && [ -n "$url" ] && [ -n "$version" ] || usage
 case "$only" in '' | linux | windows) ;; *) usage ;; esac
 [ -d "$data" ] || die "le dossier de données « $data » n'existe pas"
-[ -f "$manifest" ] || die "le manifeste « $manifest » n'existe pas"
+[ -n "$manifest" ] || manifest=$data/game-version.sha1
+[ -f "$manifest" ] || die "le manifeste « $manifest » n'existe pas (--manifest FICHIER)"
 # The version names files: the same rule as ZELT_VERSION (cmake/ZeltSettings.cmake).
 [[ $version =~ ^[0-9]+\.[0-9]+(\.[0-9]+){0,2}(-[0-9A-Za-z.]+)?$ ]] ||
   die "la version « $version » doit s'écrire MAJEUR.MINEUR[.CORRECTIF[.BUILD]][-ÉTIQUETTE] (par exemple 1.2.0 ou 1.2.0-beta1)"
@@ -97,7 +99,9 @@ rm -rf "$stage"
 mkdir -p "$stage/DRX"
 echo "== Données : $data"
 cp -rL "$data/." "$stage/DRX/" || die "impossible de copier les données"
-rm -f "$stage/DRX/zelt_install.ini" "$stage/DRX/zelt_uninstall.ini"
+# The lists' sources and the game's manifest (zelt-pack build writes both) are no data of
+# the program.
+rm -f "$stage/DRX/zelt_install.ini" "$stage/DRX/zelt_uninstall.ini" "$stage/DRX/game-version.sha1"
 # Hidden files (a .git folder, an editor's backups) are no data of the program.
 while IFS= read -r -d '' f; do
   echo "   « ${f#"$stage/DRX/"} » est caché : il n'est pas livré"

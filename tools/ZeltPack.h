@@ -22,6 +22,7 @@ int CmdStatus(const QStringList& Args);
 int CmdInstall(const QStringList& Args);
 int CmdUninstall(const QStringList& Args);
 int CmdDemo(const QStringList& Args);
+int CmdBuild(const QStringList& Args);
 
 // Standard output and standard error, in UTF-8, one line each (a line feed is added).
 void PrintOut(const QString& Line);

@@ -11,39 +11,33 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 
 namespace {
 
-// What a presenter sees: the steps, and the sink's lines, each marked with whether it
-// came through the executor.
-class TZWatcher final : public TZSessionEvents, public TZReportSink, public TZExecutor {
+// What a presenter sees: the steps, and the sink's lines, with the count of those
+// written while the executor ran the report's work.
+class TZWatcher final : public TZSessionEvents, public TZExecutor {
  public:
   void CheckStep(TZCheckStep Step) override { Seen << QStringLiteral("step %1").arg(int(Step)); }
   void WalkStarting(bool Install) override {
     Seen << (Install ? QStringLiteral("walk install") : QStringLiteral("walk uninstall"));
   }
-  void WriteInfo(const QString& Line) override { Lines << Marked(QStringLiteral("I ") + Line); }
-  void WriteError(const QString& Line) override { Lines << Marked(QStringLiteral("E ") + Line); }
-  void Refresh() override { ++Refreshes; }
 
   QStringList Seen;
-  QStringList Lines;
-  int Refreshes = 0;
+  TZRecordingSink Sink;
   int Runs = 0;
+  qsizetype LinesInside = 0;
 
  protected:
   void RunRaw(TWorkFn Fn, void* Work) override {
     ++Runs;
-    FInside = true;
+    const qsizetype Before = Sink.Lines.size();
     Fn(Work);
-    FInside = false;
+    LinesInside += Sink.Lines.size() - Before;
   }
-
- private:
-  QString Marked(const QString& Line) const { return FInside ? Line : QStringLiteral("!") + Line; }
-  bool FInside = false;
 };
 
 QString Step(TZCheckStep S) { return QStringLiteral("step %1").arg(int(S)); }
@@ -68,7 +62,8 @@ class Session : public ::testing::Test {
     return Files;
   }
   std::unique_ptr<TZSetupSession> Make(TZWatcher& W) {
-    return std::make_unique<TZSetupSession>(W, W, W, TZSessionOptions{Data(), DemoGameVersion()});
+    return std::make_unique<TZSetupSession>(W, W.Sink, W,
+                                            TZSessionOptions{Data(), DemoGameVersion()});
   }
 
   QTemporaryDir Root;
@@ -86,7 +81,7 @@ TEST_F(Session, StartRunsTheChecksInTheirOrder) {
   EXPECT_EQ(S->GameDir(), Game() + QDir::separator());
   EXPECT_TRUE(S->GameValid());
   EXPECT_FALSE(S->GamePatched());
-  EXPECT_TRUE(W.Lines.isEmpty());  // the checks write no log line
+  EXPECT_TRUE(W.Sink.Lines.isEmpty());  // the checks write no log line
 }
 
 TEST_F(Session, AGivenGameFolderNeedsNoSteam) {
@@ -142,12 +137,12 @@ TEST_F(Session, InstallThenUninstallThroughTheExecutor) {
   W.Seen.clear();
   EXPECT_EQ(S->Install(), TZOutcome::Success);
   EXPECT_EQ(W.Seen, (QStringList{Step(TZCheckStep::InstallFiles), QStringLiteral("walk install")}));
-  EXPECT_FALSE(W.Lines.isEmpty());
-  EXPECT_TRUE(W.Lines.filter(QStringLiteral("!")).isEmpty()) << "a line outside the executor";
-  EXPECT_TRUE(W.Lines.first().startsWith(QStringLiteral("I -->Copie du fichier \"") +
-                                         QDir::toNativeSeparators(Data())))
-      << W.Lines.first().toStdString();
-  EXPECT_GE(W.Runs, W.Lines.size());
+  EXPECT_FALSE(W.Sink.Lines.isEmpty());
+  EXPECT_EQ(W.LinesInside, W.Sink.Lines.size()) << "a line outside the executor";
+  EXPECT_TRUE(W.Sink.Lines.first().startsWith(QStringLiteral("I -->Copie du fichier \"") +
+                                              QDir::toNativeSeparators(Data())))
+      << W.Sink.Lines.first().toStdString();
+  EXPECT_GE(W.Runs, W.Sink.Lines.size());
   EXPECT_EQ(S->Report().ErrorsCount(), 0);
   EXPECT_NE(Snapshot(), Original);
 
@@ -184,7 +179,7 @@ TEST_F(Session, OutcomesOfARun) {
   ASSERT_TRUE(S->Start().Ok());
   EXPECT_EQ(S->Install(), TZOutcome::Errors);
   EXPECT_GT(S->Report().ErrorsCount(), 0);
-  EXPECT_EQ(S->Report().ErrorsCount(), W.Lines.filter(QRegularExpression("^E ")).size());
+  EXPECT_EQ(S->Report().ErrorsCount(), W.Sink.Lines.filter(QRegularExpression("^E ")).size());
   QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -192,7 +187,7 @@ TEST_F(Session, TheGameVersionComesFromItsOptions) {
   TZGameVersion Other = DemoGameVersion();
   Other[2].SHA1 = QString(40, u'0');  // gameinfo.txt of another version
   TZWatcher W;
-  TZSetupSession S(W, W, W, TZSessionOptions{Data(), Other});
+  TZSetupSession S(W, W.Sink, W, TZSessionOptions{Data(), Other});
   ASSERT_TRUE(S.Start().Ok());
   EXPECT_FALSE(S.GameValid());
   EXPECT_EQ(S.Install(), TZOutcome::NotValid);

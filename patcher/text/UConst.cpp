@@ -90,3 +90,25 @@ QString CorruptedDataMessage() {
       "Veuillez retélécharger l'archive présent sur notre site internet puis relancez le "
       "patcheur.\n\r\n\rFermeture du programme.");
 }
+
+QString RunErrorsMessage(bool Install) {
+  return Install ? QStringLiteral(
+                       "Une ou plusieurs erreurs critiques se sont produites lors de "
+                       "l'installation.\n\rConsultez les logs pour plus d'informations.\n\r\n\r"
+                       "Si les erreurs persistent, essayez l'installation manuelle (voir le "
+                       "fichier \"lisez-moi.txt\").")
+                 : QStringLiteral(
+                       "Une ou plusieurs erreurs critiques se sont produites lors de la "
+                       "désinstallation.\n\rConsultez les logs pour plus d'informations.\n\r"
+                       "\n\rSi les erreurs persistent, essayez la désinstallation manuelle (voir "
+                       "le fichier \"lisez-moi.txt\").");
+}
+
+QString RunSuccessMessage(bool Install, const QString& WebPage) {
+  return (Install ? QStringLiteral("L'installation s'est déroulée avec succès.")
+                  : QStringLiteral("La désinstallation s'est déroulée avec succès.")) +
+         QStringLiteral(
+             "\n\r\n\rN'oubliez pas de visiter régulièrement notre site web pour d'éventuelles "
+             "mises à jour :\n\r") +
+         WebPage;
+}

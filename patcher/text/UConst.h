@@ -73,6 +73,11 @@ enum : TZDRPatcherError {
 QString TextPatcherErrorMessage(TZTextPatcherError Code);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
 
-// The critical outcome of a failed source check before an installation or a
-// removal: the program's own files are missing or altered (lines break with "\n\r").
+// The messages of the end of a run (lines break with "\n\r"). The critical outcome of a
+// failed source check before an installation or a removal: the program's own files
+// are missing or altered.
 QString CorruptedDataMessage();
+// An installation (Install true) or a removal that logged errors.
+QString RunErrorsMessage(bool Install);
+// A clean installation or removal, naming the project's web page.
+QString RunSuccessMessage(bool Install, const QString& WebPage);
