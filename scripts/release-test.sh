@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the release archives as a player would. scripts/release.sh builds them from a
-# fresh demo's data (its lists as INI files); then each archive is unpacked into a
+# fresh demo's data (zelt-pack build's folder, its lists as INI files only); then each archive is unpacked into a
 # folder of its own and its program, started from there with its dialogs answered
 # (ZELT_TEST_ANSWERS), installs the demo translation and removes it again:
 # - Linux: under Xvfb through the xcb platform plugin, in a mount namespace where the
@@ -35,9 +35,9 @@ cmake -S . -B "$build/tool" -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF -DZE
 cmake --build "$build/tool" -j "$(nproc)" --target zelt-pack >/dev/null
 "$build/tool/tools/zelt-pack" demo "$work/demo" >/dev/null
 data=$work/data
+# The folder as zelt-pack build writes it, less the binary lists: release.sh makes them.
 cp -r "$work/demo/archive/DRX" "$data"
 rm "$data/zelt_install" "$data/zelt_uninstall"
-cp "$work/demo/lists/zelt_install.ini" "$work/demo/lists/zelt_uninstall.ini" "$data/"
 cp -r "$work/demo/sourcemods/DRX" "$work/pristine"
 echo "notes de travail" >"$data/.notes"  # hidden: not shipped
 
@@ -82,7 +82,7 @@ refusal "des données sans liste" "ni « zelt_uninstall.ini » ni « zelt_uninst
 refusal "une liste abîmée" "la liste « zelt_install.ini » ne se convertit pas" \
   'printf "[MAIN]\nFilesCount=0\n" >zelt_install.ini'
 
-release_args=(--data "$data" --manifest res/game-version.sha1 --version "$version"
+release_args=(--data "$data" --version "$version"
   --url https://qiva.example.org/duskreach/ --out "$work/out")
 [ -z "$only" ] || release_args+=(--only "$only")
 start=$SECONDS
@@ -177,9 +177,10 @@ linux_test() {
   status=0
   diff -r "$data" "$dir/DRX" | grep -v -e '^Only in .*: zelt_install$' -e '^Only in .*: zelt_uninstall$' \
     -e '^Only in .*: zelt_install.ini$' -e '^Only in .*: zelt_uninstall.ini$' -e '^Only in .*: .notes$' \
-    >&2 && status=1
-  [ ! -e "$dir/DRX/.notes" ] && [ -s "$dir/DRX/zelt_install" ] && [ -s "$dir/DRX/zelt_uninstall" ] || status=1
-  report "Linux : DRX porte les données et les listes binaires, sans fichier caché" $status
+    -e '^Only in .*: game-version.sha1$' >&2 && status=1
+  [ ! -e "$dir/DRX/.notes" ] && [ ! -e "$dir/DRX/game-version.sha1" ] && [ -s "$dir/DRX/zelt_install" ] &&
+    [ -s "$dir/DRX/zelt_uninstall" ] || status=1
+  report "Linux : DRX porte les données et les listes binaires, sans fichier caché, sans sources ni manifeste" $status
 
   # The library folder of the namespace: the listed libraries found here and all they need.
   mkdir -p "$system"
