@@ -25,7 +25,7 @@ work=$build/test
 version=1.2.3-test
 passed=0 failed=0
 
-scripts/deps.sh
+scripts/deps.sh unzip
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -169,6 +169,7 @@ linux_test() {
     for n in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
       [ -e "$dir/lib/$n" ] && continue
       local known=1 p
+      # shellcheck disable=SC2053 # the patterns are shell patterns
       for p in "${patterns[@]}"; do [[ $n == $p ]] && known=0; done
       [ $known -eq 0 ] || { echo "   $(basename "$f") a besoin de $n, absent de l'archive" >&2; status=1; }
     done
@@ -253,7 +254,8 @@ windows_test() {
     sleep 0.1
     waited=$((waited + 1))
   done
-  local display=:$(head -1 "$work/xvfb.display")
+  local display
+  display=:$(head -1 "$work/xvfb.display")
   # The executable's version resource and icon; every DLL that the program and its
   # plugins import is in the archive or is one of Windows' own (Wine's system32, and the
   # API sets).
@@ -282,6 +284,7 @@ windows_test() {
   }
 
   install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)"
+  kill "$xvfb"
 }
 
 [ "$only" = windows ] || linux_test

@@ -266,6 +266,7 @@ linux_archive() {
   done
   is_system() {
     local pattern
+    # shellcheck disable=SC2053 # the patterns are shell patterns
     for pattern in "${system[@]}"; do [[ $1 == $pattern ]] && return 0; done
     return 1
   }
