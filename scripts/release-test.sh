@@ -24,6 +24,8 @@ build=${ZELT_RELEASE_BUILD_DIR:-$root/build-release}
 work=$build/test
 version=1.2.3-test
 passed=0 failed=0
+xvfb='' # the Windows test's X server, stopped however the script ends
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true' EXIT
 
 scripts/deps.sh unzip
 rm -rf "$work"
@@ -249,7 +251,8 @@ windows_test() {
   # One X server for both runs (local socket only).
   rm -f "$work/xvfb.display"
   Xvfb -displayfd 3 -nolisten tcp -ac 3>"$work/xvfb.display" 2>/dev/null &
-  local xvfb=$! waited=0
+  xvfb=$!
+  local waited=0
   while [ ! -s "$work/xvfb.display" ] && [ $waited -lt 100 ]; do
     sleep 0.1
     waited=$((waited + 1))
@@ -284,7 +287,6 @@ windows_test() {
   }
 
   install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)"
-  kill "$xvfb"
 }
 
 [ "$only" = windows ] || linux_test
