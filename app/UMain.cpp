@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/UCheck.h"
@@ -36,9 +38,10 @@ class TZApplicationWindow : public QWidget {
 
 // --- creation
 
-TFormMain::TFormMain(QWidget* Parent) : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
+TFormMain::TFormMain(TZSessionOptions Options, QWidget* Parent)
+    : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
   WireControls();
-  CreateSession();
+  CreateSession(std::move(Options));
 }
 
 TFormMain::~TFormMain() = default;
@@ -48,15 +51,19 @@ void TFormMain::WireControls() {
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
   // Editing ends nothing in the progress view or while an action runs.
-  FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning; };
-  FDirEdit.OnEdited() = [this](const QString&) { RunAction(TZAction::GamePathEdited); };
+  FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
+  FDirEdit.OnEdited() = [this](const QString&) {
+    RunAction(TZAction::GamePathEdited);
+    // A press that ended the editing reaches its button only now.
+    QTimer::singleShot(0, this, [this] { FinishPressAfterRecheck(); });
+  };
 }
 
 // The session's report writes into the log window and refreshes this window, on the
 // user-interface thread through the hand-off.
-void TFormMain::CreateSession() {
+void TFormMain::CreateSession(TZSessionOptions Options) {
   TZReportSink& Sink = *this;
-  FSession = std::make_unique<TZSetupSession>(FActionEvents, Sink, UIHandOff());
+  FSession = std::make_unique<TZSetupSession>(FActionEvents, Sink, UIHandOff(), std::move(Options));
 }
 
 // --- showing and closing
@@ -78,6 +85,8 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
+  // From here on no action may start: they all use the session that closing releases.
+  FClosing = true;
   FormClose();
   Event->accept();
   // The main window's end is the program's end (the hidden log window must not keep
@@ -99,13 +108,19 @@ void TFormMain::UpdateUI() {
     UpdateInstallDirUI();
 }
 
-void TFormMain::UpdateInstallDirUI() { ShowGameState(DRInstallDirValid(), DRInstallDirPatched()); }
+void TFormMain::UpdateInstallDirUI() {
+  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder, DRInstallDirPatched());
+}
 
-void TFormMain::ShowGameState(bool Valid, bool Patched) {
-  LblInstallDirPath->setText(ShortenedDirPath(DRInstallDirPath()));
+void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
+  const bool Valid = State == TZGameDirState::Valid;
+  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath()));
+  QFont PathFont = LblInstallDirPath->font();
+  PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
+  LblInstallDirPath->setFont(PathFont);
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(DRInstallDirPath());
-  ShowStatus(*this, Valid);
+  ShowStatus(*this, State, Patched);
   SetCommandState(BtnInstall, Valid && !Patched);
   SetCommandState(BtnUninstall, Valid && Patched);
 }
@@ -132,6 +147,7 @@ void TFormMain::SwitchUIMode() {
   EditInstallDirPath->hide();
   ImgDRStatusYes->setVisible(!ToProgress && DRInstallDirValid());
   ImgDRStatusNo->setVisible(!ToProgress && !DRInstallDirValid());
+  LblDirStatus->setVisible(!ToProgress);
   LblProgressInfo->setVisible(ToProgress);
   PBMain->setVisible(ToProgress);
   FUIMode = ToProgress;
@@ -150,9 +166,22 @@ void TFormMain::BtnUninstallClick() {
 void TFormMain::StartSetup(TZAction Action) {
   if (FActionRunning) return;
   SwitchUIMode();
-  BtnInstall->setEnabled(false);
-  BtnUninstall->setEnabled(false);
+  // Both disabled, and so both plain: the bold caption marks the button on offer.
+  SetCommandState(BtnInstall, false);
+  SetCommandState(BtnUninstall, false);
   RunAction(Action);
+}
+
+// A press on a command button that ended the editing reached the button after the
+// re-check; a release made while the re-check held the window disabled was lost. The
+// click then acts now, once, if the button is still enabled (else it is dropped); the
+// button is drawn released either way. A button still held waits for its release.
+void TFormMain::FinishPressAfterRecheck() {
+  for (QPushButton* Button : {BtnInstall, BtnUninstall}) {
+    if (!Button->isDown() || (QGuiApplication::mouseButtons() & Qt::LeftButton)) continue;
+    Button->setDown(false);
+    if (Button->isEnabled() && !FActionRunning && !FClosing) Button->click();
+  }
 }
 
 // --- the copyright label
@@ -179,7 +208,7 @@ void TFormMain::LblCopyrightClick() {
 // --- actions
 
 void TFormMain::RunAction(TZAction Action) {
-  if (FActionRunning || !FSession) return;  // one action at a time
+  if (FActionRunning || FClosing || !FSession) return;  // one action at a time
   FActionRunning = true;
   setProperty("ZeltActionRunning", true);
   TFormThread::Run(Action, *this);
@@ -211,8 +240,10 @@ void TFormMain::ShowGameDir(const QString& Shown) {
 
 void TFormMain::StartFailed(const TZStartResult& Result) {
   if (!Result.Failure.isEmpty()) StartupFailed(Result.Failure);
-  DRPatcherCheckRequirementsError(Result.Error, Result.Filename);
+  StartupFailed(RequirementsErrorText(Result.Error, Result.Filename, Result.Searched));
 }
+
+void TFormMain::ShowSteamMissing() { ::ShowSteamMissing(); }
 
 void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {

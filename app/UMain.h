@@ -38,7 +38,8 @@ class TFormMain : public QWidget,
   Q_OBJECT
 
  public:
-  explicit TFormMain(QWidget* Parent = nullptr);
+  // Options: the session's (the program passes its own folder and the game version).
+  explicit TFormMain(TZSessionOptions Options = {}, QWidget* Parent = nullptr);
   ~TFormMain() override;
 
   bool FirstStart() const { return FFirstStart; }
@@ -56,7 +57,7 @@ class TFormMain : public QWidget,
   // progress view from the report's figures.
   void UpdateUI();
   // The directory view for a folder with these findings.
-  void ShowGameState(bool Valid, bool Patched);
+  void ShowGameState(TZGameDirState State, bool Patched);
   void SwitchUIMode();
 
   // Outcome handlers, called by the actions through the hand-off. Each ends the
@@ -95,6 +96,7 @@ class TFormMain : public QWidget,
   QPushButton* UninstallButton() const { return BtnUninstall; }
   QLineEdit* InstallDirPathEdit() const { return EditInstallDirPath; }
   QProgressBar* ProgressBar() const { return PBMain; }
+  TSZLabel* DirStatusLabel() const { return LblDirStatus; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -104,7 +106,7 @@ class TFormMain : public QWidget,
  private:
   // Creation steps: the controls (app/UMainView.h), what they do, the session.
   void WireControls();
-  void CreateSession();
+  void CreateSession(TZSessionOptions Options);
 
   // The window's own handlers.
   void FormShow();
@@ -116,6 +118,7 @@ class TFormMain : public QWidget,
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
 
+  void FinishPressAfterRecheck();
   void UpdateInstallDirUI();
   void UpdateProgressUI();
   // Switches to the progress view and runs StartInstall or StartUninstall.
@@ -136,6 +139,7 @@ class TFormMain : public QWidget,
   void HideCheck() override;
   void ShowGameDir(const QString& Shown) override;
   void StartFailed(const TZStartResult& Result) override;
+  void ShowSteamMissing() override;
   void ShowOutcome(bool Install, TZOutcome Outcome) override;
 
   // TZReportSink: the report's lines go to the log window, its refreshes here.
@@ -155,6 +159,8 @@ class TFormMain : public QWidget,
   // window refuses in its progress view.
   std::function<void()> FEventTerminate = [] { QCoreApplication::exit(0); };
   bool FActionRunning = false;
+  // Set once a close was accepted: nothing may start any more.
+  bool FClosing = false;
 };
 
 // The program's three windows, created in this order by the program entry.

@@ -10,6 +10,7 @@
 #include "app/ZSettings.h"
 #include "ui/SZLabel.h"
 #include "ui/ZFonts.h"
+#include "ui/ZProgressBar.h"
 
 namespace {
 
@@ -18,8 +19,13 @@ const char16_t* const KHintNo =
 const char16_t* const KHintYes =
     u"Le répertoire spécifié est valide et contient la bonne version de Duskreach (1.0)";
 
+const char16_t* const KNoFolderHint = u"Cliquez ici pour indiquer le dossier du jeu";
+
 const QColor KSilver(192, 192, 192);
 const QColor KGrayText(109, 109, 109);
+// The status line on the dark artwork: green when the folder is right, amber when not.
+const QColor KStatusGood(150, 220, 150);
+const QColor KStatusBad(255, 190, 120);
 
 QLabel* Picture(QWidget* Window, const char* Resource, int X, int Y, int W, int H) {
   auto* Img = new QLabel(Window);
@@ -48,12 +54,13 @@ QFont WithStyle(QFont Font, QFont::StyleStrategy Strategy, bool Underline = fals
 void SetTexts(const TZMainControls& C) {
   C.BtnInstall->setText(QStringLiteral("Installer"));
   C.BtnUninstall->setText(QStringLiteral("Désinstaller"));
-  ShowStatus(C, true);
+  ShowStatus(C, TZGameDirState::Valid, false);
   C.LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
   C.LblCopyright->adjustSize();
   C.LblInstallDirInfo->setText(QStringLiteral("Dossier d'installation de Duskreach :"));
   C.LblInstallDirInfo->adjustSize();
-  for (TSZLabel* Themeless : {C.LblInstallDirInfo, C.LblInstallDirPath, C.LblCopyright})
+  for (TSZLabel* Themeless :
+       {C.LblInstallDirInfo, C.LblInstallDirPath, C.LblCopyright, C.LblDirStatus})
     Themeless->SetDisableTheme(true);
 }
 
@@ -74,13 +81,12 @@ TZMainControls CreateMainControls(QWidget* Window) {
       Label(Window, 208, 89, Qt::white, WithStyle(ProgramFont(14), QFont::PreferAntialias, true));
   C.LblCopyright = Label(Window, 385, 285, KGrayText, ProgramFont(11));
   C.LblInstallDirPath = Label(Window, 209, 117, KSilver, ProgramFont(12));
+  // The whole line is the place to click, whatever the folder's length.
+  C.LblInstallDirPath->setMinimumWidth(256);
   C.ImgDRStatusNo = Picture(Window, ":/res/status_no.png", 178, 112, 24, 24);
   C.ImgDRStatusYes = Picture(Window, ":/res/status_yes.png", 178, 112, 24, 24);
+  // Silver on the artwork itself, as the other labels: no box over the picture.
   C.LblProgressInfo = Label(Window, 208, 89, KSilver, ProgramFont(13));
-  C.LblProgressInfo->setAutoFillBackground(true);
-  QPalette Progress = C.LblProgressInfo->palette();
-  Progress.setColor(QPalette::Window, KGrayText);
-  C.LblProgressInfo->setPalette(Progress);
   C.LblProgressInfo->hide();
 
   C.BtnInstall = new QPushButton(Window);
@@ -96,11 +102,16 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.EditInstallDirPath->setFont(WithStyle(ProgramFont(12), QFont::NoAntialias));
   C.EditInstallDirPath->hide();
 
-  C.PBMain = new QProgressBar(Window);
+  C.PBMain = new TZProgressBar(Window);
   C.PBMain->setGeometry(208, 117, 257, 14);
   C.PBMain->setRange(0, 0);
   C.PBMain->setTextVisible(false);
   C.PBMain->hide();
+
+  C.LblDirStatus = Label(Window, 208, 232, KStatusGood, ProgramFont(12));
+  C.LblDirStatus->setWordWrap(true);
+  C.LblDirStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  C.LblDirStatus->setFixedSize(257, 48);
 
   QWidget::setTabOrder(C.BtnInstall, C.BtnUninstall);
   QWidget::setTabOrder(C.BtnUninstall, C.EditInstallDirPath);
@@ -109,11 +120,39 @@ TZMainControls CreateMainControls(QWidget* Window) {
   return C;
 }
 
-void ShowStatus(const TZMainControls& C, bool Valid) {
+void ShowStatus(const TZMainControls& C, TZGameDirState State, bool Patched) {
+  const bool Valid = State == TZGameDirState::Valid;
   C.ImgDRStatusNo->setVisible(!Valid);
   C.ImgDRStatusYes->setVisible(Valid);
   C.ImgDRStatusNo->setToolTip(QString::fromUtf16(KHintNo));
   C.ImgDRStatusYes->setToolTip(QString::fromUtf16(KHintYes));
+  C.LblDirStatus->setText(GameDirStatusText(State, Patched));
+  C.LblDirStatus->SetColor(Valid ? KStatusGood : KStatusBad);
+}
+
+QString GameDirStatusText(TZGameDirState State, bool Patched) {
+  switch (State) {
+    case TZGameDirState::Valid:
+      return Patched ? QStringLiteral("La traduction est installée dans ce dossier.")
+                     : QStringLiteral(
+                           "Duskreach 1.0 est bien là : la traduction peut être "
+                           "installée.");
+    case TZGameDirState::NoFolder:
+      return QStringLiteral(
+          "Aucun dossier indiqué : cliquez sur le chemin pour saisir le "
+          "dossier du jeu.");
+    case TZGameDirState::NotFound:
+      return QStringLiteral("Dossier introuvable : cliquez sur le chemin pour le corriger.");
+    case TZGameDirState::NotTheGame:
+      return QStringLiteral(
+          "Ce dossier ne contient pas Duskreach 1.0 : cliquez sur le chemin "
+          "pour le changer.");
+    case TZGameDirState::OtherVersion:
+      return QStringLiteral(
+          "Ce dossier contient une autre version de Duskreach que la 1.0 : "
+          "cliquez sur le chemin pour le changer.");
+  }
+  return QString();
 }
 
 void SetCommandState(QPushButton* Button, bool Enabled) {
@@ -126,6 +165,10 @@ void SetCommandState(QPushButton* Button, bool Enabled) {
 
 QString ShortenedDirPath(const QString& Path) {
   return Path.size() >= 40 ? Path.left(36) + QStringLiteral("...") : Path;
+}
+
+QString PathLabelText(const QString& Path) {
+  return Path.isEmpty() ? QString::fromUtf16(KNoFolderHint) : ShortenedDirPath(Path);
 }
 
 QString ShortenedProgressText(const QString& Text) {

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "patcher/game/ZDRPatcher.h"
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -26,6 +28,8 @@ struct TZMainControls {
   QPushButton* BtnUninstall = nullptr;
   QLineEdit* EditInstallDirPath = nullptr;
   QProgressBar* PBMain = nullptr;
+  // Below the buttons: what the folder holds, and what to do about it.
+  TSZLabel* LblDirStatus = nullptr;
 };
 
 // Gives Window (the main window) its frame, size, font and icon, and creates its
@@ -33,12 +37,18 @@ struct TZMainControls {
 // Install, Uninstall, edit box, bar.
 TZMainControls CreateMainControls(QWidget* Window);
 
-// The status mark of a folder, with its hint set again.
-void ShowStatus(const TZMainControls& Controls, bool Valid);
+// The status mark of a folder, with its hint set again, and the status line under the
+// buttons (GameDirStatusText).
+void ShowStatus(const TZMainControls& Controls, TZGameDirState State, bool Patched);
 // The command button's state; the one that stays enabled has a bold, underlined caption.
 void SetCommandState(QPushButton* Button, bool Enabled);
 
 // What the labels show: a game folder of 40 characters or more becomes its first 36
 // and "..."; a progress text of more than 46 becomes its first 30, "..." and its last 13.
 QString ShortenedDirPath(const QString& Path);
+// The path label's text: the shortened folder, or, with no folder, a hint that asks for
+// one (the label stays a place to click).
+QString PathLabelText(const QString& Path);
+// Why the buttons are or are not offered, and that the path is where to change the folder.
+QString GameDirStatusText(TZGameDirState State, bool Patched);
 QString ShortenedProgressText(const QString& Text);

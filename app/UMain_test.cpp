@@ -6,22 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
+#include "tools/ZDemo.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
 
@@ -87,7 +92,7 @@ class MainWindow : public ::testing::Test {
   void Start(const QStringList& Answers) {
     DestroyWindows();
     Dialogs = &TZTestAnswers::Install(Answers);
-    FormMain = new TFormMain;
+    FormMain = new TFormMain(TZSessionOptions{QString(), DemoGameVersion()});
     FormMain->OnTerminate() = [this] { ++Ended; };
     FormCheck = new TFormCheck(FormMain);
     FormLog = new TFormLog(FormMain);
@@ -164,10 +169,14 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
       "Erreur: Une ou plusieurs erreurs critiques se sont produites lors de l'installation.")));
   EXPECT_GT(FormLog->ErrorsCount(), 0);
-  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur à été levée durant")).size() >
+  EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur a été levée durant")).size() >
               0);
+  // The read-only file is told as such, not as held by another program.
+  EXPECT_EQ(LogLines().filter(QStringLiteral("Le fichier est en lecture seule")).size(), 1);
+  EXPECT_TRUE(LogLines().filter(QStringLiteral("utilisé par une autre application")).isEmpty());
   // The log window was shown over the main window, which stayed in its progress view;
-  // closing it (the answer "close") ended the program.
+  // closing it (the answer "close", given from the event loop) ended the program.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
   ASSERT_EQ(Dialogs->Shown().size(), 2);
   EXPECT_EQ(Dialogs->Shown()[1], QStringLiteral("Logs"));
   EXPECT_TRUE(FormMain->UIMode());
@@ -185,7 +194,7 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral("Erreur: Une ou plusieurs erreurs")));
-  EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue à été levée :")).size(),
+  EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue a été levée :")).size(),
             1);
   EXPECT_EQ(Ended, 1);
   // No game file is left cut: what existed is as it was.
@@ -265,6 +274,178 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   EXPECT_FALSE(FormMain->DRInstallDirValid());
 }
 
+// Closing the window while the folder is being edited, with its text changed: the
+// program ends, and no re-check starts once closing has begun (it would use the
+// session that closing releases).
+TEST_F(MainWindow, ClosingWhileEditingEndsTheProgramWithoutARecheck) {
+  Start({});
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  ASSERT_TRUE(Edit->hasFocus());
+  Edit->setText(Edit->text() + QStringLiteral("autre"));
+  EXPECT_TRUE(FormMain->close());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Checks.Count, 0);
+  EXPECT_EQ(FormMain->Session(), nullptr);
+  EXPECT_EQ(Ended, 1);
+}
+
+// The edit box's own context menu takes the focus without ending the editing: the
+// box stays open under the menu, and its Paste works.
+TEST_F(MainWindow, TheEditBoxMenuKeepsTheEditingAndPastes) {
+  Start({});
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  ASSERT_TRUE(Edit->hasFocus());
+  Edit->setText(QStringLiteral("/changed/"));
+  const QString Pasted = Game();
+  QGuiApplication::clipboard()->setText(Pasted);
+  Edit->selectAll();
+
+  QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(5, 5), Edit->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(Edit, &Menu);
+  auto* Popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(Popup, nullptr);
+  EXPECT_TRUE(Edit->isVisible());
+  EXPECT_FALSE(FormMain->InstallDirPathLabel()->isVisible());
+  EXPECT_EQ(Checks.Count, 0);
+  QAction* Paste = nullptr;
+  const QString PasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+  for (QAction* Item : Popup->actions())
+    if (Item->text().endsWith(u'\t' + PasteKey)) Paste = Item;
+  ASSERT_NE(Paste, nullptr);
+  ASSERT_TRUE(Paste->isEnabled());
+  Paste->trigger();
+  Popup->close();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Edit->isVisible());
+  EXPECT_EQ(Edit->text(), Pasted);
+  EXPECT_EQ(Checks.Count, 0);
+
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_EQ(FormMain->DRInstallDirPath(), Pasted);
+  EXPECT_TRUE(FormMain->DRInstallDirValid());
+}
+
+// Between two files, and before the first, the bar has nothing to show (0 of 0): it
+// is drawn empty, as an empty bar of any maximum, not as a busy bar.
+TEST_F(MainWindow, TheProgressBarAtNoneOfNoneIsDrawnEmpty) {
+  Start({});
+  FormMain->SwitchUIMode();
+  FormMain->UpdateUI();
+  QProgressBar* Bar = FormMain->ProgressBar();
+  ASSERT_EQ(Bar->maximum(), 0);
+  QProgressBar Empty;
+  Empty.setTextVisible(false);
+  Empty.setRange(0, 1);
+  Empty.setValue(0);
+  Empty.resize(Bar->size());
+  Empty.setFont(Bar->font());
+  auto Drawn = [](QWidget* W) { return W->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  EXPECT_TRUE(Drawn(Bar) == Drawn(&Empty));
+}
+
+// With no folder (an empty text, or "/", which loses its final separator), the path
+// label keeps the width of its line and asks for the folder: it can still be clicked.
+TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
+  Start({});
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  TSZLabel* Path = FormMain->InstallDirPathLabel();
+  for (const QString& Typed : {QString(), QString(QDir::separator())}) {
+    QTest::mouseClick(Path, Qt::LeftButton);
+    ASSERT_TRUE(Edit->isVisible());
+    Edit->setText(Typed);
+    QTest::keyClick(Edit, Qt::Key_Return);
+    SCOPED_TRACE(Typed.toStdString());
+    EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
+    EXPECT_EQ(FormMain->Session()->GameState(), TZGameDirState::NoFolder);
+    EXPECT_EQ(Path->text(), QStringLiteral("Cliquez ici pour indiquer le dossier du jeu"));
+    EXPECT_GE(Path->width(), 200);
+    // The hint is no folder: editing starts from an empty box.
+    QTest::mouseClick(Path, Qt::LeftButton);
+    ASSERT_TRUE(Edit->isVisible());
+    EXPECT_EQ(Edit->text(), QString());
+    Edit->setText(Game());
+    QTest::keyClick(Edit, Qt::Key_Return);
+    EXPECT_TRUE(FormMain->DRInstallDirValid());
+    EXPECT_EQ(Path->text(), ShortenedDirPath(Game()));
+  }
+}
+
+// Without Steam, the player is told so, then types the folder and installs.
+TEST_F(MainWindow, WithoutSteamTheFolderIsTypedAndTheTranslationInstalled) {
+  QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively();
+  Start({QStringLiteral("OK"), QStringLiteral("OK")});
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
+      "Avertissement: Impossible de lire les informations relatives à votre installation Steam")));
+  EXPECT_EQ(Ended, 0);
+  EXPECT_TRUE(FormMain->isVisible());
+  EXPECT_FALSE(FormCheck->isVisible());
+  EXPECT_FALSE(FormMain->UIMode());
+  EXPECT_FALSE(FormMain->DRInstallDirValid());
+  EXPECT_FALSE(FormMain->InstallButton()->isEnabled());
+  EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QStringLiteral("Aucun dossier")));
+
+  QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+  QLineEdit* Edit = FormMain->InstallDirPathEdit();
+  ASSERT_TRUE(Edit->isVisible());
+  QTest::keyClicks(Edit, Game());
+  QTest::keyClick(Edit, Qt::Key_Return);
+  ASSERT_TRUE(FormMain->DRInstallDirValid());
+  ASSERT_TRUE(FormMain->InstallButton()->isEnabled());
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 2);
+  EXPECT_TRUE(Dialogs->Shown()[1].startsWith(
+      QStringLiteral("Informations: L'installation s'est déroulée avec succès.")));
+  EXPECT_EQ(Ended, 1);
+  EXPECT_NE(Snapshot(Game()), Original);
+}
+
+// A press on an enabled "Installer" that ends an edit starts the re-check before the
+// button gets the press. The click is not lost: it acts once, after the re-check, the
+// button still enabled; and the button is never left drawn pressed. Released during
+// the re-check (while the window takes no input) or after it.
+TEST_F(MainWindow, AClickThatEndsAnEditActsOnceTheRecheckIsOver) {
+  for (const bool ReleaseDuringRecheck : {true, false}) {
+    SCOPED_TRACE(ReleaseDuringRecheck ? "released during the re-check" : "released after it");
+    QDir(Game()).removeRecursively();
+    ASSERT_EQ(QProcess::execute(QStringLiteral(ZELT_PACK_PATH),
+                                {QStringLiteral("demo"), Tmp.path() + QStringLiteral("/again")}),
+              0);
+    QDir().rename(Tmp.path() + QStringLiteral("/again/sourcemods/DRX"), Game());
+    Start({QStringLiteral("OK")});
+    QApplication::setActiveWindow(FormMain);
+    TShowCounter Checks(FormCheck);
+    QPushButton* Install = FormMain->InstallButton();
+    ASSERT_TRUE(Install->isEnabled());
+    QLineEdit* Edit = FormMain->InstallDirPathEdit();
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    ASSERT_TRUE(Edit->hasFocus());
+    Edit->setText(Game());  // the same folder without its final separator: a re-check
+    const QPoint Centre = Install->rect().center();
+    if (ReleaseDuringRecheck)
+      QTimer::singleShot(50, [&] {
+        EXPECT_TRUE(FormCheck->isVisible());
+        QTest::mouseRelease(Install, Qt::LeftButton, {}, Centre);
+      });
+    QTest::mousePress(Install, Qt::LeftButton, {}, Centre);
+    EXPECT_EQ(Checks.Count, 1);
+    if (!ReleaseDuringRecheck) QTest::mouseRelease(Install, Qt::LeftButton, {}, Centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
+    EXPECT_FALSE(Install->isDown());
+    ASSERT_EQ(Dialogs->Shown().size(), 1);
+    EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+        QStringLiteral("Informations: L'installation s'est déroulée avec succès.")));
+    QDir(Tmp.path() + QStringLiteral("/again")).removeRecursively();
+  }
+}
+
 TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   Start({});
   FormMain->SwitchUIMode();
@@ -276,26 +457,40 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
-TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
+// The buttons follow the folder's state and the installed flag; the status line says,
+// without a tool tip, why a button is or is not offered.
+TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
+  using S = TZGameDirState;
   struct Case {
-    bool Valid, Patched, Install, Uninstall;
+    S State;
+    bool Patched, Install, Uninstall;
+    const char* Status;
   } const Cases[] = {
-      {false, false, false, false},
-      {false, true, false, false},
-      {true, true, false, true},
-      {true, false, true, false},
+      {S::NotTheGame, false, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotTheGame, true, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotFound, false, false, false, "Dossier introuvable"},
+      {S::NoFolder, false, false, false, "Aucun dossier indiqué"},
+      {S::OtherVersion, false, false, false, "Ce dossier contient une autre version"},
+      {S::Valid, true, false, true, "La traduction est installée"},
+      {S::Valid, false, true, false, "Duskreach 1.0 est bien là"},
   };
   Start({});
   for (const Case& C : Cases) {
-    FormMain->ShowGameState(C.Valid, C.Patched);
-    SCOPED_TRACE(testing::Message() << "valid " << C.Valid << ", patched " << C.Patched);
+    const bool Valid = C.State == S::Valid;
+    FormMain->ShowGameState(C.State, C.Patched);
+    SCOPED_TRACE(testing::Message() << C.Status << ", patched " << C.Patched);
+    EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
+    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)));
+    // Where no button is offered, the line says that the path is the way out.
+    EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
+              !Valid);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().underline(), C.Install);
     EXPECT_EQ(FormMain->UninstallButton()->isEnabled(), C.Uninstall);
     EXPECT_EQ(FormMain->UninstallButton()->font().bold(), C.Uninstall);
-    EXPECT_EQ(FormMain->StatusYesImage()->isVisible(), C.Valid);
-    EXPECT_EQ(FormMain->StatusNoImage()->isVisible(), !C.Valid);
+    EXPECT_EQ(FormMain->StatusYesImage()->isVisible(), Valid);
+    EXPECT_EQ(FormMain->StatusNoImage()->isVisible(), !Valid);
   }
 }
 

@@ -88,10 +88,15 @@ void TFormThread::FirstStartCheck() {
   if (!FHost.TakeFirstStart()) return;
   TZSetupSession& Session = FHost.SetupSession();
   const TZStartResult Started = Session.Start();
-  if (!Started.Ok()) {
+  if (Started.Fatal()) {
     HandOff([&] { FHost.StartFailed(Started); });  // ends the program
     requestInterruption();
     return;
+  }
+  if (!Started.Ok()) {
+    // No Steam: the player types the folder; the window opens without one.
+    HandOff([&] { FHost.HideCheck(); });
+    HandOff([&] { FHost.ShowSteamMissing(); });
   }
   HandOff([&] { FHost.ShowGameDir(Session.GameDir()); });
   HandOff([&] { FHost.HideCheck(); });

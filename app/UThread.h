@@ -32,6 +32,8 @@ class TZActionHost {
   virtual void ShowGameDir(const QString& Shown) = 0;
   // The start-up check failed: the dialog, then the end of the program.
   virtual void StartFailed(const TZStartResult& Result) = 0;
+  // Steam was not found at start: the dialog that says the folder can be typed.
+  virtual void ShowSteamMissing() = 0;
   // The end of an installation (Install true) or a removal.
   virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
 

@@ -1,12 +1,17 @@
 // The installer's entry: the application, its three windows, the message loop.
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
 #include "app/UCheck.h"
 #include "app/UMain.h"
+#include "app/ZQtTranslations.h"
 #include "app/ZSettings.h"
 #include "app/ZTestAnswers.h"
+#include "app/ZTestGameVersion.h"
 #include "log/ULog.h"
+#include "ui/ZDialogs.h"
+#include "ui/ZFonts.h"
 
 int main(int argc, char** argv) {
   QApplication App(argc, argv);
@@ -16,12 +21,30 @@ int main(int argc, char** argv) {
   // every window title by the X11 and Wayland platforms ("Logs — Duskreach ...").
   App.setApplicationName(QString::fromUtf16(KApplicationTitle));
   App.setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
+  UseProgramFontForEveryWindow();
+  // Qt's own texts (the edit box's menu, the save dialog) in French too.
+  LoadQtTranslations(QCoreApplication::applicationDirPath());
   TZTestAnswers::InstallFromEnvironment();
 
-  FormMain = new TFormMain;
+  TZSessionOptions Options;
+  // The data folder may lie beside the program when it is started from elsewhere.
+  Options.ProgramDir = QCoreApplication::applicationDirPath();
+  const TZProgramGameVersion Game = ProgramGameVersion();
+  if (!Game.Error.isEmpty()) {
+    CustomMessageDlg(Game.Error, TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}),
+                     {QStringLiteral("OK")});
+    return 0;
+  }
+  Options.GameVersion = Game.Version;
+
+  FormMain = new TFormMain(std::move(Options));
   FormCheck = new TFormCheck(FormMain);
   FormLog = new TFormLog(FormMain);
   FormLog->OnTerminate() = [] { FormMain->RequestTerminate(); };
+  if (!Game.TestManifest.isEmpty()) {
+    std::fprintf(stderr, "[test] game version from %s\n", qPrintable(Game.TestManifest));
+    FormMain->setWindowTitle(FormMain->windowTitle() + TestManifestTitleMark());
+  }
 
   FormMain->show();
   // An outcome may already have asked for the end while the first showing ran.

@@ -1,6 +1,7 @@
 // The real ZELT_Install program as a child process on a fresh demo game, its dialogs
-// answered through ZELT_TEST_ANSWERS: the start-up failures with their messages,
-// and exit code 0 in every way the program ends.
+// answered through ZELT_TEST_ANSWERS and the demo's game version given through
+// ZELT_TEST_GAME_MANIFEST: the start-up failures with their messages, a start from
+// another folder, and exit code 0 in every way the program ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,7 +27,11 @@ enum class TZSetup {
   DamagedUninstallList,
   NoSteam,
   CorruptSource,
-  LockedFile
+  LockedFile,
+  // Started from the demo's root, where there is no DRX: the program is found beside
+  // its data only when it is copied into the archive.
+  ElsewhereNoData,
+  ElsewhereProgramBesideData,
 };
 
 struct Case {
@@ -48,6 +53,8 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
     const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
+    // The demo game's manifest, kept out of the data folder that a case may alter.
+    ASSERT_TRUE(QFile::copy(Data + QStringLiteral("game-version.sha1"), Manifest()));
     switch (Setup) {
       case TZSetup::Fresh: break;
       case TZSetup::NoInstallList: QFile::remove(Data + QStringLiteral("zelt_install")); break;
@@ -63,18 +70,27 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
         QFile::setPermissions(Tmp.path() + QStringLiteral("/sourcemods/DRX/scripts/titles.txt"),
                               QFileDevice::ReadOwner);
         break;
+      case TZSetup::ElsewhereNoData: WorkingDir = Tmp.path(); break;
+      case TZSetup::ElsewhereProgramBesideData:
+        WorkingDir = Tmp.path();
+        Program = Tmp.path() + QStringLiteral("/archive/ZELT_Install");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZELT_INSTALL_PATH), Program));
+        break;
     }
   }
 
   TZRun Launch(const QString& Answers) {
-    QProcess Program;
+    QProcess Child;
+    QProcess& Program = Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("HOME"), Tmp.path() + QStringLiteral("/home"));
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
+    Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"), Manifest());
     Program.setProcessEnvironment(Env);
-    Program.setWorkingDirectory(Tmp.path() + QStringLiteral("/archive"));
-    Program.start(QStringLiteral(ZELT_INSTALL_PATH), {});
+    Program.setWorkingDirectory(WorkingDir.isEmpty() ? Tmp.path() + QStringLiteral("/archive")
+                                                     : WorkingDir);
+    Program.start(this->Program, {});
     TZRun Run;
     if (!Program.waitForFinished(120000)) {
       Program.kill();
@@ -90,7 +106,11 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     return Run;
   }
 
+  QString Manifest() const { return Tmp.path() + QStringLiteral("/game-version.sha1"); }
+
   QTemporaryDir Tmp;
+  QString WorkingDir;  // empty: the demo's archive, as a player starts it
+  QString Program = QStringLiteral(ZELT_INSTALL_PATH);
 };
 
 // A dialog's line as the program's hook writes it: line breaks as "\n".
@@ -98,6 +118,12 @@ QString AsPrinted(QString Text) { return Text.remove(u'\r').replace(u'\n', QStri
 
 QString Requirement(TZDRPatcherError Code, const QString& File = QString()) {
   return QStringLiteral("Erreur: ") + AsPrinted(FillTemplate(DRPatcherErrorMessage(Code), {File}));
+}
+
+// The message of a missing list up to the folders it names.
+QString MissingList(const char* File) {
+  const QString Full = Requirement(1000, QString::fromLatin1(File));
+  return Full.left(Full.indexOf(QStringLiteral("\\n")));
 }
 
 const QString KSuccess = QStringLiteral("Informations: L'installation s'est déroulée avec succès.");
@@ -121,39 +147,49 @@ TEST_P(ProgramEnd, EndsWithExitCodeZeroAfterItsDialogs) {
 // the program's hook reports them among the dialogs.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramEnd,
-    ::testing::Values(Case{"MissingList",
-                           TZSetup::NoInstallList,
-                           "OK",
-                           {Requirement(1000, QStringLiteral("zelt_install"))}},
-                      Case{"DamagedList",
-                           TZSetup::DamagedUninstallList,
-                           "OK",
-                           {Requirement(1001, QStringLiteral("zelt_uninstall"))}},
-                      Case{"NoSteam", TZSetup::NoSteam, "OK", {Requirement(1002)}},
-                      Case{"ClosedInTheDirectoryView",
-                           TZSetup::Fresh,
-                           "close-main",
-                           {QStringLiteral("close-main")}},
-                      Case{"Success",
-                           TZSetup::Fresh,
-                           "click-install|OK",
-                           {QStringLiteral("click-install"), KSuccess}},
-                      Case{"ErrorsClosed",
-                           TZSetup::LockedFile,
-                           "click-install|Fermer",
-                           {QStringLiteral("click-install"), KErrors}},
-                      Case{"ErrorsCloseBox",
-                           TZSetup::LockedFile,
-                           "click-install|close",
-                           {QStringLiteral("click-install"), KErrors}},
-                      Case{"ErrorsThenLogClosed",
-                           TZSetup::LockedFile,
-                           "click-install|Voir les logs|close",
-                           {QStringLiteral("click-install"), KErrors, QStringLiteral("Logs")}},
-                      Case{"CorruptSources",
-                           TZSetup::CorruptSource,
-                           "click-install|OK",
-                           {QStringLiteral("click-install"), KCorrupt}}),
+    ::testing::Values(
+        Case{"MissingList", TZSetup::NoInstallList, "OK", {MissingList("zelt_install")}},
+        Case{"DamagedList",
+             TZSetup::DamagedUninstallList,
+             "OK",
+             {Requirement(1001, QStringLiteral("zelt_uninstall"))}},
+        Case{"NoSteam",
+             TZSetup::NoSteam,
+             "OK|close-main",
+             {QStringLiteral("Avertissement: ") + AsPrinted(SteamMissingMessage()),
+              QStringLiteral("close-main")}},
+        Case{"StartedElsewhere",
+             TZSetup::ElsewhereNoData,
+             "OK",
+             {MissingList("zelt_install") + QStringLiteral("\\nDossiers où il a été cherché :")}},
+        Case{"StartedElsewhereBesideItsData",
+             TZSetup::ElsewhereProgramBesideData,
+             "click-install|OK",
+             {QStringLiteral("click-install"), KSuccess}},
+        Case{"ClosedInTheDirectoryView",
+             TZSetup::Fresh,
+             "close-main",
+             {QStringLiteral("close-main")}},
+        Case{"Success",
+             TZSetup::Fresh,
+             "click-install|OK",
+             {QStringLiteral("click-install"), KSuccess}},
+        Case{"ErrorsClosed",
+             TZSetup::LockedFile,
+             "click-install|Fermer",
+             {QStringLiteral("click-install"), KErrors}},
+        Case{"ErrorsCloseBox",
+             TZSetup::LockedFile,
+             "click-install|close",
+             {QStringLiteral("click-install"), KErrors}},
+        Case{"ErrorsThenLogClosed",
+             TZSetup::LockedFile,
+             "click-install|Voir les logs|close",
+             {QStringLiteral("click-install"), KErrors, QStringLiteral("Logs")}},
+        Case{"CorruptSources",
+             TZSetup::CorruptSource,
+             "click-install|OK",
+             {QStringLiteral("click-install"), KCorrupt}}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

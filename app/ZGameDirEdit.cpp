@@ -1,6 +1,7 @@
 #include "app/ZGameDirEdit.h"
 
 #include <QDir>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,13 +14,27 @@ TZGameDirEdit::TZGameDirEdit(QWidget* Window, QWidget* Label, QLineEdit* Edit,
   FEdit->installEventFilter(this);
 }
 
+namespace {
+
+// The focus goes to another control of the window. Not when the edit box's own context
+// menu takes it for a while (the editing goes on under the menu, whose Paste must reach
+// the box), nor when the whole window loses it (another program, or the window
+// closing): the player comes back to the same editing, and a closing window starts no
+// re-check.
+bool EndsEditing(Qt::FocusReason Reason) {
+  return Reason != Qt::PopupFocusReason && Reason != Qt::ActiveWindowFocusReason;
+}
+
+}  // namespace
+
 bool TZGameDirEdit::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type Type = Event->type();
   const bool Click = Type == QEvent::MouseButtonRelease &&
                      static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton;
   if (Watched == FEdit) {
     if (Type == QEvent::KeyPress) return EditKeyDown(static_cast<QKeyEvent*>(Event)->key());
-    if (Type == QEvent::FocusOut) EditExit();
+    if (Type == QEvent::FocusOut && EndsEditing(static_cast<QFocusEvent*>(Event)->reason()))
+      EditExit();
   } else if (Watched == FLabel) {
     if (Click) LabelClick();
     if (Type == QEvent::Enter) FWindow->setCursor(Qt::IBeamCursor);

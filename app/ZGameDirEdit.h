@@ -1,7 +1,8 @@
 // TZGameDirEdit: the editing of the game folder on the main window. A click on the path
 // label puts the folder that it shows into the edit box, which takes the label's place
-// and the keyboard focus. Enter or Escape (which does not cancel), the loss of the focus,
-// or a click on one of the ending widgets (the background picture, the information
+// and the keyboard focus. Enter or Escape (which does not cancel), the focus going to
+// another control of the window (not to the edit box's own menu, nor away from the
+// whole window), or a click on one of the ending widgets (the background picture, the information
 // label) ends the editing: the label comes back and, when the text differs from the
 // shown folder (letter case included), OnEdited receives it, one final separator
 // removed. While the pointer is over the path label, the window's cursor is the I-beam.

@@ -14,6 +14,8 @@ void ShowWithOk(const QString& Message, TZMsgDlgType Type) {
 
 void ShowStartFailure(const QString& Message) { ShowWithOk(Message, TZMsgDlgType::Error); }
 
+void ShowSteamMissing() { ShowWithOk(SteamMissingMessage(), TZMsgDlgType::Warning); }
+
 void ShowCorruptData() { ShowWithOk(CorruptedDataMessage(), TZMsgDlgType::Error); }
 
 bool ShowRunErrors(bool Install) {

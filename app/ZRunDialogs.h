@@ -7,6 +7,8 @@
 
 // A start-up check that failed: an error with "OK".
 void ShowStartFailure(const QString& Message);
+// Steam was not found at start: a warning with "OK" that says the folder can be typed.
+void ShowSteamMissing();
 // The program's own files are missing or altered: an error with "OK".
 void ShowCorruptData();
 // A run that logged errors: an error with "Fermer" and "Voir les logs". True when the

@@ -63,8 +63,10 @@ void TZTestAnswers::PollMainWindow() {
   const QString Caption =
       Next == u"click-install" ? QStringLiteral("Installer") : QStringLiteral("Désinstaller");
   for (QWidget* Window : QApplication::topLevelWidgets()) {
+    // The main window: titled with the application's name (and a test mark, if any).
     if (!Window->isVisible() || !Window->isEnabled() ||
-        Window->windowTitle() != QGuiApplication::applicationDisplayName())
+        !Window->windowTitle().startsWith(QGuiApplication::applicationDisplayName()) ||
+        Window->windowTitle() == u"Logs")
       continue;
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Target = nullptr;

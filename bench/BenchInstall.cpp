@@ -21,6 +21,7 @@
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZGameManifest.h"
 #include "ui/SZRichEdit.h"
 
 namespace {
@@ -133,7 +134,15 @@ int main(int argc, char** argv) {
   QDir::setCurrent(Archive);
   qputenv("HOME", (Tmp.path() + QStringLiteral("/home")).toLocal8Bit());
   TZTestAnswers& Dialogs = TZTestAnswers::Install({QStringLiteral("OK")});
-  FormMain = new TFormMain;
+  // The demo game's version, whatever manifest the build compiled in.
+  TZSessionOptions Options;
+  QString ManifestError;
+  if (!ReadGameManifest(Tmp.path() + QStringLiteral("/archive/DRX/game-version.sha1"),
+                        Options.GameVersion, ManifestError)) {
+    std::fprintf(stderr, "%s\n", qPrintable(ManifestError));
+    return 1;
+  }
+  FormMain = new TFormMain(std::move(Options));
   FormMain->OnTerminate() = [] {};
   FormCheck = new TFormCheck(FormMain);
   FormLog = new TFormLog(FormMain);

@@ -14,5 +14,7 @@ function(zelt_add_test name)
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Parameterised cases are named by their row (each suite gives its rows names), not
+  # by the bytes of their parameter.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
 endfunction()

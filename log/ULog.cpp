@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/ZOsErrorText.h"
 #include "ui/SZLabel.h"
@@ -184,7 +185,7 @@ void TFormLog::FormCreate() {
       QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".log");
   setWindowTitle(QStringLiteral("Logs"));
   FMMFile->setTitle(QStringLiteral("&Fichier"));
-  FMMSaveAs->setText(QStringLiteral("&Enregister sous..."));
+  FMMSaveAs->setText(QStringLiteral("&Enregistrer sous..."));
   FPMCopy->setText(QStringLiteral("Copier"));
   FPMSelectAll->setText(QStringLiteral("Sélectionner tout"));
   UpdateBottomInfo();
@@ -264,10 +265,27 @@ void TFormLog::FormShow() {
   if (!FMainWindow) return;
   FMainWindow->setEnabled(false);
   setEnabled(true);  // in case the main window was made this window's parent
+  // Over the main window for as long as it is shown: a window manager keeps a transient
+  // window above its parent (a click on the disabled main window raises both), and on
+  // Windows this makes the main window its owner.
+  if (QWindow* Own = windowHandle(); Own && FMainWindow->windowHandle())
+    Own->setTransientParent(FMainWindow->windowHandle());
+  FMainWindow->installEventFilter(this);
   const QRect Main = FMainWindow->frameGeometry();
   const QRect Outer = frameGeometry();
   move(Main.left() + (Main.width() - Outer.width()) / 2,
        Main.top() + (Main.height() - Outer.height()) / 2);
+}
+
+// The disabled main window, activated (a click on it, a task-bar entry), hands the
+// activation to this window, which comes to the front again: nothing else takes input.
+bool TFormLog::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FMainWindow && Event->type() == QEvent::WindowActivate && isVisible() &&
+      !FMainWindow->isEnabled()) {
+    raise();
+    activateWindow();
+  }
+  return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TFormLog::closeEvent(QCloseEvent* Event) {

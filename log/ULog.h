@@ -4,8 +4,9 @@
 // Wiring for the main window (which this window knows through the constructor or
 // SetMainWindow; it is not this window's parent, so this window keeps its own
 // task-bar entry and stays enabled while the main window is disabled):
-// - showing the log window writes the stop marker, disables the main window and
-//   centres the log window over it;
+// - showing the log window writes the stop marker, disables the main window, centres
+//   the log window over it and keeps it above it (a transient of the main window; the
+//   main window's activation comes back to the log window);
 // - closing the log window enables the main window, asks it to close (its own close
 //   handling applies), then ends the program: OnTerminate() is called when set (the
 //   main window may carry the request out once no background action runs), else
@@ -71,6 +72,7 @@ class TFormLog : public QMainWindow {
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void CreateComponents();

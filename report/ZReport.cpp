@@ -58,10 +58,19 @@ QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total) {
   return Line;
 }
 
-QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename) {
-  const QString Message = DRPatcherErrorMessage(Error);
+QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename,
+                              const QStringList& Searched) {
+  QString Message = DRPatcherErrorMessage(Error);
   const bool NamesAList = Error == ZDRPError::ListNotFound || Error == ZDRPError::ListDamaged;
-  return NamesAList ? FillTemplate(Message, {FileNameOf(Filename)}) : Message;
+  if (!NamesAList) return Message;
+  Message = FillTemplate(Message, {FileNameOf(Filename)});
+  if (Error != ZDRPError::ListNotFound || Searched.isEmpty()) return Message;
+  // The folders go between the first sentence and the end of the program.
+  const QString Break = QStringLiteral("\n\r");
+  QString Folders = Break + SearchedFoldersHeading();
+  for (const QString& Folder : Searched) Folders += Break + QStringLiteral("  ") + Folder;
+  const qsizetype End = Message.indexOf(Break);
+  return End < 0 ? Message + Folders : Message.insert(End, Folders);
 }
 
 TZReport::TZReport(TZReportSink& Sink) : FSink(Sink), FExecutor(FDirect) {}
@@ -72,8 +81,8 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
     CopyFileStart(S, D);
   };
-  Patcher.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                     qint64) { CopyFileError(E, F); };
+  Patcher.OnCopyFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
+                                     qint64) { CopyFileError(E, F, S->LastFileUse()); };
   Patcher.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     CopyFileProgress(C, T);
   };
@@ -81,15 +90,15 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
     PatchFileStart(P, F);
   };
-  Patcher.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                      qint32 L) { PatchFileError(E, F, L); };
+  Patcher.OnPatchFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
+                                      qint32 L) { PatchFileError(E, F, L, S->LastFileUse()); };
   Patcher.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     PatchFileProgress(C, T);
   };
   Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) { PatchFileComplete(); };
   Patcher.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { DeleteFileStart(F); };
-  Patcher.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
-    DeleteFileError(E, F);
+  Patcher.OnDeleteFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F) {
+    DeleteFileError(E, F, S->LastFileUse());
   };
   Patcher.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) { DeleteFileComplete(); };
   Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) { ReadPatchStart(P); };
@@ -113,10 +122,10 @@ void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile)
   });
 }
 
-void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename) {
+void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
-    ErrorLines(u"Une erreur à été levée durant la copie :",
-               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+    ErrorLines(u"Une erreur a été levée durant la copie :",
+               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
 
@@ -149,13 +158,13 @@ void TZReport::PatchFileStart(const QString& PatchFile, const QString& FileToPat
   });
 }
 
-void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
-                              qint32 LineNumber) {
+void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber,
+                              TZFileUse Use) {
   Do([&] {
-    const QString Template = TextPatcherErrorMessage(Error);
+    const QString Template = TextPatcherErrorMessage(Error, Use);
     const bool ByLine =
         Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
-    ErrorLines(u"Une erreur à été levée durant la modification :",
+    ErrorLines(u"Une erreur a été levée durant la modification :",
                ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
   });
 }
@@ -179,10 +188,10 @@ void TZReport::DeleteFileStart(const QString& Filename) {
   });
 }
 
-void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename) {
+void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
   Do([&] {
-    ErrorLines(u"Une erreur à été levée durant la suppression :",
-               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+    ErrorLines(u"Une erreur a été levée durant la suppression :",
+               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
   });
 }
 
@@ -211,7 +220,7 @@ void TZReport::ReadPatchError(TZTextPatcherError Error, const QString& Filename,
       Message = FillTemplate(Template, {LineNumber});
     else
       Message = FillTemplate(Template, {Filename});
-    ErrorLines(u"Une erreur à été levée durant la lecture :", Message);
+    ErrorLines(u"Une erreur a été levée durant la lecture :", Message);
   });
 }
 
@@ -226,7 +235,7 @@ void TZReport::ReadPatchComplete() {
 // --- the program's own entries
 
 void TZReport::UnexpectedError(const QString& Message) {
-  Do([&] { ErrorLines(u"Une erreur inattendue à été levée :", Message); });
+  Do([&] { ErrorLines(u"Une erreur inattendue a été levée :", Message); });
 }
 
 void TZReport::ShowProgress(const QString& Label) {

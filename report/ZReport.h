@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <initializer_list>
 
@@ -36,8 +37,10 @@ QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Ar
 // "Progression de la copie [" and the like, followed by "Current/Total].".
 QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total);
 // The message of a failed requirements check: the code's text, with the list's file
-// name (not its folder) for a missing or damaged list.
-QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename);
+// name (not its folder) for a missing or damaged list; for a missing list, the folders
+// where the program looked for it when Searched names them.
+QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename,
+                              const QStringList& Searched = {});
 
 class TZReport {
  public:
@@ -52,15 +55,20 @@ class TZReport {
 
   // The events, one entry each (Attach wires them).
   void CopyFileStart(const QString& SourceFile, const QString& DestFile);
-  void CopyFileError(TZTextPatcherError Error, const QString& Filename);
+  // Use: why the file of an in-use code could not be opened (the text patcher's
+  // LastFileUse()).
+  void CopyFileError(TZTextPatcherError Error, const QString& Filename,
+                     TZFileUse Use = TZFileUse::Held);
   void CopyFileProgress(qint32 Current, qint32 Total);
   void CopyFileComplete();
   void PatchFileStart(const QString& PatchFile, const QString& FileToPatch);
-  void PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);
+  void PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber,
+                      TZFileUse Use = TZFileUse::Held);
   void PatchFileProgress(qint32 Current, qint32 Total);
   void PatchFileComplete();
   void DeleteFileStart(const QString& Filename);
-  void DeleteFileError(TZTextPatcherError Error, const QString& Filename);
+  void DeleteFileError(TZTextPatcherError Error, const QString& Filename,
+                       TZFileUse Use = TZFileUse::Held);
   void DeleteFileComplete();
   void ReadPatchStart(const QString& PatchFile);
   void ReadPatchError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);

@@ -63,17 +63,17 @@ TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
   EXPECT_EQ(
       Sink.Lines,
       (QStringList{
-          QStringLiteral("E Une erreur à été levée durant la modification :"),
+          QStringLiteral("E Une erreur a été levée durant la modification :"),
           QStringLiteral(
               "E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
-          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral("E Une erreur a été levée durant la lecture :"),
           QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
-          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral("E Une erreur a été levée durant la lecture :"),
           QStringLiteral(
-              "E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
-          QStringLiteral("E Une erreur à été levée durant la suppression :"),
+              "E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 a été ignorée"),
+          QStringLiteral("E Une erreur a été levée durant la suppression :"),
           QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
-          QStringLiteral("E Une erreur à été levée durant la copie :"),
+          QStringLiteral("E Une erreur a été levée durant la copie :"),
           QStringLiteral("E Inconnue")}));
 }
 

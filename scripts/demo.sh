@@ -18,7 +18,10 @@ if [ "${1:-}" = "--fresh" ] || [ ! -d "$demo/archive" ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Aucun écran n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY)."
-  echo "Pour voir le programme sans écran : xvfb-run -a scripts/demo.sh"
+  echo "Sans écran, le programme peut tourner hors écran, ses fenêtres de dialogue"
+  echo "répondues et affichées sur la sortie d'erreur :"
+  echo "  cd $build/demo/archive && HOME=../home QT_QPA_PLATFORM=offscreen \\"
+  echo "    ZELT_TEST_ANSWERS=\"click-install|OK\" ../../app/ZELT_Install"
   exit 1
 fi
 echo "Jeu de démonstration : $demo/sourcemods/DRX"

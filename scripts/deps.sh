@@ -11,6 +11,8 @@ packages=(
   libinih-dev
   python3-cryptography-vectors
   patch xvfb xauth
+  openbox xdotool x11-utils libxcb1-dev
+  qt6-translations-l10n
   clang-14 libclang-rt-14-dev
 )
 packages+=("$@")

@@ -32,3 +32,5 @@ QStringList FilesBelow(const QString& Folder) {
   Files.sort();
   return Files;
 }
+
+void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }

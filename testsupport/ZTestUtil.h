@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <ostream>
 
 QByteArray ReadFileBytes(const QString& Path);
 void WriteFileBytes(const QString& Path, const QByteArray& Bytes);
@@ -12,3 +13,6 @@ void WriteFileBytes(const QString& Path, const QByteArray& Bytes);
 QString SourceDir();
 // Files of Folder, recursively, relative to it, sorted.
 QStringList FilesBelow(const QString& Folder);
+
+// GoogleTest prints a QString that a check compares as its text (UTF-8), not as bytes.
+void PrintTo(const QString& Text, std::ostream* Out);

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,11 +18,14 @@ int CmdDemo(const QStringList& Args) {
   PrintOut(
       QStringLiteral("  home/        dossier personnel avec le fichier registry.vdf de Steam"));
   PrintOut(QStringLiteral("  sourcemods/  Duskreach 1.0 (sourcemods/DRX)"));
+  PrintOut(QStringLiteral("  translated/  le même jeu, traduit"));
   PrintOut(
       QStringLiteral("  archive/     dossier du programme d'installation et ses données (DRX)"));
+  PrintOut(QStringLiteral("  lists/       les listes au format INI"));
   PrintOut(QStringLiteral("Pour l'essayer :"));
-  PrintOut(QStringLiteral("  cd %1 && HOME=%2 zelt-pack status")
+  PrintOut(QStringLiteral("  cd %1 && HOME=%2 %3 status")
                .arg(QDir::toNativeSeparators(Dir + QStringLiteral("/archive")),
-                    QDir::toNativeSeparators(Dir + QStringLiteral("/home"))));
+                    QDir::toNativeSeparators(Dir + QStringLiteral("/home")),
+                    QDir::toNativeSeparators(QCoreApplication::applicationFilePath())));
   return KExitOk;
 }

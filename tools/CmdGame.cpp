@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "hash/ZHash.h"
+#include "patcher/game/ZGameManifest.h"
 #include "patcher/game/ZSetupSession.h"
 #include "platform/ZFileSystem.h"
 #include "report/ZReport.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const char* const KGameSynopsis = "%1 [--data DOSSIER] [--game DOSSIER]";
+const char* const KGameSynopsis = "%1 [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]";
 
 QString Synopsis(const char* Command) {
   return QString::fromLatin1(KGameSynopsis).arg(QString::fromLatin1(Command));
@@ -29,19 +30,31 @@ QString YesNo(bool Value) { return Value ? QStringLiteral("oui") : QStringLitera
 struct TZGameOptions {
   QString Data;
   QString Game;
+  // The manifest of the game version to check for; empty: the compiled one.
+  QString Manifest;
 };
 
 bool ParseOptions(const QStringList& Args, TZGameOptions& Options) {
   for (qsizetype I = 0; I < Args.size(); I += 2) {
-    const bool IsData = Args[I] == QLatin1String("--data");
-    if ((!IsData && Args[I] != QLatin1String("--game")) || I + 1 >= Args.size() ||
-        Args[I + 1].isEmpty())
-      return false;
-    QString& Value = IsData ? Options.Data : Options.Game;
-    if (!Value.isEmpty()) return false;  // given twice
-    Value = QFileInfo(Args[I + 1]).absoluteFilePath();
+    QString* Value = Args[I] == QLatin1String("--data")       ? &Options.Data
+                     : Args[I] == QLatin1String("--game")     ? &Options.Game
+                     : Args[I] == QLatin1String("--manifest") ? &Options.Manifest
+                                                              : nullptr;
+    if (!Value || I + 1 >= Args.size() || Args[I + 1].isEmpty()) return false;
+    if (!Value->isEmpty()) return false;  // given twice
+    *Value = QFileInfo(Args[I + 1]).absoluteFilePath();
   }
   return true;
+}
+
+// The game version that the command checks for: the compiled one, or the manifest's.
+bool GameVersionOf(const TZGameOptions& Options, TZGameVersion& Version) {
+  Version = CompiledGameVersion();
+  if (Options.Manifest.isEmpty()) return true;
+  QString Error;
+  if (ReadGameManifest(Options.Manifest, Version, Error)) return true;
+  PrintErr(Error);
+  return false;
 }
 
 // zelt-pack shows no check window: the session's steps only run.
@@ -55,15 +68,16 @@ class TZQuietSteps final : public TZSessionEvents {
 // output, the findings and refusals on standard error.
 class TZConsoleSession {
  public:
-  explicit TZConsoleSession(const TZGameOptions& Options)
-      : FSession(FSteps, FSink, FDirect, {Options.Data, CompiledGameVersion()}) {}
+  TZConsoleSession(const TZGameOptions& Options, const TZGameVersion& Version)
+      : FSession(FSteps, FSink, FDirect, {Options.Data, Version}) {}
 
   // The start-up check. The Steam lookup is the default of --game only: with --game a
   // missing Steam is no failure.
   bool Start(const TZGameOptions& Options) {
     const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(Options.Game));
     if (!Started.Failure.isEmpty()) PrintErr(Started.Failure);
-    if (Started.Error != 0) PrintDialog(RequirementsErrorText(Started.Error, Started.Filename));
+    if (Started.Error != 0)
+      PrintDialog(RequirementsErrorText(Started.Error, Started.Filename, Started.Searched));
     return Started.Ok();
   }
 
@@ -79,7 +93,9 @@ class TZConsoleSession {
 int RunWalk(const QStringList& Args, bool Install) {
   TZGameOptions Options;
   if (!ParseOptions(Args, Options)) return UsageError(Synopsis(Install ? "install" : "uninstall"));
-  TZConsoleSession Console(Options);
+  TZGameVersion Version;
+  if (!GameVersionOf(Options, Version)) return KExitFailed;
+  TZConsoleSession Console(Options, Version);
   if (!Console.Start(Options)) return KExitFailed;
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
@@ -134,7 +150,9 @@ int CmdHash(const QStringList& Args) {
 int CmdStatus(const QStringList& Args) {
   TZGameOptions Options;
   if (!ParseOptions(Args, Options)) return UsageError(Synopsis("status"));
-  TZConsoleSession Console(Options);
+  TZGameVersion Version;
+  if (!GameVersionOf(Options, Version)) return KExitFailed;
+  TZConsoleSession Console(Options, Version);
   if (!Console.Start(Options)) return KExitFailed;
   const TZSetupSession& Session = Console.Session();
   PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());

@@ -98,7 +98,7 @@ TEST(ZeltPackPatch, MissingTargetIsAnErrorLine) {
   const TZRun Run = RunZeltPack(Dir.path(), {"patch", "patch.txt", "absent.txt"});
   EXPECT_EQ(Run.Status, 1);
   EXPECT_EQ(QString::fromUtf8(Run.Out),
-            QStringLiteral("[ERROR] Une erreur à été levée durant la modification :\n"
+            QStringLiteral("[ERROR] Une erreur a été levée durant la modification :\n"
                            "[ERROR] Impossible de localiser le fichier à patcher \"absent.txt\".\n"
                            "Fichier introuvable\n"));
 }

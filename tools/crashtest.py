@@ -96,6 +96,8 @@ def prepare(args, work):
     subprocess.run([args.zelt_pack, "demo", demo], check=True, stdout=subprocess.DEVNULL)
     data = os.path.join(demo, "archive", "DRX")
     game = os.path.join(demo, "sourcemods", "DRX")
+    # The demo game's version, whatever manifest zelt-pack was built with.
+    args.manifest = os.path.join(demo, "archive", "DRX", "game-version.sha1")
     lists = os.path.join(demo, "lists")
     rng = random.Random(args.seed)
 
@@ -138,7 +140,8 @@ def prepare(args, work):
     # A first install warms the page cache; the durations are those of the runs after it.
     warm = os.path.join(work, "warm")
     shutil.copytree(game, warm)
-    subprocess.run([args.zelt_pack, "install", "--data", data, "--game", warm],
+    subprocess.run([args.zelt_pack, "install", "--manifest", args.manifest, "--data", data,
+                    "--game", warm],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     shutil.rmtree(warm)
     durations = {}
@@ -148,7 +151,8 @@ def prepare(args, work):
             target = os.path.join(work, "roundtrip")
             shutil.copytree(installed, target)
         start = time.monotonic()
-        run = subprocess.run([args.zelt_pack, kind, "--data", data, "--game", target],
+        run = subprocess.run([args.zelt_pack, kind, "--manifest", args.manifest, "--data", data,
+                              "--game", target],
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         durations[kind] = time.monotonic() - start
         if run.returncode != 0:
@@ -211,7 +215,8 @@ def main():
             shutil.rmtree(game, ignore_errors=True)
             shutil.copytree(source, game)
             delay = rng.uniform(0, durations[kind] * 1.05)
-            proc = subprocess.Popen([args.zelt_pack, kind, "--data", data, "--game", game],
+            proc = subprocess.Popen([args.zelt_pack, kind, "--manifest", args.manifest,
+                                     "--data", data, "--game", game],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
             if proc.poll() is None:

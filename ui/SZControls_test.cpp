@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyleFactory>
-
 #include <memory>
 #include <vector>
 
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
+#include "ui/ZFonts.h"
 #include "ui/ZGuiTestUtil.h"
 
 namespace {
@@ -132,6 +134,7 @@ TEST(SZRichEdit, SelectedTextTakesEachSelectedLineOnceInOrder) {
   EXPECT_EQ(View.SelectedText(), QStringLiteral("un\ndeux\ntrois\nquatre"));
 }
 
+// By scrolling, or whole in the row's tool tip.
 TEST(SZRichEdit, TheLongestLineIsReachableByScrolling) {
   TSZRichEdit View;
   View.resize(200, 100);
@@ -143,6 +146,24 @@ TEST(SZRichEdit, TheLongestLineIsReachableByScrolling) {
   QApplication::processEvents();
   const int Needed = QFontMetrics(A.Font()).horizontalAdvance(Long);
   EXPECT_GE(View.horizontalScrollBar()->maximum() + View.viewport()->width(), Needed);
+  EXPECT_EQ(View.model()->index(1, 0).data(Qt::ToolTipRole).toString(), Long);
+}
+
+}  // namespace
+
+namespace {
+
+// The message dialogs, which set no font of their own, use the face of the program's
+// windows.
+TEST(ProgramFont, IsTheFaceOfEveryWindow) {
+  const QFont Saved = QApplication::font();
+  UseProgramFontForEveryWindow();
+  const QString Face = QFontInfo(ProgramFont(11)).family();
+  EXPECT_EQ(QFontInfo(QApplication::font("QMessageBox")).family(), Face);
+  QMessageBox Box;
+  EXPECT_EQ(QFontInfo(Box.font()).family(), Face);
+  EXPECT_EQ(QApplication::font().pointSizeF(), Saved.pointSizeF());
+  QApplication::setFont(Saved);
 }
 
 }  // namespace

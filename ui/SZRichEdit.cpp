@@ -153,7 +153,10 @@ int TZLineModel::rowCount(const QModelIndex& Parent) const { return Parent.isVal
 QVariant TZLineModel::data(const QModelIndex& Index, int Role) const {
   if (!Index.isValid() || Index.row() >= FShown) return {};
   switch (Role) {
-    case Qt::DisplayRole: return Line(Index.row());
+    // A long line is read whole in its tool tip, without scrolling sideways (rows are
+    // not wrapped: uniform row heights keep a log of any length fast).
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return Line(Index.row());
     case Qt::ForegroundRole: return Attributes(Index.row()).Color;
     case Qt::FontRole: return Font(Index.row());
     default: return {};

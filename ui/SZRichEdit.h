@@ -6,7 +6,7 @@
 // Because rows are items of a view, selection and copying work on whole lines. A text
 // with line breaks (LF, CR or CR LF) becomes one row per piece, all with the same
 // attributes. Rows are not wrapped on screen (uniform row heights); a horizontal
-// scroll bar reaches the longest line instead.
+// scroll bar reaches the longest line, and each row's tool tip shows it whole.
 //
 // DisableTheme: opting out registers, once per run, the style hook of TSZRichEdit
 // (see TSZRichEdit::StyleHookRegistered). While the hook is registered, every

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -103,6 +104,16 @@ int CustomMessageDlg(const QString& Msg, TZMsgDlgType DlgType, TZMsgDlgButtons B
                           QList<int>(KMsgDlgBtnCount, KStandardWidth));
 }
 
+namespace {
+
+// The width that a button needs for its caption, with the style's margins around it.
+int RoomFor(const QPushButton& Button) {
+  const QString Shown = QString(Button.text()).remove(u'&');
+  return Button.fontMetrics().horizontalAdvance(Shown) + 2 * 12;
+}
+
+}  // namespace
+
 int CustomMessageDlg(const QString& Msg, TZMsgDlgType DlgType, TZMsgDlgButtons Buttons,
                      const QList<QString>& Captions, const QList<int>& Widths) {
   TZMessageDlg Dlg(IconOf(DlgType), MsgDlgTitle(DlgType), NormalisedBreaks(Msg),
@@ -136,10 +147,12 @@ int CustomMessageDlg(const QString& Msg, TZMsgDlgType DlgType, TZMsgDlgButtons B
     Dlg.HasEscape = true;
   }
 
-  // Step 2: captions and widths, walking the buttons present.
+  // Step 2: captions and widths, walking the buttons present. A width too small for
+  // its caption in the font in use (the widths are counted for Tahoma) grows to fit it:
+  // a caption is never cut.
   for (int I = 0; I < Present.size() && I < Captions.size(); ++I) {
     Present[I]->setText(Captions[I]);
-    if (I < Widths.size()) Present[I]->setFixedWidth(Widths[I]);
+    if (I < Widths.size()) Present[I]->setFixedWidth(std::max(Widths[I], RoomFor(*Present[I])));
   }
 
   QObject::connect(&Dlg, &QMessageBox::buttonClicked, [&](QAbstractButton* Clicked) {

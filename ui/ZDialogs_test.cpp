@@ -155,6 +155,22 @@ TEST(CustomMessageDlg, EveryButtonInOrderWithItsCaptionAndResult) {
   }
 }
 
+// A width too small for its caption grows to fit it: "Voir les logs" in 75 pixels.
+TEST(CustomMessageDlg, AWidthTooSmallForItsCaptionGrowsToFitIt) {
+  int Width = 0, Needed = 0, Kept = 0;
+  WhenModal([&](QWidget* Dlg) {
+    const QList<QPushButton*> Buttons = ButtonsOf(Dlg);
+    Kept = Buttons[0]->width();
+    Width = Buttons[1]->width();
+    Needed = Buttons[1]->fontMetrics().horizontalAdvance(QStringLiteral("Voir les logs"));
+    Dlg->close();
+  });
+  CustomMessageDlg(QStringLiteral("M"), TZMsgDlgType::Error, MsgDlgButtons({B::OK, B::All}),
+                   {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
+  EXPECT_EQ(Kept, 75);  // "Fermer" fits in its 75 pixels
+  EXPECT_GE(Width, Needed + 16);
+}
+
 // The captions walk the buttons present only, and set the widths with them.
 TEST(CustomMessageDlg, CaptionsAndWidthsLandOnTheButtonsPresentInOrder) {
   struct TCase {

@@ -1,5 +1,6 @@
 #include "ui/ZFonts.h"
 
+#include <QApplication>
 #include <QStringList>
 
 QFont ProgramFont(const QString& Family) {
@@ -13,4 +14,10 @@ QFont ProgramFont(int PixelSize) {
   QFont F = ProgramFont(QStringLiteral("Tahoma"));
   F.setPixelSize(PixelSize);
   return F;
+}
+
+void UseProgramFontForEveryWindow() {
+  QFont Font = ProgramFont(QStringLiteral("Tahoma"));
+  Font.setPointSizeF(QApplication::font().pointSizeF());
+  QApplication::setFont(Font);
 }

@@ -10,3 +10,7 @@
 QFont ProgramFont(int PixelSize);
 // Another of the program's families, with the same stand-ins.
 QFont ProgramFont(const QString& Family);
+// Makes the program's font the application's, so that the windows that set no font of
+// their own (the message dialogs, the save dialog) use the same face as the others. The
+// size stays the platform's.
+void UseProgramFontForEveryWindow();

@@ -19,13 +19,17 @@ bool CanOpenFile(const QString& FileName, quint32 Mode) {
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FileName)) return false;
   static constexpr TZAccess KAccess[] = {TZAccess::Read, TZAccess::Write, TZAccess::ReadWrite};
-  static constexpr TZShare KShare[] = {TZShare::None, TZShare::None, TZShare::Read,
-                                       TZShare::Write, TZShare::ReadWrite};
+  static constexpr TZShare KShare[] = {TZShare::None, TZShare::None, TZShare::Read, TZShare::Write,
+                                       TZShare::ReadWrite};
   return Fs.Open(FileName, KAccess[Access], KShare[Sharing], nullptr) != nullptr;
 }
 
-bool IsFileInUse(const QString& FileName) {
+TZFileUse FileUse(const QString& FileName) {
   TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(FileName)) return false;
-  return Fs.Open(FileName, TZAccess::ReadWrite, TZShare::None, nullptr) == nullptr;
+  if (!Fs.FileExists(FileName)) return TZFileUse::Free;
+  if (Fs.Open(FileName, TZAccess::ReadWrite, TZShare::None, nullptr)) return TZFileUse::Free;
+  // Asked after the failed open: the attribute is what refused it, whoever else holds it.
+  return Fs.IsReadOnly(FileName) ? TZFileUse::ReadOnly : TZFileUse::Held;
 }
+
+bool IsFileInUse(const QString& FileName) { return FileUse(FileName) != TZFileUse::Free; }

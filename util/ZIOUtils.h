@@ -18,7 +18,15 @@ bool CanCreateFile(const QString& FileName);
 // True when a file exists at the path and can be opened with Mode; false for an
 // access above 2 or a sharing above 4.
 bool CanOpenFile(const QString& FileName, quint32 Mode);
+// Whether a file can be opened for reading and writing with sharing refused to
+// everybody else, and if not, why.
+enum class TZFileUse {
+  Free,      // no file at the path, or a file that can be opened so
+  ReadOnly,  // the file carries the read-only attribute
+  Held,      // another program holds it open (on Linux: any other open descriptor), or
+             // it cannot be opened so for another reason
+};
+TZFileUse FileUse(const QString& FileName);
 // True when a file exists at the path and cannot be opened for reading and writing
-// with sharing refused to everybody else: held by another program (on Linux: any
-// other open descriptor), or carrying the read-only attribute.
+// with sharing refused to everybody else: FileUse is not Free.
 bool IsFileInUse(const QString& FileName);

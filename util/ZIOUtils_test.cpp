@@ -54,17 +54,22 @@ TEST_F(IOUtilsTest, CanOpenFileExclusiveFailsWhileAnotherHoldsItForWriting) {
   EXPECT_TRUE(CanOpenFile(Path("f"), KOpenReadExclusive));
 }
 
-TEST_F(IOUtilsTest, IsFileInUse) {
+// In use, and which of the two: held open by another program, or read-only.
+TEST_F(IOUtilsTest, IsFileInUseAndWhy) {
   WriteFileBytes(Path("f"), "x");
   EXPECT_FALSE(IsFileInUse(Path("missing")));
+  EXPECT_EQ(FileUse(Path("missing")), TZFileUse::Free);
   EXPECT_FALSE(IsFileInUse(Dir.path()));
   EXPECT_FALSE(IsFileInUse(Path("f")));
+  EXPECT_EQ(FileUse(Path("f")), TZFileUse::Free);
   const int Reader = ::open(QFile::encodeName(Path("f")).constData(), O_RDONLY);
   EXPECT_TRUE(IsFileInUse(Path("f")));
+  EXPECT_EQ(FileUse(Path("f")), TZFileUse::Held);
   ::close(Reader);
   EXPECT_FALSE(IsFileInUse(Path("f")));
   MakeReadOnly(Path("f"));
   EXPECT_TRUE(IsFileInUse(Path("f")));
+  EXPECT_EQ(FileUse(Path("f")), TZFileUse::ReadOnly);
 }
 
 TEST_F(IOUtilsTest, InUseThroughTheSeam) {
@@ -73,6 +78,7 @@ TEST_F(IOUtilsTest, InUseThroughTheSeam) {
   Faults.Inject({TZFileOp::Open, QStringLiteral("f"), 0, -1, 16, true});
   TZScopedFileSystem Scope(Faults);
   EXPECT_TRUE(IsFileInUse(Path("f")));
+  EXPECT_EQ(FileUse(Path("f")), TZFileUse::Held);
   EXPECT_FALSE(CanOpenFile(Path("f"), KOpenReadExclusive));
 }
 

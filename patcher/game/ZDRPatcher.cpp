@@ -43,11 +43,43 @@ const TZGameVersion& CompiledGameVersion() {
   return KCompiled;
 }
 
-QString TZDRPatcher::DefaultWorkingDir() {
-  return QDir::toNativeSeparators(QDir::currentPath()) + KSep + QStringLiteral("DRX") + KSep;
+namespace {
+
+QString DataFolderIn(const QString& Folder) {
+  return WithSeparator(QDir::toNativeSeparators(Folder)) + QStringLiteral("DRX") + KSep;
 }
 
-TZDRPatcher::TZDRPatcher() : TZDRPatcher(DefaultWorkingDir()) {}
+bool HoldsBothLists(const QString& Folder) {
+  return FileSystem().FileExists(Folder + QStringLiteral("zelt_install")) &&
+         FileSystem().FileExists(Folder + QStringLiteral("zelt_uninstall"));
+}
+
+// Only separators (or nothing): no folder was given.
+bool NamesNoFolder(const QString& Dir) {
+  for (const QChar C : Dir)
+    if (C != KSep && C != u'/') return false;
+  return true;
+}
+
+}  // namespace
+
+QStringList TZDRPatcher::WorkingDirCandidates(const QString& ProgramDir) {
+  QStringList Folders{DataFolderIn(QDir::currentPath())};
+  if (!ProgramDir.isEmpty()) {
+    const QString Beside = DataFolderIn(QDir(ProgramDir).absolutePath());
+    if (Beside.compare(Folders.first(), KFileNameCase) != 0) Folders << Beside;
+  }
+  return Folders;
+}
+
+QString TZDRPatcher::DefaultWorkingDir(const QString& ProgramDir) {
+  const QStringList Folders = WorkingDirCandidates(ProgramDir);
+  for (const QString& Folder : Folders)
+    if (HoldsBothLists(Folder)) return Folder;
+  return Folders.first();
+}
+
+TZDRPatcher::TZDRPatcher() : TZDRPatcher(DataFolderIn(QDir::currentPath())) {}
 
 TZDRPatcher::TZDRPatcher(const QString& WorkingDir, const TZGameVersion& Version)
     : FWorkingDir(WithSeparator(QDir::toNativeSeparators(WorkingDir))),
@@ -95,14 +127,23 @@ bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
   }
 }
 
-bool TZDRPatcher::IsDRValidDir(const QString& Dir) {
+TZGameDirState TZDRPatcher::GameDirState(const QString& Dir) {
   const QString Folder = WithSeparator(Dir);
-  if (!FileSystem().DirExists(Folder)) return false;
+  if (!FileSystem().DirExists(Folder))
+    return NamesNoFolder(Dir) ? TZGameDirState::NoFolder : TZGameDirState::NotFound;
+  std::size_t Present = 0;
   std::size_t Matches = 0;
   // Every file is looked at, also after a mismatch.
-  for (const TZGameVersionFile& File : FGameVersion)
-    if (FileMatches(JoinPath(Folder, File.File), File.SHA1)) ++Matches;
-  return !FGameVersion.empty() && Matches == FGameVersion.size();
+  for (const TZGameVersionFile& File : FGameVersion) {
+    const QString Path = JoinPath(Folder, File.File);
+    if (!FileSystem().FileExists(Path)) continue;
+    ++Present;
+    if (FileMatches(Path, File.SHA1)) ++Matches;
+  }
+  if (!FGameVersion.empty() && Matches == FGameVersion.size()) return TZGameDirState::Valid;
+  if (NamesNoFolder(Dir)) return TZGameDirState::NoFolder;
+  return Present == FGameVersion.size() && Present > 0 ? TZGameDirState::OtherVersion
+                                                       : TZGameDirState::NotTheGame;
 }
 
 std::optional<QString> TZDRPatcher::GetSteamSourceModPath() { return SteamSourceModInstallPath(); }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,12 +43,21 @@ using TZGameVersion = std::vector<TZGameVersionFile>;
 // The five files compiled into the program (GameVersionFiles, from ZELT_GAME_MANIFEST).
 const TZGameVersion& CompiledGameVersion();
 
+// What a folder holds, as far as the supported game version goes.
+enum class TZGameDirState {
+  Valid,         // the five files with their digests: Duskreach 1.0
+  NoFolder,      // no folder given (empty text, or separators only)
+  NotFound,      // no folder of that name
+  NotTheGame,    // a folder that lacks some of the five files
+  OtherVersion,  // the five files, but not all with the digests of version 1.0
+};
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
 class TZDRPatcher {
  public:
-  // The working folder is the current folder + "DRX" + separator (DefaultWorkingDir).
+  // The working folder is the current folder + "DRX" + separator.
   TZDRPatcher();
   // The working folder given (zelt-pack --data); a separator is added when missing.
   // Version: the files that identify the game version (the compiled ones by default).
@@ -63,7 +73,9 @@ class TZDRPatcher {
   void SetDRDir(const QString& Dir);
   // True when Dir is an existing folder holding the five files of GameVersionFiles
   // with their digests. Reads every present file of the five in full.
-  bool IsDRValidDir(const QString& Dir);
+  bool IsDRValidDir(const QString& Dir) { return GameDirState(Dir) == TZGameDirState::Valid; }
+  // The same check, with the reason when Dir is not valid.
+  TZGameDirState GameDirState(const QString& Dir);
   // Both lists present and loaded, game folder set from Steam. On the first failure
   // raises OnCheckRequirementsError (1000 missing list, 1001 damaged list, 1002 no
   // Steam folder) and answers false.
@@ -79,7 +91,12 @@ class TZDRPatcher {
   bool Patch();
   bool UnPatch();
 
-  static QString DefaultWorkingDir();
+  // The folders that may hold the program's data, in order: the current folder's DRX,
+  // then the DRX beside the program (ProgramDir, when given and not the same folder).
+  static QStringList WorkingDirCandidates(const QString& ProgramDir = QString());
+  // The first candidate that holds both lists, else the first one (where the
+  // requirements check then reports the missing list).
+  static QString DefaultWorkingDir(const QString& ProgramDir = QString());
 
   const QString& WorkingDir() const { return FWorkingDir; }
   const QString& DuskreachDir() const { return FDuskreachDir; }

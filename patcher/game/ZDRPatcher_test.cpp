@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
@@ -194,11 +193,16 @@ TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
 }
 
 TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
-  if (!KGameVersionIsDemo) GTEST_SKIP() << "ZELT_GAME_MANIFEST names another game than the demo";
-  TZDRPatcher Patcher(Data());
+  TZDRPatcher Patcher(Data(), DemoGameVersion());
+  using S = TZGameDirState;
+  EXPECT_EQ(Patcher.GameDirState(Game()), S::Valid);
   EXPECT_TRUE(Patcher.IsDRValidDir(Game()));
   EXPECT_TRUE(Patcher.IsDRValidDir(Game().chopped(1)));  // without the separator
-  EXPECT_FALSE(Patcher.IsDRValidDir(Root.filePath("missing")));
+  EXPECT_EQ(Patcher.GameDirState(Root.filePath("missing")), S::NotFound);
+  // No folder given: nothing, or separators only (the root is no game folder).
+  EXPECT_EQ(Patcher.GameDirState(QString()), S::NoFolder);
+  EXPECT_EQ(Patcher.GameDirState(KSep), S::NoFolder);
+  EXPECT_EQ(Patcher.GameDirState(Data()), S::NotTheGame);  // a folder, but not the game
   EXPECT_EQ(Patcher.DuskreachDir(), QString());
 
   // A file that cannot be read counts as not matching; the check still answers.
@@ -206,14 +210,59 @@ TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
     TZFaultFileSystem Faults;
     TZScopedFileSystem Scope(Faults);
     Faults.Inject({TZFileOp::Open, QStringLiteral("credits.bsp"), 0, -1});
-    EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+    EXPECT_EQ(Patcher.GameDirState(Game()), S::OtherVersion);
   }
   ChangeOneByte(Game() + "maps/credits.bsp");
-  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  EXPECT_EQ(Patcher.GameDirState(Game()), S::OtherVersion);
   QFile::remove(Game() + "maps/credits.bsp");
-  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  EXPECT_EQ(Patcher.GameDirState(Game()), S::NotTheGame);
   QDir().mkpath(Game() + "maps/credits.bsp");  // a folder of that name
-  EXPECT_FALSE(Patcher.IsDRValidDir(Game()));
+  EXPECT_EQ(Patcher.GameDirState(Game()), S::NotTheGame);
+  // The compiled digests are not the demo's in every build: the check takes its own.
+  TZGameVersion Other = DemoGameVersion();
+  Other[0].SHA1 = QString(40, u'0');
+  QDir(Game() + "maps/credits.bsp").removeRecursively();
+  EXPECT_EQ(TZDRPatcher(Data(), Other).GameDirState(Game()), S::NotTheGame);
+}
+
+// The data folder: the current folder's DRX when it holds both lists, else the DRX
+// beside the program; with neither, the current folder's (whose missing list is then
+// reported, naming both folders).
+TEST(DRPatcherFolders, TheDataFolderIsTheCurrentOneOrTheProgramOnes) {
+  QTemporaryDir Root;
+  const QString Cwd = Root.filePath("cwd"), Program = Root.filePath("program");
+  auto Lists = [](const QString& Folder, bool Install, bool Uninstall) {
+    QDir().mkpath(Folder + "/DRX");
+    if (Install) WriteFileBytes(Folder + "/DRX/zelt_install", "x");
+    if (Uninstall) WriteFileBytes(Folder + "/DRX/zelt_uninstall", "x");
+  };
+  const QString OldCwd = QDir::currentPath();
+  struct {
+    const char* Name;
+    bool CwdInstall, CwdUninstall, ProgramLists;
+    bool ChoosesProgram;
+  } const Cases[] = {
+      {"both here", true, true, true, false},
+      {"none here", false, false, true, true},
+      {"one list here", true, false, true, true},
+      {"none anywhere", false, false, false, false},
+  };
+  for (const auto& Case : Cases) {
+    QDir(Cwd).removeRecursively();
+    QDir(Program).removeRecursively();
+    Lists(Cwd, Case.CwdInstall, Case.CwdUninstall);
+    Lists(Program, Case.ProgramLists, Case.ProgramLists);
+    ASSERT_TRUE(QDir::setCurrent(Cwd));
+    const QString Here = QDir::toNativeSeparators(Cwd) + N("/DRX/");
+    const QString Beside = QDir::toNativeSeparators(Program) + N("/DRX/");
+    EXPECT_EQ(TZDRPatcher::WorkingDirCandidates(Program), (QStringList{Here, Beside}));
+    EXPECT_EQ(TZDRPatcher::DefaultWorkingDir(Program), Case.ChoosesProgram ? Beside : Here)
+        << Case.Name;
+    // Started from its own folder, or without knowing it: one folder to look in.
+    EXPECT_EQ(TZDRPatcher::WorkingDirCandidates(Cwd), QStringList{Here});
+    EXPECT_EQ(TZDRPatcher::DefaultWorkingDir(), Here);
+  }
+  QDir::setCurrent(OldCwd);
 }
 
 TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {

@@ -13,13 +13,13 @@ QString MessageOf(const std::exception& E) {
 }
 
 // A question about the game folder that cannot be answered (a game file that cannot be
-// read) answers no: the folder counts as not valid, not the program as stopped.
-template <typename TQuestion>
-bool Answer(TQuestion&& Question) {
+// read) answers No: the folder counts as not valid, not the program as stopped.
+template <typename TQuestion, typename TAnswer>
+TAnswer Answer(TQuestion&& Question, TAnswer No) {
   try {
     return Question();
   } catch (const std::exception&) {
-    return false;
+    return No;
   }
 }
 
@@ -29,9 +29,12 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
                                TZSessionOptions Options)
     : FEvents(Events),
       FPatcher(std::make_unique<TZDRPatcher>(
-          Options.WorkingDir.isEmpty() ? TZDRPatcher::DefaultWorkingDir() : Options.WorkingDir,
+          Options.WorkingDir.isEmpty() ? TZDRPatcher::DefaultWorkingDir(Options.ProgramDir)
+                                       : Options.WorkingDir,
           Options.GameVersion)),
-      FReport(Sink, Executor) {
+      FReport(Sink, Executor),
+      FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
+      FProgramDir(Options.ProgramDir) {
   FReport.Attach(FPatcher->TextPatcher());
 }
 
@@ -52,7 +55,13 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Failure = MessageOf(E);
   }
   FPatcher->OnCheckRequirementsError() = nullptr;
-  if (!Ready) return Result;
+  if (Result.Error == ZDRPError::ListNotFound && FDefaultWorkingDir)
+    Result.Searched = TZDRPatcher::WorkingDirCandidates(FProgramDir);
+  if (!Ready) {
+    FGameState = TZGameDirState::NoFolder;
+    FGamePatched = false;
+    return Result;
+  }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
   CheckGame();
   return Result;
@@ -65,13 +74,14 @@ void TZSetupSession::ChangeGameDir(const QString& Dir) {
 
 void TZSetupSession::CheckGame() {
   FEvents.CheckStep(TZCheckStep::GameVersion);
-  FGameValid = Answer([&] { return FPatcher->IsDRValidDir(FPatcher->DuskreachDir()); });
+  FGameState = Answer([&] { return FPatcher->GameDirState(FPatcher->DuskreachDir()); },
+                      TZGameDirState::NotTheGame);
   FEvents.CheckStep(TZCheckStep::GameFiles);
-  FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); });
+  FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
 }
 
 TZOutcome TZSetupSession::Run(bool Install) {
-  if (!FGameValid) return TZOutcome::NotValid;
+  if (!GameValid()) return TZOutcome::NotValid;
   if (Install && FGamePatched) return TZOutcome::AlreadyInstalled;
   if (!Install && !FGamePatched) return TZOutcome::NotInstalled;
 

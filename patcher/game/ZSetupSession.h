@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "patcher/game/ZDRPatcher.h"
@@ -52,8 +53,14 @@ class TZSessionEvents {
 struct TZStartResult {
   TZDRPatcherError Error = 0;  // the failed requirement, 0 when none failed
   QString Filename;            // the list concerned by ListNotFound and ListDamaged
-  QString Failure;             // the message of an unforeseen failure, empty when none
+  // The folders where the program looked for its data (ListNotFound, when the data
+  // folder was not given), in the order tried.
+  QStringList Searched;
+  QString Failure;  // the message of an unforeseen failure, empty when none
   bool Ok() const { return Error == 0 && Failure.isEmpty(); }
+  // The program cannot go on: its lists are missing or damaged, or the check failed.
+  // A missing Steam is not fatal: the game folder can be typed.
+  bool Fatal() const { return !Ok() && Error != ZDRPError::SteamNotFound; }
 };
 
 enum class TZOutcome {
@@ -66,10 +73,14 @@ enum class TZOutcome {
 };
 
 struct TZSessionOptions {
-  // The data folder; empty: the current folder's DRX.
+  // The data folder; empty: the current folder's DRX when it holds both lists, else
+  // the DRX beside the program (TZDRPatcher::DefaultWorkingDir).
   QString WorkingDir;
   // The files that identify the game version.
   TZGameVersion GameVersion = CompiledGameVersion();
+  // The program's own folder (the windows pass the executable's), for the default
+  // data folder; empty: the current folder's DRX only.
+  QString ProgramDir;
 };
 
 class TZSetupSession {
@@ -82,9 +93,10 @@ class TZSetupSession {
   TZSetupSession(const TZSetupSession&) = delete;
   TZSetupSession& operator=(const TZSetupSession&) = delete;
 
-  // The program's lists, then the game folder: GameDir when it is given, else Steam's
-  // (a missing Steam then fails the requirements), then its version and installed
-  // state. After a failure the game folder is left as it was.
+  // The program's lists, then the game folder: GameDir when it is given, else Steam's,
+  // then its version and installed state. After a failure the game folder is left as
+  // it was; after a missing Steam (SteamNotFound, not Fatal) it is left empty, with the
+  // lists loaded, so that ChangeGameDir and the walks can follow.
   TZStartResult Start(const QString& GameDir = QString());
   // Stores Dir as the game folder (normalised as SetDRDir does), then finds its
   // version and installed state.
@@ -96,7 +108,8 @@ class TZSetupSession {
 
   // The game folder and what was found in it (by the last Start or ChangeGameDir).
   const QString& GameDir() const { return FPatcher->DuskreachDir(); }
-  bool GameValid() const { return FGameValid; }
+  bool GameValid() const { return FGameState == TZGameDirState::Valid; }
+  TZGameDirState GameState() const { return FGameState; }
   bool GamePatched() const { return FGamePatched; }
 
   TZDRPatcher& Patcher() { return *FPatcher; }
@@ -109,6 +122,8 @@ class TZSetupSession {
   TZSessionEvents& FEvents;
   std::unique_ptr<TZDRPatcher> FPatcher;
   TZReport FReport;
-  bool FGameValid = false;
+  bool FDefaultWorkingDir = false;
+  QString FProgramDir;
+  TZGameDirState FGameState = TZGameDirState::NoFolder;
   bool FGamePatched = false;
 };

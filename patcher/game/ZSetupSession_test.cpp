@@ -84,20 +84,58 @@ TEST_F(Session, StartRunsTheChecksInTheirOrder) {
   EXPECT_TRUE(W.Sink.Lines.isEmpty());  // the checks write no log line
 }
 
-TEST_F(Session, AGivenGameFolderNeedsNoSteam) {
+// Without Steam the start goes on with no game folder: the player types one, and the
+// walk works on it. A given folder needs no Steam at all.
+TEST_F(Session, AMissingSteamLeavesTheFolderToTheUser) {
   QFile::remove(Root.filePath("home/.steam/registry.vdf"));
   TZWatcher W;
-  auto Failing = Make(W);
-  const TZStartResult NoSteam = Failing->Start();
-  EXPECT_EQ(NoSteam.Error, ZDRPError::SteamNotFound);
-  EXPECT_FALSE(NoSteam.Ok());
-  EXPECT_EQ(Failing->GameDir(), QString());  // left as it was
+  auto NoSteam = Make(W);
+  const TZStartResult Started = NoSteam->Start();
+  EXPECT_EQ(Started.Error, ZDRPError::SteamNotFound);
+  EXPECT_FALSE(Started.Ok());
+  EXPECT_FALSE(Started.Fatal());
+  EXPECT_EQ(NoSteam->GameDir(), QString());
+  EXPECT_EQ(NoSteam->GameState(), TZGameDirState::NoFolder);
   EXPECT_EQ(W.Seen, QStringList{Step(TZCheckStep::LocalFiles)});
+  EXPECT_EQ(NoSteam->Install(), TZOutcome::NotValid);
+  NoSteam->ChangeGameDir(Game());
+  EXPECT_TRUE(NoSteam->GameValid());
+  EXPECT_EQ(NoSteam->Install(), TZOutcome::Success);
+  EXPECT_NE(Snapshot(), Original);
 
   auto Given = Make(W);
   EXPECT_TRUE(Given->Start(Game()).Ok());
   EXPECT_EQ(Given->GameDir(), Game() + QDir::separator());
   EXPECT_TRUE(Given->GameValid());
+  EXPECT_TRUE(Given->GamePatched());
+}
+
+// Started from another folder, the program finds its data beside itself; when neither
+// folder has it, the message names both.
+TEST_F(Session, TheDataBesideTheProgramServesAStartFromElsewhere) {
+  const QString OldCwd = QDir::currentPath();
+  QDir().mkpath(Root.filePath("elsewhere"));
+  ASSERT_TRUE(QDir::setCurrent(Root.filePath("elsewhere")));
+  TZWatcher W;
+  const QString Program = Root.filePath("archive");
+  TZSetupSession Beside(W, W.Sink, W, TZSessionOptions{QString(), DemoGameVersion(), Program});
+  EXPECT_TRUE(Beside.Start().Ok());
+  EXPECT_EQ(Beside.Patcher().WorkingDir(), QDir::toNativeSeparators(Data()) + QDir::separator());
+  EXPECT_TRUE(Beside.GameValid());
+
+  TZSetupSession Nowhere(W, W.Sink, W,
+                         TZSessionOptions{QString(), DemoGameVersion(), Root.filePath("lists")});
+  const TZStartResult Started = Nowhere.Start();
+  ASSERT_EQ(Started.Error, ZDRPError::ListNotFound);
+  const QString Here = QDir::toNativeSeparators(Root.filePath("elsewhere/DRX/"));
+  const QString There = QDir::toNativeSeparators(Root.filePath("lists/DRX/"));
+  EXPECT_EQ(Started.Searched, (QStringList{Here, There}));
+  EXPECT_EQ(RequirementsErrorText(Started.Error, Started.Filename, Started.Searched),
+            QStringLiteral("Impossible de localiser le fichier \"zelt_install\".\n\r"
+                           "Dossiers où il a été cherché :\n\r  ") +
+                Here + QStringLiteral("\n\r  ") + There +
+                QStringLiteral("\n\r\n\rFermeture du programme."));
+  QDir::setCurrent(OldCwd);
 }
 
 TEST_F(Session, AMissingListIsTheAnswerOfStart) {

@@ -4,8 +4,12 @@ namespace {
 
 const char16_t* const KUnknown = u"Inconnue";
 
+// The two reasons of a file in use, the second line of its message.
+const char16_t* const KHeldByAnother = u"Le fichier est utilisé par une autre application";
+const char16_t* const KReadOnly = u"Le fichier est en lecture seule";
+
 const char16_t* const KCannotAccess =
-    u"Impossible d'accèder au fichier \"%s\".\nLe fichier est utilisé par une autre application";
+    u"Impossible d'accéder au fichier \"%s\".\nLe fichier est utilisé par une autre application";
 const char16_t* const KCannotRead = u"Impossible de lire le fichier \"%s\"";
 const char16_t* const KCannotDelete = u"Impossible de supprimer le fichier \"%s\"";
 
@@ -19,14 +23,14 @@ const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
     case ZTPError::CopyDestNotRemovable: return KCannotDelete;
     case ZTPError::CopyRenameFailed: return u"Impossible de renommer le fichier \"%s\"";
     case ZTPError::PatchFileMissing:
-      return u"Impossible de charger le patch \"%s\". \nFichier introuvable";
+      return u"Impossible de charger le patch \"%s\".\nFichier introuvable";
     case ZTPError::PatchTargetMissing:
       return u"Impossible de localiser le fichier à patcher \"%s\".\nFichier introuvable";
     case ZTPError::PatchFileInUse:
-      return u"Impossible d'accèder au patch \"%s\".\nLe fichier est utilisé par une autre "
+      return u"Impossible d'accéder au patch \"%s\".\nLe fichier est utilisé par une autre "
              u"application";
     case ZTPError::PatchTargetInUse:
-      return u"Impossible d'accèder au fichier à patcher \"%s\".\nLe fichier est utilisé par une "
+      return u"Impossible d'accéder au fichier à patcher \"%s\".\nLe fichier est utilisé par une "
              u"autre application";
     case ZTPError::PatchFileUnreadable: return u"Impossible de lire le fichier patch \"%s\"";
     case ZTPError::PatchTargetNotEditable:
@@ -44,14 +48,14 @@ const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
       return u"Impossible de charger le fichier \"%s\".\nFichier introuvable";
     case ZTPError::ListInUse: return KCannotAccess;
     case ZTPError::ListUnreadable: return KCannotRead;
-    case ZTPError::ListHeaderInvalid: return u"L'entête du fichier \"%s\" est invalide";
+    case ZTPError::ListHeaderInvalid: return u"L'en-tête du fichier \"%s\" est invalide";
     case ZTPError::ListEntryInvalid:
       return u"Impossible de charger les informations du fichier à l'offset %d, format invalide";
     case ZTPError::PatchHeaderInvalid: return u"Le format du patch \"%s\" est invalide";
     case ZTPError::PatchLineNumberInvalid:
       return u"Format invalide à la ligne %d dans le fichier patch \"%s\"";
     case ZTPError::PatchTextBeforeLineNumber:
-      return u"Le numéro de ligne n'a pas été trouvé précédemment, la ligne %d à été ignorée";
+      return u"Le numéro de ligne n'a pas été trouvé précédemment, la ligne %d a été ignorée";
     default: return KUnknown;  // also 5000 to 5006, which have no message
   }
 }
@@ -61,13 +65,13 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
     case ZDRPError::ListNotFound:
       return u"Impossible de localiser le fichier \"%s\".\n\r\n\rFermeture du programme.";
     case ZDRPError::ListDamaged:
-      return u"Le fichier \"%s\"\n\rest corrompu.\n\rVeuillez retélécharger l'archive présent sur "
+      return u"Le fichier \"%s\"\n\rest corrompu.\n\rVeuillez retélécharger l'archive présente sur "
              u"notre site internet puis relancez le patcheur.\n\r\n\rFermeture du programme.";
     case ZDRPError::SteamNotFound:
-      return u"Impossible de lire les informations relatives à votre installation Steam : \n\r"
-             u"Steam n'est pas installé ou les clés registre ne sont pas accessibles.\n\r\n\r"
+      return u"Impossible de lire les informations relatives à votre installation Steam :\n\r"
+             u"Steam n'est pas installé ou les clés de registre ne sont pas accessibles.\n\r\n\r"
              u"Si Steam est bien installé sur votre ordinateur, utilisez la méthode\n\r"
-             u"d'installation manuelle décrite dans le fichier \"lisez-moi.txt\"\n\r\n\r"
+             u"d'installation manuelle décrite dans le fichier \"lisez-moi.txt\".\n\r\n\r"
              u"Fermeture du programme.";
     default: return KUnknown;
   }
@@ -75,8 +79,11 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
 
 }  // namespace
 
-QString TextPatcherErrorMessage(TZTextPatcherError Code) {
-  return QString::fromUtf16(TextPatcherTemplate(Code));
+QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use) {
+  QString Template = QString::fromUtf16(TextPatcherTemplate(Code));
+  if (Use == TZFileUse::ReadOnly)
+    Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(KReadOnly));
+  return Template;
 }
 
 QString DRPatcherErrorMessage(TZDRPatcherError Code) {
@@ -87,9 +94,20 @@ QString CorruptedDataMessage() {
   return QStringLiteral(
       "Les fichiers locaux sont corrompus et/ou ont été modifiés et ne peuvent donc pas\n\r"
       "être utilisés pour des raisons de sécurité.\n\r"
-      "Veuillez retélécharger l'archive présent sur notre site internet puis relancez le "
+      "Veuillez retélécharger l'archive présente sur notre site internet puis relancez le "
       "patcheur.\n\r\n\rFermeture du programme.");
 }
+
+QString SteamMissingMessage() {
+  return QStringLiteral(
+      "Impossible de lire les informations relatives à votre installation Steam : le dossier "
+      "de Duskreach n'a pas été trouvé.\n\r\n\r"
+      "Vous pouvez l'indiquer vous-même : cliquez sur le chemin affiché dans la fenêtre "
+      "principale, saisissez le dossier du jeu (le dossier DRX du dossier sourcemods de "
+      "Steam), puis appuyez sur Entrée.");
+}
+
+QString SearchedFoldersHeading() { return QStringLiteral("Dossiers où il a été cherché :"); }
 
 QString RunErrorsMessage(bool Install) {
   return Install ? QStringLiteral(

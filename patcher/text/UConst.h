@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "util/ZIOUtils.h"
+
 using TZTextPatcherError = quint16;
 using TZDRPatcherError = quint16;
 
@@ -70,13 +72,20 @@ enum : TZDRPatcherError {
 };
 }  // namespace ZDRPError
 
-QString TextPatcherErrorMessage(TZTextPatcherError Code);
+// The template of Code. For a file in use (1001, 2002, 2003, 3001, 4001), Use says which
+// of the two it is: read-only, or held by another program.
+QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use = TZFileUse::Held);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
 
 // The messages of the end of a run (lines break with "\n\r"). The critical outcome of a
 // failed source check before an installation or a removal: the program's own files
 // are missing or altered.
 QString CorruptedDataMessage();
+// Steam's folder for source modifications is unknown at start: the game folder can be
+// typed in the main window.
+QString SteamMissingMessage();
+// Before the folders where a missing list was looked for (RequirementsErrorText).
+QString SearchedFoldersHeading();
 // An installation (Install true) or a removal that logged errors.
 QString RunErrorsMessage(bool Install);
 // A clean installation or removal, naming the project's web page.

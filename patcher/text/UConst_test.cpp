@@ -15,10 +15,10 @@ TEST(Messages, SharedAndUnknownTexts) {
 
 TEST(Messages, TextsAsTheUserReadsThem) {
   EXPECT_EQ(TextPatcherErrorMessage(1001),
-            QStringLiteral("Impossible d'accèder au fichier \"%s\".\nLe fichier est utilisé par "
+            QStringLiteral("Impossible d'accéder au fichier \"%s\".\nLe fichier est utilisé par "
                            "une autre application"));
   EXPECT_EQ(TextPatcherErrorMessage(2000),
-            QStringLiteral("Impossible de charger le patch \"%s\". \nFichier introuvable"));
+            QStringLiteral("Impossible de charger le patch \"%s\".\nFichier introuvable"));
   EXPECT_EQ(TextPatcherErrorMessage(6001),
             QStringLiteral("Format invalide à la ligne %d dans le fichier patch \"%s\""));
   // The game patcher's table breaks lines with a line feed then a carriage return,
@@ -26,5 +26,5 @@ TEST(Messages, TextsAsTheUserReadsThem) {
   EXPECT_EQ(DRPatcherErrorMessage(1000),
             QStringLiteral("Impossible de localiser le fichier \"%s\".\n\r\n\rFermeture du programme."));
   EXPECT_NE(DRPatcherErrorMessage(1000), TextPatcherErrorMessage(1000));
-  EXPECT_TRUE(DRPatcherErrorMessage(1002).endsWith(QStringLiteral("\"lisez-moi.txt\"\n\r\n\rFermeture du programme.")));
+  EXPECT_TRUE(DRPatcherErrorMessage(1002).endsWith(QStringLiteral("\"lisez-moi.txt\".\n\r\n\rFermeture du programme.")));
 }

@@ -103,7 +103,7 @@ void ExpectErrorLines(const TZOutcome& Out, const char16_t* Heading, const QStri
                       const std::string& Call) {
   ASSERT_EQ(Out.Errors.size(), 2) << Call;
   if (Out.Threw) {
-    EXPECT_EQ(Out.Errors[0], QStringLiteral("Une erreur inattendue à été levée :")) << Call;
+    EXPECT_EQ(Out.Errors[0], QStringLiteral("Une erreur inattendue a été levée :")) << Call;
     EXPECT_EQ(Out.Errors[1], Out.Exception) << Call;
     EXPECT_TRUE(Out.Exception.startsWith(QStringLiteral("Erreur d'entrée/sortie"))) << Call;
     return;
@@ -162,7 +162,7 @@ void JudgeCopy(const QString& Dir, const TZOutcome& Out, const std::string& Call
   }
   const QString Source = In(Dir, "data/materials/logo.vtf");
   const QString File = Out.Code <= 1002 ? Source : Out.Code <= 1004 ? QString() : Dest;
-  ExpectErrorLines(Out, u"Une erreur à été levée durant la copie :", File, Call);
+  ExpectErrorLines(Out, u"Une erreur a été levée durant la copie :", File, Call);
 }
 
 TEST(Faults, CopyOverAnExistingDestination) {
@@ -214,7 +214,7 @@ TEST(Faults, Delete) {
          EXPECT_EQ(ReadFileBytes(File), KOld) << Call;
          EXPECT_EQ(FilesBelow(In(Dir, "game")), QStringList{QStringLiteral("materials/logo.vtf")})
              << Call;
-         ExpectErrorLines(Out, u"Une erreur à été levée durant la suppression :", File, Call);
+         ExpectErrorLines(Out, u"Une erreur a été levée durant la suppression :", File, Call);
        }});
 }
 
@@ -255,7 +255,7 @@ TEST(Faults, PatchWriteBack) {
                   const QString File = Out.Code == 2001 || Out.Code == 2003 || Out.Code == 2005
                                            ? Target
                                            : In(Dir, "data/lang.patch");
-                  ExpectErrorLines(Out, u"Une erreur à été levée durant la modification :", File,
+                  ExpectErrorLines(Out, u"Une erreur a été levée durant la modification :", File,
                                    Call);
                 }});
 }

@@ -146,7 +146,7 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
     Report(FEventCopyFileError, Code, File, qint64(-1));
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
-  if (IsFileInUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
   if (!CanCreateFile(Temp)) return Fail(ZTPError::CopyTempNotCreated, Temp);
@@ -182,13 +182,18 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
   // From here on the complete copy is kept, under whichever name it ends with. The
   // rename replaces the destination in one step, so it is never missing.
   Guard.Path.clear();
-  if (Fs.FileExists(DestFile) && IsFileInUse(DestFile))
+  if (Fs.FileExists(DestFile) && InUse(DestFile))
     return Fail(ZTPError::CopyDestNotRemovable, DestFile);
   if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error))
     return Fail(ZTPError::CopyRenameFailed, DestFile);
   SyncFolderAfterRename(FolderOf(DestFile));  // durability of the new name: best effort
   Fire(FEventCopyFileComplete, Total, Total);
   FThreadRunning = false;
+}
+
+bool TZTextPatcher::InUse(const QString& File) {
+  FLastUse = FileUse(File);
+  return FLastUse != TZFileUse::Free;
 }
 
 QString TZTextPatcher::RandomFileName(const QString& Path) const {
@@ -208,8 +213,7 @@ void TZTextPatcher::DeleteBody(const QString& FilePath) {
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FilePath))
     return Report(FEventDeleteFileError, ZTPError::DeleteFileMissing, FilePath);
-  if (IsFileInUse(FilePath))
-    return Report(FEventDeleteFileError, ZTPError::DeleteFileInUse, FilePath);
+  if (InUse(FilePath)) return Report(FEventDeleteFileError, ZTPError::DeleteFileInUse, FilePath);
   Fire(FEventDeleteFileStart, FilePath);
   if (!Fs.Remove(FilePath, nullptr))
     return Report(FEventDeleteFileError, ZTPError::DeleteFailed, FilePath);
@@ -227,7 +231,7 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FilePath)) return Fail(ZTPError::ListMissing, -1);
-  if (IsFileInUse(FilePath)) return Fail(ZTPError::ListInUse, -1);
+  if (InUse(FilePath)) return Fail(ZTPError::ListInUse, -1);
   if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(ZTPError::ListUnreadable, -1);
 
   std::unique_ptr<TZFileHandle> File = Fs.Open(FilePath, TZAccess::Read, TZShare::None, nullptr);
@@ -270,7 +274,7 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::IniMissing, QString());
-  if (IsFileInUse(SourceFile)) return Fail(ZTPError::IniInUse, QString());
+  if (InUse(SourceFile)) return Fail(ZTPError::IniInUse, QString());
   if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(ZTPError::IniUnreadable, QString());
 
   Fire(FEventConvertListReadStart, SourceFile);
@@ -347,8 +351,8 @@ void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPat
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(PatchFile)) return Fail(ZTPError::PatchFileMissing, PatchFile);
   if (!Fs.FileExists(FileToPatch)) return Fail(ZTPError::PatchTargetMissing, FileToPatch);
-  if (IsFileInUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
-  if (IsFileInUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
+  if (InUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
+  if (InUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
   if (!CanOpenFile(PatchFile, KOpenReadExclusive))
     return Fail(ZTPError::PatchFileUnreadable, PatchFile);
   if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))

@@ -12,40 +12,42 @@
 // thread at a time.
 #pragma once
 
+#include <functional>
+
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
-
-#include <functional>
+#include "util/ZIOUtils.h"
 
 class TZTextPatcher;
 
 using TZTPCopyFileStartEvent =
     std::function<void(TZTextPatcher* Sender, const QString& SourceFile, const QString& DestFile)>;
-using TZTPCopyFileErrorEvent = std::function<void(
-    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint64 Offset)>;
+using TZTPCopyFileErrorEvent = std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error,
+                                                  const QString& Filename, qint64 Offset)>;
 using TZTPCopyFileProgressEvent =
     std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
 using TZTPCopyFileCompleteEvent =
     std::function<void(TZTextPatcher* Sender, qint32 KBytesWritten, qint32 KBytesTotal)>;
 
-using TZTPPatchFileStartEvent =
-    std::function<void(TZTextPatcher* Sender, const QString& PatchFile, const QString& FileToPatch)>;
-using TZTPPatchFileErrorEvent = std::function<void(
-    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint32 LineNumber)>;
+using TZTPPatchFileStartEvent = std::function<void(TZTextPatcher* Sender, const QString& PatchFile,
+                                                   const QString& FileToPatch)>;
+using TZTPPatchFileErrorEvent = std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error,
+                                                   const QString& Filename, qint32 LineNumber)>;
 using TZTPPatchFileProgressEvent =
     std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
 using TZTPPatchFileCompleteEvent =
     std::function<void(TZTextPatcher* Sender, qint32 LinesPatched, qint32 LinesTotal)>;
 
-using TZTPDeleteFileStartEvent = std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
+using TZTPDeleteFileStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
 using TZTPDeleteFileErrorEvent =
     std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename)>;
 using TZTPDeleteFileCompleteEvent =
     std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
 
 using TZTPLoadFileStartEvent = std::function<void(TZTextPatcher* Sender, const QString& Filename)>;
-using TZTPLoadFileErrorEvent = std::function<void(
-    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint64 Offset)>;
+using TZTPLoadFileErrorEvent = std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error,
+                                                  const QString& Filename, qint64 Offset)>;
 using TZTPLoadFileProgressEvent =
     std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
 using TZTPLoadFileCompleteEvent =
@@ -68,9 +70,10 @@ using TZTPConvertListWriteProgressEvent =
 using TZTPConvertListWriteCompleteEvent = std::function<void(
     TZTextPatcher* Sender, const QString& Filename, qint32 HeaderWritten, qint32 HeaderCount)>;
 
-using TZTPReadPatchStartEvent = std::function<void(TZTextPatcher* Sender, const QString& PatchFile)>;
-using TZTPReadPatchErrorEvent = std::function<void(
-    TZTextPatcher* Sender, TZTextPatcherError Error, const QString& Filename, qint32 LineNumber)>;
+using TZTPReadPatchStartEvent =
+    std::function<void(TZTextPatcher* Sender, const QString& PatchFile)>;
+using TZTPReadPatchErrorEvent = std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error,
+                                                   const QString& Filename, qint32 LineNumber)>;
 using TZTPReadPatchProgressEvent =
     std::function<void(TZTextPatcher* Sender, qint32 Current, qint32 Total)>;
 using TZTPReadPatchCompleteEvent =
@@ -78,12 +81,12 @@ using TZTPReadPatchCompleteEvent =
 
 // Declares the backing field FEventName and the accessor OnName(), through which a
 // subscriber assigns its handler: Patcher.OnCopyFileStart() = [](...) {...};
-#define ZTP_EVENT(Name)                                           \
- public:                                                          \
-  TZTP##Name##Event& On##Name() { return FEvent##Name; }          \
+#define ZTP_EVENT(Name)                                              \
+ public:                                                             \
+  TZTP##Name##Event& On##Name() { return FEvent##Name; }             \
   const TZTP##Name##Event& On##Name() const { return FEvent##Name; } \
-                                                                  \
- private:                                                         \
+                                                                     \
+ private:                                                            \
   TZTP##Name##Event FEvent##Name;
 
 class TZTextPatcher {
@@ -134,6 +137,10 @@ class TZTextPatcher {
   static bool IsCriticalError(TZTextPatcherError Code);
   // Read-and-clear: returns the most recent error code (0 when none) and resets it.
   TZTextPatcherError LastError();
+  // Why the file of the latest in-use failure (1001, 2002, 2003, 3001, 4001, 5001)
+  // could not be opened: read-only, or held by another program. Read it in that
+  // failure's error event.
+  TZFileUse LastFileUse() const { return FLastUse; }
 
   // Thread control. Nothing in the program switches the threaded mode on, so these
   // find no worker: they return at once and change nothing.
@@ -166,6 +173,8 @@ class TZTextPatcher {
   // OnReadPatch... events. Leaves FThreadRunning alone.
   void ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines);
   QString RandomFileName(const QString& Path) const;
+  // IsFileInUse, keeping the reason for LastFileUse().
+  bool InUse(const QString& File);
   static QString ScrambleStr(const QString& S);
   static QString UnscrambleStr(const QString& S);
   static bool IsValidMainHeader(const TZTPMainHeader& Header);
@@ -189,6 +198,7 @@ class TZTextPatcher {
   TZTPFileHeaderArr FFileHeaders;
   quint16 FBufferSize = 512;
   TZTextPatcherError FLastError = 0;
+  TZFileUse FLastUse = TZFileUse::Free;
   bool FThreaded = false;
   quint32 FThreadId = 0;
   quintptr FThreadHandle = 0;

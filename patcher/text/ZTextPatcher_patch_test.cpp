@@ -245,6 +245,8 @@ struct TZCheckCase {
   // Brings the fixture into the state the check must catch; may return a descriptor
   // to hold open during the run (-1 for none).
   int (*Setup)(PatchFixture& F, TZFaultFileSystem& Faults);
+  // Why the file is in use, for the in-use codes.
+  TZFileUse Use = TZFileUse::Free;
 };
 
 int HoldOpen(const QString& Path) { return ::open(QFile::encodeName(Path).constData(), O_RDONLY); }
@@ -267,15 +269,16 @@ const TZCheckCase KCheckCases[] = {
        return -1;
      }},
     {"PatchHeldByAnother", 2002, true,
-     [](PatchFixture& F, TZFaultFileSystem&) { return HoldOpen(F.PatchPath()); }},
+     [](PatchFixture& F, TZFaultFileSystem&) { return HoldOpen(F.PatchPath()); }, TZFileUse::Held},
     {"TargetHeldByAnother", 2003, false,
-     [](PatchFixture& F, TZFaultFileSystem&) { return HoldOpen(F.TargetPath()); }},
-    // The read-only attribute counts as in use, for root too.
+     [](PatchFixture& F, TZFaultFileSystem&) { return HoldOpen(F.TargetPath()); }, TZFileUse::Held},
+    // The read-only attribute counts as in use, for root too; the reason is kept.
     {"TargetReadOnly", 2003, false,
      [](PatchFixture& F, TZFaultFileSystem&) {
        QFile::setPermissions(F.TargetPath(), QFile::ReadOwner | QFile::ReadGroup);
        return -1;
-     }},
+     },
+     TZFileUse::ReadOnly},
     // The in-use probe passes, the exclusive opening that follows fails.
     {"PatchCannotBeOpened", 2004, true,
      [](PatchFixture& F, TZFaultFileSystem& Faults) {
@@ -309,6 +312,7 @@ TEST_P(PatchCheckTest, EndsWithTheCodeBeforeReading) {
   EXPECT_EQ(F.Events.Lines(),
             QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
   EXPECT_EQ(F.Patcher.LastError(), Case.Code);
+  if (Case.Use != TZFileUse::Free) EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
   EXPECT_FALSE(F.Patcher.ThreadRunning());
   if (QFile::exists(F.TargetPath())) {
     EXPECT_EQ(F.Target(), Target);

@@ -4,13 +4,20 @@
 file(REMOVE_RECURSE "${WORK}")
 set(ARCHIVE "${WORK}/archive")
 
-# run(<expected exit> <stdout var> <stderr var> args...)
+# run(<expected exit> <stdout var> <stderr var> args...). The commands that check the
+# game version check for the demo's (its manifest), whatever the build compiled in.
 function(run expected out err)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${ARGN}
+  set(args ${ARGN})
+  list(GET args 0 command)
+  list(FIND args --manifest given)
+  if(command MATCHES "^(status|install|uninstall)$" AND given EQUAL -1)
+    list(INSERT args 1 --manifest "${ARCHIVE}/DRX/game-version.sha1")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${args}
                   WORKING_DIRECTORY "${ARCHIVE}" RESULT_VARIABLE code
                   OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT code EQUAL expected)
-    message(FATAL_ERROR "zelt-pack ${ARGN}: exit ${code}, expected ${expected}\n${stdout}\n${stderr}")
+    message(FATAL_ERROR "zelt-pack ${args}: exit ${code}, expected ${expected}\n${stdout}\n${stderr}")
   endif()
   set(${out} "${stdout}" PARENT_SCOPE)
   set(${err} "${stderr}" PARENT_SCOPE)
@@ -96,6 +103,8 @@ file(REMOVE "${WORK}/home/.steam/registry.vdf")
 run(1 out err status)
 expect_in("${err}" "Impossible de lire les informations relatives à votre installation Steam")
 run(0 out err status --game "${WORK}/sourcemods/DRX" --data "${ARCHIVE}/DRX")
+run(1 out err status --manifest "${WORK}/missing.sha1")
+expect_in("${err}" "missing.sha1 » est illisible")
 run(2 out err status --bogus)
 run(2 out err install --game)
 run(2 out err hash)
