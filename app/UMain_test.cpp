@@ -21,6 +21,7 @@
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "platform/ZFaultFileSystem.h"
+#include "platform/ZTestSteam.h"
 #include "testsupport/ZTestUtil.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
@@ -71,16 +72,15 @@ class MainWindow : public ::testing::Test {
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
     OldCwd = QDir::currentPath();
-    OldHome = qgetenv("HOME");
     QDir::setCurrent(Tmp.path() + QStringLiteral("/archive"));
-    qputenv("HOME", (Tmp.path() + QStringLiteral("/home")).toLocal8Bit());
+    Steam = std::make_unique<TZTestSteam>(Tmp.path());
     Original = Snapshot(Game());
   }
 
   void TearDown() override {
     DestroyWindows();
     QDir::setCurrent(OldCwd);
-    qputenv("HOME", OldHome);
+    Steam.reset();
   }
 
   // The program entry's steps, with the end of the program recorded instead.
@@ -109,7 +109,7 @@ class MainWindow : public ::testing::Test {
 
   QTemporaryDir Tmp;
   QString OldCwd;
-  QByteArray OldHome;
+  std::unique_ptr<TZTestSteam> Steam;
   TZSnapshot Original;
   TZTestAnswers* Dialogs = nullptr;
   int Ended = 0;

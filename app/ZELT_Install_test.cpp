@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "patcher/text/UConst.h"
+#include "platform/ZTestSteam.h"
 #include "report/ZReport.h"
 #include "testsupport/ZTestUtil.h"
 
@@ -47,6 +48,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     // The demo needs the whole engine (list conversion included).
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
+    Steam = std::make_unique<TZTestSteam>(Tmp.path());
     const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
     switch (Setup) {
       case TZSetup::Fresh: break;
@@ -54,7 +56,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
       case TZSetup::DamagedUninstallList:
         WriteFileBytes(Data + QStringLiteral("zelt_uninstall"), QByteArray(700, 'x'));
         break;
-      case TZSetup::NoSteam: QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively(); break;
+      case TZSetup::NoSteam: Steam->RemoveSteam(); break;
       case TZSetup::CorruptSource:
         for (const QString& F : FilesBelow(Data))
           if (!F.startsWith(u"zelt_")) WriteFileBytes(Data + F, "altered");
@@ -69,7 +71,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
   TZRun Launch(const QString& Answers) {
     QProcess Program;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("HOME"), Tmp.path() + QStringLiteral("/home"));
+    Steam->ApplyTo(Env);
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
     Program.setProcessEnvironment(Env);
@@ -91,6 +93,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
   }
 
   QTemporaryDir Tmp;
+  std::unique_ptr<TZTestSteam> Steam;
 };
 
 // A dialog's line as the program's hook writes it: line breaks as "\n".

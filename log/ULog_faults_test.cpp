@@ -9,7 +9,6 @@
 
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <cstdio>
 
 #include "log/ULog.h"
@@ -47,7 +46,7 @@ TEST(FormLogFaults, EveryFailingCallOfASaveLeavesTheOldFileAndSaysSo) {
   for (std::size_t I = 0; I < Calls.size(); ++I) {
     int Skip = 0;
     for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    for (const int Code : {ENOSPC, EIO, EACCES}) {
+    for (const int Code : {KOsDiskFull, KOsIoError, KOsAccessDenied}) {
       const std::string Call = std::string(FileOpName(Calls[I].Op)) + " #" + std::to_string(I) +
                                ", code " + std::to_string(Code);
       WriteFileBytes(Target, Old);

@@ -1,7 +1,19 @@
-// French descriptions of operating-system error codes (errno on POSIX,
-// GetLastError() on Windows). One implementation per platform.
+// Operating-system error codes (errno on POSIX, GetLastError() on Windows) and their
+// French descriptions. One implementation per platform.
 #pragma once
 
 #include <QString>
 
 QString OsErrorDescription(int Code);
+
+// The platform's codes for the failures that the program states itself (a refused
+// read-only file, a name already taken) and that the test file systems report, so
+// that their messages read as the platform's own.
+extern const int KOsNotFound;        // ENOENT, ERROR_FILE_NOT_FOUND
+extern const int KOsAccessDenied;    // EACCES, ERROR_ACCESS_DENIED
+extern const int KOsFileExists;      // EEXIST, ERROR_FILE_EXISTS
+extern const int KOsDiskFull;        // ENOSPC, ERROR_DISK_FULL
+extern const int KOsSharing;         // EBUSY, ERROR_SHARING_VIOLATION
+extern const int KOsIoError;         // EIO, ERROR_IO_DEVICE
+extern const int KOsIsFolder;        // EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED
+extern const int KOsBadHandle;       // EBADF, ERROR_INVALID_HANDLE

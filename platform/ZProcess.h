@@ -4,3 +4,8 @@
 #pragma once
 
 [[noreturn]] void EndOwnProcessNow(int ExitCode);
+
+// Makes standard output and standard error pass bytes as they are: Windows' text
+// mode turns each line feed into CR LF, so a CR LF written would come out CR CR LF.
+// Nothing to do on POSIX. Call before anything is written.
+void UseBinaryStdStreams();

@@ -3,3 +3,5 @@
 #include "platform/ZProcess.h"
 
 void EndOwnProcessNow(int ExitCode) { std::_Exit(ExitCode); }
+
+void UseBinaryStdStreams() {}

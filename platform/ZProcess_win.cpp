@@ -1,12 +1,20 @@
-#include "platform/ZProcess.h"
-
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "platform/ZProcess.h"
+
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
 
 void EndOwnProcessNow(int ExitCode) {
   TerminateProcess(GetCurrentProcess(), UINT(ExitCode));
   std::_Exit(ExitCode);  // not reached: TerminateProcess on the own process does not return
+}
+
+void UseBinaryStdStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }

@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+#include "platform/ZOsErrorText.h"
+
 namespace {
 
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
@@ -33,7 +35,7 @@ bool TZAtomicFile::Open(TZOsError* Error) {
     FTempPath.clear();
     return false;
   }
-  if (Error) *Error = TZOsError{QStringLiteral("create"), FTarget, 17, false};
+  if (Error) *Error = TZOsError{QStringLiteral("create"), FTarget, KOsFileExists, false};
   FTempPath.clear();
   return false;
 }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
 
 #include "platform/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
@@ -49,7 +48,7 @@ TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
     TZFaultFileSystem Faults;
     int Skip = 0;
     for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    Faults.Inject({Calls[I].Op, QString(), Skip, 1, ENOSPC, false, true});
+    Faults.Inject({Calls[I].Op, QString(), Skip, 1, KOsDiskFull, false, true});
     TZScopedFileSystem Scope(Faults);
     EXPECT_THROW(WriteFileAtomically(Target, "new"), EZFileError) << FileOpName(Calls[I].Op);
     EXPECT_EQ(ReadFileBytes(Target), "old") << FileOpName(Calls[I].Op);

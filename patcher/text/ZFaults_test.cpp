@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -69,7 +68,7 @@ TZOutcome Run(const std::function<void(TZTextPatcher&)>& Op) {
 
 // Disk full, input/output error, permission refused; an open also fails once as
 // "in use" (a sharing violation, another program holding the file).
-constexpr int KCodes[] = {ENOSPC, EIO, EACCES, EBUSY};
+constexpr int KCodes[] = {KOsDiskFull, KOsIoError, KOsAccessDenied, KOsSharing};
 
 // One scenario: how to lay out its files, the operation, and the judge of each run.
 struct TZScenario {
@@ -99,7 +98,7 @@ void FailEachCall(const TZScenario& S) {
     int Skip = 0;
     for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
     for (const int Code : KCodes) {
-      const bool Sharing = Code == EBUSY;
+      const bool Sharing = Code == KOsSharing;
       if (Sharing && Calls[I].Op != TZFileOp::Open) continue;
       QTemporaryDir Dir;
       S.Prepare(Dir.path());

@@ -391,7 +391,7 @@ TEST_P(PatchFailureTest, ThrowsAndLeavesTheTargetAsItWas) {
   Fault.Op = Case.Op;
   Fault.PathPart = QString::fromLatin1(Case.PathPart);
   Fault.Partial = Case.Partial;
-  Fault.Code = 28;  // no space left
+  Fault.Code = KOsDiskFull;
   Faults.Inject(Fault);
   {
     TZScopedFileSystem Scope(Faults);

@@ -6,7 +6,7 @@ set(ARCHIVE "${WORK}/archive")
 
 # run(<expected exit> <stdout var> <stderr var> args...)
 function(run expected out err)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${ARGN}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" ${ZELT_RUN} "${ZELT_PACK}" ${ARGN}
                   WORKING_DIRECTORY "${ARCHIVE}" RESULT_VARIABLE code
                   OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT code EQUAL expected)
@@ -35,7 +35,7 @@ function(game_state var)
   set(${var} "${state}" PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND "${ZELT_PACK}" demo "${WORK}" RESULT_VARIABLE code)
+execute_process(COMMAND ${ZELT_RUN} "${ZELT_PACK}" demo "${WORK}" RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "zelt-pack demo failed: ${code}")
 endif()
