@@ -1,4 +1,5 @@
 #include "platform/ZMemoryFileSystem.h"
+#include "platform/ZOsErrorText.h"
 
 #include <gtest/gtest.h>
 

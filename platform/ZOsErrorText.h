@@ -15,5 +15,5 @@ extern const int KOsFileExists;      // EEXIST, ERROR_FILE_EXISTS
 extern const int KOsDiskFull;        // ENOSPC, ERROR_DISK_FULL
 extern const int KOsSharing;         // EBUSY, ERROR_SHARING_VIOLATION
 extern const int KOsIoError;         // EIO, ERROR_IO_DEVICE
-extern const int KOsIsFolder;        // EISDIR, ERROR_DIRECTORY_NOT_SUPPORTED
+extern const int KOsIsFolder;        // EISDIR, ERROR_ACCESS_DENIED
 extern const int KOsBadHandle;       // EBADF, ERROR_INVALID_HANDLE

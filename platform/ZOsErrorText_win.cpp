@@ -10,7 +10,7 @@ const int KOsFileExists = ERROR_FILE_EXISTS;
 const int KOsDiskFull = ERROR_DISK_FULL;
 const int KOsSharing = ERROR_SHARING_VIOLATION;
 const int KOsIoError = ERROR_IO_DEVICE;
-const int KOsIsFolder = ERROR_DIRECTORY_NOT_SUPPORTED;
+const int KOsIsFolder = ERROR_ACCESS_DENIED;  // what CreateFileW says of a folder
 const int KOsBadHandle = ERROR_INVALID_HANDLE;
 
 namespace {
@@ -44,7 +44,6 @@ QString OsErrorDescription(int Code) {
     case ERROR_WRITE_PROTECT: return QStringLiteral("support protégé en écriture");
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return QStringLiteral("le fichier existe déjà");
-    case ERROR_DIRECTORY_NOT_SUPPORTED: return QStringLiteral("c'est un dossier");
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: return QStringLiteral("le fichier est utilisé par une autre application");
     case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("nom de fichier trop long");

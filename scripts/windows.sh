@@ -171,29 +171,46 @@ step_build() {
   say "projet construit en $((SECONDS - t0)) s : $build"
 }
 
+# A folder of this machine as Wine names it: drive Z: is the root.
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
 # Folders that Wine searches for DLLs: Qt's, and the MinGW runtime's (libstdc++, libgcc,
 # winpthread).
 wine_path() {
-  local gccdir
-  gccdir=$(dirname "$($mingw-g++-posix -print-file-name=libstdc++-6.dll)")
-  local winpthread
+  local gcc winpthread
+  gcc=$(dirname "$($mingw-g++-posix -print-file-name=libstdc++-6.dll)")
   winpthread=$(dirname "$($mingw-g++-posix -print-file-name=libwinpthread-1.dll)")
-  echo "$prefix/bin;$gccdir;$winpthread"
+  echo "$(winpath "$prefix/bin");$(winpath "$(realpath "$gcc")");$(winpath "$(realpath "$winpthread")")"
 }
 
 step_test() {
   need_deps
   [ -f "$build/CTestTestfile.cmake" ] || { say "rien à tester : lancez d'abord scripts/windows.sh build"; exit 1; }
   local t0=$SECONDS
-  local wineprefix=$cache/wine-prefix
-  mkdir -p "$wineprefix"
   # The whole run in a user namespace as an ordinary user id: files keep their owner,
   # but root's power to write any file is gone.
-  unshare --user --map-user=$wine_uid --map-group=$wine_uid env \
-    WINEPREFIX="$wineprefix" WINEPATH="$(wine_path)" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$prefix/plugins" \
-    bash "$root/scripts/windows-ctest.sh" "$build" "$jobs"
+  local as_user=()
+  [ "$(id -u)" -eq 0 ] && as_user=(unshare --user --map-user=$wine_uid --map-group=$wine_uid)
+  "${as_user[@]}" env WINEPREFIX="$cache/wine-prefix" WINEPATH="$(wine_path)" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY= WAYLAND_DISPLAY= \
+    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$prefix/plugins")" \
+    bash "$root/scripts/windows.sh" _ctest
   say "tests passés sous Wine en $((SECONDS - t0)) s"
+}
+
+# Inside the user namespace: one Wine server for the whole run, a prefix made on first use.
+step__ctest() {
+  [ "$(id -u)" -ne 0 ] || { say "les tests sous Wine ne tournent pas en root"; exit 1; }
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "préfixe Wine neuf : $WINEPREFIX"
+    wineboot --init >/dev/null 2>&1 || true
+  fi
+  wineserver -p
+  local rc=0
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || rc=$?
+  wineserver -k || true
+  return $rc
 }
 
 step_env() {
@@ -206,7 +223,7 @@ steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(deps build test)
 for s in "${steps[@]}"; do
   case "$s" in
-    deps | build | test | env) "step_$s" ;;
+    deps | build | test | env | _ctest) "step_$s" ;;
     *) echo "usage: scripts/windows.sh [deps] [build] [test] [env]" >&2; exit 2 ;;
   esac
 done

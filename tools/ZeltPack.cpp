@@ -1,6 +1,7 @@
 #include "tools/ZeltPack.h"
 
 #include "platform/ZFileSystem.h"
+#include "platform/ZProcess.h"
 
 #include <QCoreApplication>
 

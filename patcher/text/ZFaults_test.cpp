@@ -68,7 +68,7 @@ TZOutcome Run(const std::function<void(TZTextPatcher&)>& Op) {
 
 // Disk full, input/output error, permission refused; an open also fails once as
 // "in use" (a sharing violation, another program holding the file).
-constexpr int KCodes[] = {KOsDiskFull, KOsIoError, KOsAccessDenied, KOsSharing};
+const int KCodes[] = {KOsDiskFull, KOsIoError, KOsAccessDenied, KOsSharing};
 
 // One scenario: how to lay out its files, the operation, and the judge of each run.
 struct TZScenario {
