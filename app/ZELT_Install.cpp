@@ -7,8 +7,11 @@
 #include "app/ZSettings.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
+#include "platform/ZProcess.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   QApplication App(argc, argv);
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
@@ -29,3 +32,8 @@ int main(int argc, char** argv) {
   const int Code = App.exec();
   return Code;
 }
+
+}  // namespace
+
+// The application is gone once Run returns; what is left is ending the process.
+int main(int argc, char** argv) { EndProcess(Run(argc, argv)); }

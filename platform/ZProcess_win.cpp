@@ -14,6 +14,11 @@ void EndOwnProcessNow(int ExitCode) {
   std::_Exit(ExitCode);  // not reached: TerminateProcess on the own process does not return
 }
 
+void EndProcess(int ExitCode) {
+  std::fflush(nullptr);
+  EndOwnProcessNow(ExitCode);
+}
+
 void UseBinaryStdStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);

@@ -206,7 +206,11 @@ step__ctest() {
     say "préfixe Wine neuf : $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
   fi
+  # Wine's own background programs (services, explorer) start with the first program
+  # and keep its output open: start them here, away from CTest's pipes, or CTest would
+  # wait for them at the end of every test.
   wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
   local rc=0
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || rc=$?
   wineserver -k || true
