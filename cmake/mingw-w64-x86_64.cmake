@@ -35,4 +35,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # build machine's root as drive Z:, which the tests need to name files the host made.
 if(ZELT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZELT_WINE})
+  set(ZELT_WINE_DRIVE Z:)
 endif()

@@ -132,8 +132,10 @@ TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {
 TEST(FileErrorText, NamesCallPathAndCauseInFrench) {
   const EZFileError Error(TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), KOsDiskFull});
   EXPECT_EQ(Error.Message(),
-            QStringLiteral("Erreur d'entrée/sortie : write « /g/a.txt » : espace disque "
-                           "insuffisant (%1)").arg(KOsDiskFull));
+            QStringLiteral("Erreur d'entrée/sortie : write « %1 » : espace disque "
+                           "insuffisant (%2)")
+                .arg(QDir::toNativeSeparators(QStringLiteral("/g/a.txt")))
+                .arg(KOsDiskFull));
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 
 QString OsErrorDescription(int Code);
 
+#ifdef _WIN32
+// Windows: the same, with the system's text asked first in Language (a LANGID) rather
+// than in French; when the system has no text in that language, in the user's.
+QString OsErrorDescriptionIn(int Code, unsigned Language);
+#endif
+
 // The platform's codes for the failures that the program states itself (a refused
 // read-only file, a name already taken) and that the test file systems report, so
 // that their messages read as the platform's own.

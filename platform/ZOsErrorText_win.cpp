@@ -28,10 +28,14 @@ QString SystemText(DWORD Code, DWORD Language) {
 
 }  // namespace
 
-// The failures a player meets most get the same French words on every Windows;
-// others take the system's text in French, else in the user's language (a Windows
-// without French resources has none in French).
 QString OsErrorDescription(int Code) {
+  return OsErrorDescriptionIn(Code, MAKELANGID(LANG_FRENCH, SUBLANG_DEFAULT));
+}
+
+// The failures a player meets most get the same French words on every Windows;
+// others take the system's text in the language asked, else in the user's (a Windows
+// without French resources has none in French).
+QString OsErrorDescriptionIn(int Code, unsigned Language) {
   switch (Code) {
     case 0: return QStringLiteral("erreur inconnue");
     case ERROR_FILE_NOT_FOUND:
@@ -51,7 +55,7 @@ QString OsErrorDescription(int Code) {
     default: break;
   }
   const DWORD Os = static_cast<DWORD>(Code);
-  QString Text = SystemText(Os, MAKELANGID(LANG_FRENCH, SUBLANG_DEFAULT));
+  QString Text = SystemText(Os, Language);
   if (Text.isEmpty()) Text = SystemText(Os, 0);  // the user's language, then English
   return Text.isEmpty() ? QStringLiteral("erreur inconnue") : Text;
 }

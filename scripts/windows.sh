@@ -13,6 +13,7 @@
 #   ZELT_WINDOWS_CACHE  cache folder      (default: ${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows)
 #   ZELT_WINDOWS_BUILD  build folder      (default: build-windows/ in the checkout)
 #   ZELT_WINDOWS_JOBS   parallel jobs     (default: nproc)
+#   ZELT_WINDOWS_CTEST_ARGS  more arguments for CTest (for example "-R ZHandOff --repeat until-fail:20")
 # The dependencies end up in "$ZELT_WINDOWS_CACHE/deps-<versions>/prefix" (bin/ holds the
 # Qt DLLs, plugins/ the platform plugins); `scripts/windows.sh env` prints the exact folders.
 set -euo pipefail
@@ -209,10 +210,11 @@ step__ctest() {
   # Wine's own background programs (services, explorer) start with the first program
   # and keep its output open: start them here, away from CTest's pipes, or CTest would
   # wait for them at the end of every test.
-  wineserver -p
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  wineserver -p 2>/dev/null || true  # one may already run for this prefix
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   local rc=0
-  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600) || rc=$?
+  # shellcheck disable=SC2086  # extra arguments, split on purpose
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 ${ZELT_WINDOWS_CTEST_ARGS:-}) || rc=$?
   wineserver -k || true
   return $rc
 }

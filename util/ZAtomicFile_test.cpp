@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "platform/ZFaultFileSystem.h"
+#include "platform/ZTestFiles.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
@@ -15,10 +16,13 @@ TEST(AtomicFile, ReplacesTheTargetAndKeepsItsPermissions) {
   QTemporaryDir Dir;
   const QString Target = Dir.filePath(QStringLiteral("t.txt"));
   WriteFileBytes(Target, "old");
-  QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(SetKeptAttribute(Target));
+  const QFile::Permissions Before = QFile::permissions(Target);
   WriteFileAtomically(Target, "new content");
   EXPECT_EQ(ReadFileBytes(Target), "new content");
-  EXPECT_TRUE(QFile::permissions(Target) & QFile::ExeOwner);
+  EXPECT_TRUE(HasKeptAttribute(Target));
+  EXPECT_EQ(QFile::permissions(Target), Before);
   EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("t.txt")});
 }
 
