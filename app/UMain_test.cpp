@@ -171,6 +171,8 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   ASSERT_EQ(Dialogs->Shown().size(), 2);
   EXPECT_EQ(Dialogs->Shown()[1], QStringLiteral("Logs"));
   EXPECT_TRUE(FormMain->UIMode());
+  // The answer comes through the event loop, once the log window is up.
+  for (int Waited = 0; Ended == 0 && Waited < 5000; Waited += 10) QTest::qWait(10);
   EXPECT_EQ(Ended, 1);
   QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

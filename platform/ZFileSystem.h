@@ -122,3 +122,9 @@ class TZScopedFileSystem {
 QByteArray ReadWholeFile(const QString& Path);
 // Folder part of a path, up to and without the last separator ("" when none).
 QString FolderOf(const QString& Path);
+
+#ifdef _WIN32
+// Windows: Path as the seam hands it to the W calls: native separators, and past
+// MAX_PATH (less 12) the absolute "\\?\" form ("\\?\UNC\" for a share).
+QString WinApiPath(const QString& Path);
+#endif

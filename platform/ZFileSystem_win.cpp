@@ -8,23 +8,23 @@
 
 #include <QDir>
 
-namespace {
-
 // Beyond MAX_PATH (260, less 12 for a file name in a new folder) the W calls take a
 // path only in its "\\?\" form, which Windows passes on as it is: no relative
 // parts, no "." or "..", backslashes only. Shorter paths keep the plain form.
-std::wstring Native(const QString& Path) {
+QString WinApiPath(const QString& Path) {
   constexpr qsizetype KPlainLimit = MAX_PATH - 12;
   QString Result = QDir::toNativeSeparators(Path);
   if (Result.size() < KPlainLimit || Result.startsWith(QLatin1String("\\\\?\\")))
-    return Result.toStdWString();
+    return Result;
   Result = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(Path)));
   if (Result.startsWith(QLatin1String("\\\\")))  // \\server\share\...
-    Result = QStringLiteral("\\\\?\\UNC\\") + Result.mid(2);
-  else
-    Result = QStringLiteral("\\\\?\\") + Result;
-  return Result.toStdWString();
+    return QStringLiteral("\\\\?\\UNC\\") + Result.mid(2);
+  return QStringLiteral("\\\\?\\") + Result;
 }
+
+namespace {
+
+std::wstring Native(const QString& Path) { return WinApiPath(Path).toStdWString(); }
 
 TZOsError MakeError(const char* Call, const QString& Path, DWORD Code) {
   TZOsError Error;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with MinGW-w64 on Debian, tested under Wine.
 #
-# Usage: scripts/windows.sh [deps] [build] [test] [env]     (deps build test when none is named)
+# Usage: scripts/windows.sh [deps] [build] [test] [env] [cached]   (deps build test when none
+#        is named)
 #   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
 #          packages, into a cache folder outside the checkout, keyed by their versions;
 #          a later run with the same versions reuses it
 #   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests)
 #   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
 #   env    prints the folders the other steps use, as shell assignments
+#   cached exits 0 when the dependencies for this machine's versions are in the cache
 #
 # Environment:
 #   ZELT_WINDOWS_CACHE  cache folder      (default: ${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows)
@@ -207,16 +209,25 @@ step__ctest() {
     say "préfixe Wine neuf : $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true
   fi
-  # Wine's own background programs (services, explorer) start with the first program
-  # and keep its output open: start them here, away from CTest's pipes, or CTest would
-  # wait for them at the end of every test.
+  # Wine's own background programs (services, and the desktop that the first program
+  # with a window starts) keep the output of the program that started them open: start
+  # them here, away from CTest's pipes, or CTest would wait for them at the end of the
+  # test that started them and call it timed out.
   wineserver -p 2>/dev/null || true  # one may already run for this prefix
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
   local rc=0
   # shellcheck disable=SC2086  # extra arguments, split on purpose
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 ${ZELT_WINDOWS_CTEST_ARGS:-}) || rc=$?
   wineserver -k || true
   return $rc
+}
+
+step_cached() {
+  for p in qt6-base-dev-tools libssl-dev googletest g++-mingw-w64-x86-64-posix; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || exit 1
+  done
+  versions
+  [ -f "$deps/done" ]
 }
 
 step_env() {
@@ -229,7 +240,7 @@ steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(deps build test)
 for s in "${steps[@]}"; do
   case "$s" in
-    deps | build | test | env | _ctest) "step_$s" ;;
-    *) echo "usage: scripts/windows.sh [deps] [build] [test] [env]" >&2; exit 2 ;;
+    deps | build | test | env | cached | _ctest) "step_$s" ;;
+    *) echo "usage: scripts/windows.sh [deps] [build] [test] [env] [cached]" >&2; exit 2 ;;
   esac
 done
