@@ -5,10 +5,10 @@
 // operation cleanly, then fail each recorded call in turn.
 #pragma once
 
+#include <vector>
+
 #include "platform/ZFileSystem.h"
 #include "platform/ZOsErrorText.h"
-
-#include <vector>
 
 enum class TZFileOp { Open, Create, Read, Write, Size, Flush, Close, Remove, Rename,
                       CopyPermissions, SyncFolder };

@@ -1,11 +1,13 @@
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZFileSystem.h"
-#include "testsupport/ZTestUtil.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+
+#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
@@ -130,12 +132,12 @@ TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {
 }
 
 TEST(FileErrorText, NamesCallPathAndCauseInFrench) {
-  const EZFileError Error(TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), KOsDiskFull});
-  EXPECT_EQ(Error.Message(),
-            QStringLiteral("Erreur d'entrée/sortie : write « %1 » : espace disque "
-                           "insuffisant (%2)")
-                .arg(QDir::toNativeSeparators(QStringLiteral("/g/a.txt")))
-                .arg(KOsDiskFull));
+  const EZFileError Error(
+      TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), KOsDiskFull});
+  EXPECT_EQ(Error.Message(), QStringLiteral("Erreur d'entrée/sortie : write « %1 » : espace disque "
+                                            "insuffisant (%2)")
+                                 .arg(QDir::toNativeSeparators(QStringLiteral("/g/a.txt")))
+                                 .arg(KOsDiskFull));
 }
 
 }  // namespace

@@ -14,8 +14,7 @@
 QString WinApiPath(const QString& Path) {
   constexpr qsizetype KPlainLimit = MAX_PATH - 12;
   QString Result = QDir::toNativeSeparators(Path);
-  if (Result.size() < KPlainLimit || Result.startsWith(QLatin1String("\\\\?\\")))
-    return Result;
+  if (Result.size() < KPlainLimit || Result.startsWith(QLatin1String("\\\\?\\"))) return Result;
   Result = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(Path)));
   if (Result.startsWith(QLatin1String("\\\\")))  // \\server\share\...
     return QStringLiteral("\\\\?\\UNC\\") + Result.mid(2);

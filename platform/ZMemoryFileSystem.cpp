@@ -1,7 +1,8 @@
 #include "platform/ZMemoryFileSystem.h"
 
-#include "platform/ZOsErrorText.h"
 #include <cstring>
+
+#include "platform/ZOsErrorText.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "platform/ZMemoryFileSystem.h"
-#include "platform/ZOsErrorText.h"
 
 #include <gtest/gtest.h>
 
-
+#include "platform/ZOsErrorText.h"
 #include "util/ZAtomicFile.h"
 
 namespace {

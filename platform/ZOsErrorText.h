@@ -15,11 +15,11 @@ QString OsErrorDescriptionIn(int Code, unsigned Language);
 // The platform's codes for the failures that the program states itself (a refused
 // read-only file, a name already taken) and that the test file systems report, so
 // that their messages read as the platform's own.
-extern const int KOsNotFound;        // ENOENT, ERROR_FILE_NOT_FOUND
-extern const int KOsAccessDenied;    // EACCES, ERROR_ACCESS_DENIED
-extern const int KOsFileExists;      // EEXIST, ERROR_FILE_EXISTS
-extern const int KOsDiskFull;        // ENOSPC, ERROR_DISK_FULL
-extern const int KOsSharing;         // EBUSY, ERROR_SHARING_VIOLATION
-extern const int KOsIoError;         // EIO, ERROR_IO_DEVICE
-extern const int KOsIsFolder;        // EISDIR, ERROR_ACCESS_DENIED
-extern const int KOsBadHandle;       // EBADF, ERROR_INVALID_HANDLE
+extern const int KOsNotFound;      // ENOENT, ERROR_FILE_NOT_FOUND
+extern const int KOsAccessDenied;  // EACCES, ERROR_ACCESS_DENIED
+extern const int KOsFileExists;    // EEXIST, ERROR_FILE_EXISTS
+extern const int KOsDiskFull;      // ENOSPC, ERROR_DISK_FULL
+extern const int KOsSharing;       // EBUSY, ERROR_SHARING_VIOLATION
+extern const int KOsIoError;       // EIO, ERROR_IO_DEVICE
+extern const int KOsIsFolder;      // EISDIR, ERROR_ACCESS_DENIED
+extern const int KOsBadHandle;     // EBADF, ERROR_INVALID_HANDLE

@@ -49,7 +49,8 @@ QString OsErrorDescriptionIn(int Code, unsigned Language) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return QStringLiteral("le fichier existe déjà");
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return QStringLiteral("le fichier est utilisé par une autre application");
+    case ERROR_LOCK_VIOLATION:
+      return QStringLiteral("le fichier est utilisé par une autre application");
     case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("nom de fichier trop long");
     case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("trop de fichiers ouverts");
     default: break;

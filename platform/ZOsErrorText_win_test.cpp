@@ -1,9 +1,8 @@
 // The system's own texts for the error codes the program does not word itself.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/ZOsErrorText.h"
 

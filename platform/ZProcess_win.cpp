@@ -1,13 +1,13 @@
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
-
-#include "platform/ZProcess.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <io.h>
+
+#include "platform/ZProcess.h"
 
 void EndOwnProcessNow(int ExitCode) {
   TerminateProcess(GetCurrentProcess(), UINT(ExitCode));

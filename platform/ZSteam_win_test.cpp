@@ -1,9 +1,8 @@
 // Steam's registry value as the program reads it on Windows, set through the registry.
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
-#include "platform/ZTestFiles.h"
-
 #include <QFile>
+
+#include "platform/ZTestFiles.h"
 
 bool SetKeptAttribute(const QString& Path) {
   return QFile::setPermissions(Path, QFile::permissions(Path) | QFile::ExeOwner);

@@ -2,10 +2,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "platform/ZTestFiles.h"
-
 #include <QDir>
 #include <QFileInfo>
+
+#include "platform/ZTestFiles.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ std::wstring Native(const QString& Path) { return QDir::toNativeSeparators(Path)
 bool SetKeptAttribute(const QString& Path) {
   const DWORD A = GetFileAttributesW(Native(Path).c_str());
   return A != INVALID_FILE_ATTRIBUTES &&
-         SetFileAttributesW(Native(Path).c_str(), (A & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
+         SetFileAttributesW(Native(Path).c_str(),
+                            (A & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
 }
 
 bool HasKeptAttribute(const QString& Path) {

@@ -1,8 +1,8 @@
-#include "platform/ZTestSteam.h"
-
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
+
+#include "platform/ZTestSteam.h"
 
 namespace {
 

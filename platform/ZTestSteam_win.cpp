@@ -2,11 +2,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "platform/ZTestSteam.h"
-
 #include <QDir>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/ZTestSteam.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ bool ReadValue(QString* Value) {
     return false;
   std::vector<wchar_t> Buffer(Size / sizeof(wchar_t) + 1, L'\0');
   Size = static_cast<DWORD>(Buffer.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_CURRENT_USER, KKey, KValue, RRF_RT_REG_SZ, nullptr, Buffer.data(),
-                   &Size) != ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_CURRENT_USER, KKey, KValue, RRF_RT_REG_SZ, nullptr, Buffer.data(), &Size) !=
+      ERROR_SUCCESS)
     return false;
   *Value = QString::fromWCharArray(Buffer.data());
   return true;

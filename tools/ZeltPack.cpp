@@ -1,12 +1,11 @@
 #include "tools/ZeltPack.h"
 
-#include "platform/ZFileSystem.h"
-#include "platform/ZProcess.h"
-
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <map>
+
+#include "platform/ZFileSystem.h"
+#include "platform/ZProcess.h"
 
 namespace {
 

@@ -148,8 +148,8 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
          WriteFileBytes(List, ReadFileBytes(List).left(29 + 638 * 3 + 10));
        },
        1001, "zelt_uninstall", 7},
-      {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002,
-       "", 7},
+      {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002, "",
+       7},
       {"no_steam", [](DRPatcherDemo& T) { T.Steam->RemoveSteam(); }, 1002, "", 7},
   };
   for (const TZCase& Case : Cases) {
