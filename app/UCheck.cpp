@@ -12,12 +12,6 @@ namespace {
 constexpr int KClientWidth = 249;
 constexpr int KClientHeight = 48;
 
-QFont TahomaPx(int Pixels) {
-  QFont F = ProgramFont(QStringLiteral("Tahoma"));
-  F.setPixelSize(Pixels);
-  return F;
-}
-
 }  // namespace
 
 TFormCheck::TFormCheck(QWidget* Owner)
@@ -28,11 +22,11 @@ TFormCheck::TFormCheck(QWidget* Owner)
   Pal.setColor(QPalette::WindowText, Qt::white);
   setPalette(Pal);
   setAutoFillBackground(true);
-  setFont(TahomaPx(11));
+  setFont(ProgramFont(11));
 
   FLblText = new TSZLabel(this);
   FLblText->setObjectName(QStringLiteral("LblText"));
-  FLblText->setFont(TahomaPx(15));
+  FLblText->setFont(ProgramFont(15));
   FLblText->SetColor(Qt::white);
   FLblText->setTextFormat(Qt::PlainText);
   FLblText->move(8, 17);

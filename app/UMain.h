@@ -2,33 +2,39 @@
 //
 // Two views: the directory view (game folder, status mark, "Installer" and
 // "Désinstaller") and the progress view (progress label and bar), shown from the start
-// of an installation or removal to the end of the program. The window owns the game
-// patcher for the program's whole life and releases it exactly once (FormClose or
-// FormCriticalClose).
+// of an installation or removal to the end of the program. The window owns the setup
+// session (the game patcher, the game folder and the report) for the program's whole
+// life and releases it exactly once (FormClose or FormCriticalClose).
 //
 // Threads: everything here runs on the user-interface thread. The background actions
-// (app/UThread.h) write the Dir... fields directly, then hand off UpdateUI; the
-// engine's events reach the TextPatcher... handlers through the blocking hand-off
-// (app/ZHandOff.h), so log lines and refreshes keep the order of the events.
+// (app/UThread.h) drive the session and hand their results to this window, the
+// TZActionHost; the engine's events reach the log window and the progress view
+// through the session's report, whose sink this window is and whose executor is the
+// blocking hand-off (app/ZHandOff.h), so log lines and refreshes keep the order of the
+// events.
 #pragma once
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-#include "patcher/game/ZDRPatcher.h"
+#include "app/UMainView.h"
+#include "app/UThread.h"
+#include "app/ZGameDirEdit.h"
+#include "patcher/game/ZSetupSession.h"
 #include "report/ZReport.h"
+#include "ui/SZLabel.h"
 
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
 class TFormCheck;
 class TFormLog;
-class TSZLabel;
 
-class TFormMain : public QWidget, private TZReportSink {
+class TFormMain : public QWidget,
+                  private TZMainControls,
+                  private TZActionHost,
+                  private TZReportSink {
   Q_OBJECT
 
  public:
@@ -36,24 +42,21 @@ class TFormMain : public QWidget, private TZReportSink {
   ~TFormMain() override;
 
   bool FirstStart() const { return FFirstStart; }
-  void SetFirstStart(bool Value) { FFirstStart = Value; }
   // Null once released (FormClose, FormCriticalClose).
-  TZDRPatcher* DRPatcher() const { return FDRPatcher.get(); }
-  const QString& DRInstallDirPath() const { return FDRInstallDirPath; }
-  void SetDRInstallDirPath(const QString& Value) { FDRInstallDirPath = Value; }
-  bool DRInstallDirValid() const { return FDRInstallDirValid; }
-  void SetDRInstallDirValid(bool Value) { FDRInstallDirValid = Value; }
-  bool DRInstallDirPatched() const { return FDRInstallDirPatched; }
-  void SetDRInstallDirPatched(bool Value) { FDRInstallDirPatched = Value; }
-  const QString& ProgLabel() const { return FProgLabel; }
-  void SetProgLabel(const QString& Value) { FProgLabel = Value; }
-  qint32 CurProgress() const { return FCurProgress; }
-  qint32 TotProgress() const { return FTotProgress; }
+  TZSetupSession* Session() const { return FSession.get(); }
+  // The game folder as the path label shows it (the folder itself is the session's).
+  const QString& DRInstallDirPath() const { return FDirEdit.Shown(); }
+  // What the session found in the game folder.
+  bool DRInstallDirValid() const { return FSession && FSession->GameValid(); }
+  bool DRInstallDirPatched() const { return FSession && FSession->GamePatched(); }
   // False: directory view; true: progress view.
   bool UIMode() const { return FUIMode; }
 
-  // Refreshes the current view from the fields.
+  // Refreshes the current view: the directory view from the session's findings, the
+  // progress view from the report's figures.
   void UpdateUI();
+  // The directory view for a folder with these findings.
+  void ShowGameState(bool Valid, bool Patched);
   void SwitchUIMode();
 
   // Outcome handlers, called by the actions through the hand-off. Each ends the
@@ -62,13 +65,13 @@ class TFormMain : public QWidget, private TZReportSink {
   void OnUninstallError(bool Critical);
   void OnInstallSuccess();
   void OnUninstallSuccess();
-  // Releases the game patcher and ends the process at once with exit code 0.
-  [[noreturn]] void FormCriticalClose();
-
+  // A failed requirements check: the check window closes, the message, the forced end.
+  [[noreturn]] void DRPatcherCheckRequirementsError(TZDRPatcherError Error,
+                                                    const QString& Filename);
   // An unforeseen failure of the start-up check: the message, then the forced end.
   [[noreturn]] void StartupFailed(const QString& Message);
-  // An unforeseen failure inside an action: two error lines in the log.
-  void ActionFailed(const QString& Message);
+  // Releases the session and ends the process at once with exit code 0.
+  [[noreturn]] void FormCriticalClose();
 
   // True once an outcome asked the program to end; carried out by RunAction when
   // the action thread has ended (or by the program entry before its message loop).
@@ -79,26 +82,6 @@ class TFormMain : public QWidget, private TZReportSink {
   // What ending the program does: QCoreApplication::exit(0) unless replaced (the
   // in-process tests record it instead, as it would end their later dialogs too).
   std::function<void()>& OnTerminate() { return FEventTerminate; }
-
-  // The engine's event handlers (user-interface thread).
-  void DRPatcherCheckRequirementsError(TZDRPatcherError Error, const QString& Filename);
-  void TextPatcherCopyFileStart(const QString& SourceFile, const QString& DestFile);
-  void TextPatcherCopyFileError(TZTextPatcherError Error, const QString& Filename);
-  void TextPatcherCopyFileProgress(qint32 Current, qint32 Total);
-  void TextPatcherCopyFileComplete();
-  void TextPatcherPatchFileStart(const QString& PatchFile, const QString& FileToPatch);
-  void TextPatcherPatchFileError(TZTextPatcherError Error, const QString& Filename,
-                                 qint32 LineNumber);
-  void TextPatcherPatchFileProgress(qint32 Current, qint32 Total);
-  void TextPatcherPatchFileComplete();
-  void TextPatcherDeleteFileStart(const QString& Filename);
-  void TextPatcherDeleteFileError(TZTextPatcherError Error, const QString& Filename);
-  void TextPatcherDeleteFileComplete();
-  void TextPatcherReadPatchStart(const QString& PatchFile);
-  void TextPatcherReadPatchError(TZTextPatcherError Error, const QString& Filename,
-                                 qint32 LineNumber);
-  void TextPatcherReadPatchProgress(qint32 Current, qint32 Total);
-  void TextPatcherReadPatchComplete();
 
   // The window's controls, for the program's tests.
   QLabel* BackgroundImage() const { return ImgBackground; }
@@ -119,12 +102,9 @@ class TFormMain : public QWidget, private TZReportSink {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // Creation steps.
-  void CreateControls();
-  void SetTexts();
-  void CreatePatcher();
-  void WireEvents();
-  void ResetFields();
+  // Creation steps: the controls (app/UMainView.h), what they do, the session.
+  void WireControls();
+  void CreateSession();
 
   // The window's own handlers.
   void FormShow();
@@ -132,24 +112,31 @@ class TFormMain : public QWidget, private TZReportSink {
   void FormClose();
   void BtnInstallClick();
   void BtnUninstallClick();
-  void LblInstallDirPathClick();
-  bool EditInstallDirPathKeyDown(int Key);
-  void EditInstallDirPathExit();
-  void LblInstallDirPathMouseEnter();
-  void LblInstallDirPathMouseLeave();
   void LblCopyrightMouseEnter();
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
 
   void UpdateInstallDirUI();
   void UpdateProgressUI();
+  // Switches to the progress view and runs StartInstall or StartUninstall.
+  void StartSetup(TZAction Action);
   // Starts the background action and returns once it has ended, handling window
   // messages and hand-offs meanwhile.
-  void RunAction(const QString& Action);
-  void ShowOutcomeError(const QString& Message, bool Critical);
-  void ShowOutcomeSuccess(const QString& Message);
+  void RunAction(TZAction Action);
+  void ShowOutcomeError(bool Install, bool Critical);
+  void ShowOutcomeSuccess(bool Install);
   // After an outcome: close (refused in the progress view), then end the program.
   void EndProgram();
+
+  // TZActionHost: what the actions ask of the windows.
+  TZSetupSession& SetupSession() override { return *FSession; }
+  bool TakeFirstStart() override;
+  QString EditedGameDir() const override { return FDirEdit.Shown(); }
+  void ShowCheck(const QString& Text) override;
+  void HideCheck() override;
+  void ShowGameDir(const QString& Shown) override;
+  void StartFailed(const TZStartResult& Result) override;
+  void ShowOutcome(bool Install, TZOutcome Outcome) override;
 
   // TZReportSink: the report's lines go to the log window, its refreshes here.
   void WriteInfo(const QString& Line) override;
@@ -158,41 +145,19 @@ class TFormMain : public QWidget, private TZReportSink {
 
   bool FUIMode = false;
   bool FFirstStart = true;
-  std::unique_ptr<TZDRPatcher> FDRPatcher;
-  QString FDRInstallDirPath;
-  bool FDRInstallDirValid = false;
-  bool FDRInstallDirPatched = false;
-  QString FProgLabel;
-  qint32 FCurProgress = 0;
-  qint32 FTotProgress = 0;
-  // The progress state of the engine's events (label text, bar, the copy's
-  // refresh counter of a copy).
-  TZReport FReport{*this};
+  TZActionEvents FActionEvents{*this};
+  std::unique_ptr<TZSetupSession> FSession;
+  // Editing the folder in place of the path label (the edit box and its handlers).
+  TZGameDirEdit FDirEdit{
+      this, LblInstallDirPath, EditInstallDirPath, {ImgBackground, LblInstallDirInfo}};
   bool FTerminateRequested = false;
   // exit(), not quit(): quit() asks every window to close first, and the main
   // window refuses in its progress view.
   std::function<void()> FEventTerminate = [] { QCoreApplication::exit(0); };
   bool FActionRunning = false;
-
-  QLabel* ImgBackground = nullptr;
-  TSZLabel* LblInstallDirInfo = nullptr;
-  TSZLabel* LblCopyright = nullptr;
-  TSZLabel* LblInstallDirPath = nullptr;
-  QLabel* ImgDRStatusNo = nullptr;
-  QLabel* ImgDRStatusYes = nullptr;
-  TSZLabel* LblProgressInfo = nullptr;
-  QPushButton* BtnInstall = nullptr;
-  QPushButton* BtnUninstall = nullptr;
-  QLineEdit* EditInstallDirPath = nullptr;
-  QProgressBar* PBMain = nullptr;
 };
 
 // The program's three windows, created in this order by the program entry.
 extern TFormMain* FormMain;
 extern TFormCheck* FormCheck;
 extern TFormLog* FormLog;
-
-// What the labels show: a game folder of 40 characters or more becomes its first 36
-// and "..."; a progress text of more than 46 becomes its first 30, "..." and its last 13.
-QString ShortenedDirPath(const QString& Path);
-QString ShortenedProgressText(const QString& Text);

@@ -20,8 +20,8 @@
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZTestSteam.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
@@ -255,7 +255,7 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   EXPECT_EQ(Checks.Count, 2);
   EXPECT_EQ(FormMain->DRInstallDirPath(), Valid.chopped(1));
   EXPECT_EQ(FormMain->InstallDirPathLabel()->text(), ShortenedDirPath(Valid.chopped(1)));
-  EXPECT_EQ(FormMain->DRPatcher()->DuskreachDir(), Valid);
+  EXPECT_EQ(FormMain->Session()->GameDir(), Valid);
   EXPECT_TRUE(FormMain->DRInstallDirValid());
   EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
 
@@ -272,10 +272,10 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   FormMain->SwitchUIMode();
   EXPECT_FALSE(FormMain->close());
   EXPECT_TRUE(FormMain->isVisible());
-  EXPECT_NE(FormMain->DRPatcher(), nullptr);
+  EXPECT_NE(FormMain->Session(), nullptr);
   FormMain->SwitchUIMode();
   EXPECT_TRUE(FormMain->close());
-  EXPECT_EQ(FormMain->DRPatcher(), nullptr);
+  EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
 TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
@@ -289,9 +289,7 @@ TEST_F(MainWindow, ButtonsFollowTheValidAndInstalledFlags) {
   };
   Start({});
   for (const Case& C : Cases) {
-    FormMain->SetDRInstallDirValid(C.Valid);
-    FormMain->SetDRInstallDirPatched(C.Patched);
-    FormMain->UpdateUI();
+    FormMain->ShowGameState(C.Valid, C.Patched);
     SCOPED_TRACE(testing::Message() << "valid " << C.Valid << ", patched " << C.Patched);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);

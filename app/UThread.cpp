@@ -2,11 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/UCheck.h"
-#include "app/UMain.h"
 #include "app/ZHandOff.h"
-#include "log/ULog.h"
-#include "platform/ZFileSystem.h"
 
 namespace {
 
@@ -15,40 +11,44 @@ void HandOff(TWork&& Work) {
   UIHandOff().Run(std::forward<TWork>(Work));
 }
 
-void CheckText(const QString& Text) {
-  HandOff([&] { FormCheck->SetText(Text); });
-}
-
 void Pause(int Milliseconds) { QThread::msleep(Milliseconds); }
 
-// The message of an exception that escaped the engine.
-QString MessageOf(const std::exception& E) {
-  if (const auto* File = dynamic_cast<const EZFileError*>(&E)) return File->Message();
-  return QString::fromLocal8Bit(E.what());
-}
-
-// A digest that cannot be computed (a game file that cannot be read) makes the
-// folder count as not valid, not the program stop.
-bool ValidDir(TZDRPatcher& DR, const QString& Dir) {
-  try {
-    return DR.IsDRValidDir(Dir);
-  } catch (const std::exception&) {
-    return false;
+const char16_t* CheckText(TZCheckStep Step) {
+  switch (Step) {
+    case TZCheckStep::LocalFiles: return u"Validation des fichiers locaux...";
+    case TZCheckStep::GameVersion: return u"Validation de la version du jeu...";
+    case TZCheckStep::GameFiles: return u"Validation des fichiers du jeu...";
+    case TZCheckStep::InstallFiles: return u"Validation des fichiers d'installation...";
+    case TZCheckStep::UninstallFiles: return u"Validation des fichiers de désinstallation...";
   }
-}
-
-bool Patched(TZDRPatcher& DR) {
-  try {
-    return DR.IsDRPatched();
-  } catch (const std::exception&) {
-    return false;
-  }
+  return u"";
 }
 
 }  // namespace
 
-TFormThread::TFormThread(const QString& Action, std::shared_ptr<TZEnd> End)
-    : FThrAction(Action), FEnd(End) {
+// --- the session's steps
+
+// The check window shows each check's text (showing it again while it is shown changes
+// nothing); a pause follows, shorter after the first check of an action.
+void TZActionEvents::CheckStep(TZCheckStep Step) {
+  HandOff([&] { FHost.ShowCheck(QString::fromUtf16(CheckText(Step))); });
+  const bool First = Step == TZCheckStep::LocalFiles || Step == TZCheckStep::InstallFiles ||
+                     Step == TZCheckStep::UninstallFiles;
+  Pause(First ? 100 : 200);
+}
+
+void TZActionEvents::WalkStarting(bool Install) {
+  HandOff([&] { FHost.HideCheck(); });
+  FHost.SetupSession().Report().ShowProgress(
+      Install ? QStringLiteral("Démarrage de l'installation...")
+              : QStringLiteral("Démarrage de la désinstallation..."));
+  Pause(200);
+}
+
+// --- the thread
+
+TFormThread::TFormThread(TZAction Action, TZActionHost& Host, std::shared_ptr<TZEnd> End)
+    : FThrAction(Action), FHost(Host), FEnd(End) {
   // Deleted on the user-interface thread once the thread has finished.
   connect(this, &QThread::finished, QCoreApplication::instance(), [this, End] {
     delete this;
@@ -62,9 +62,9 @@ void TFormThread::run() {
   UIHandOff().Wake();
 }
 
-void TFormThread::Run(const QString& Action) {
+void TFormThread::Run(TZAction Action, TZActionHost& Host) {
   auto End = std::make_shared<TZEnd>();
-  auto* Thread = new TFormThread(Action, End);
+  auto* Thread = new TFormThread(Action, Host, End);
   Thread->start(QThread::HighestPriority);
   UIHandOff().ServeUntil(End->Ended);
   // Only the release is awaited now: no window message is handled between the
@@ -76,99 +76,37 @@ void TFormThread::Run(const QString& Action) {
 }
 
 void TFormThread::Execute() {
-  if (FThrAction == u"FirstStartCheck")
-    FirstStartCheck();
-  else if (FThrAction == u"GamePathEdited")
-    GamePathEdited();
-  else if (FThrAction == u"StartInstall")
-    StartSetup(true);
-  else if (FThrAction == u"StartUninstall")
-    StartSetup(false);
+  switch (FThrAction) {
+    case TZAction::FirstStartCheck: return FirstStartCheck();
+    case TZAction::GamePathEdited: return GamePathEdited();
+    case TZAction::StartInstall: return StartSetup(true);
+    case TZAction::StartUninstall: return StartSetup(false);
+  }
 }
 
 void TFormThread::FirstStartCheck() {
-  TFormMain& Main = *FormMain;
-  if (!Main.FirstStart()) return;
-  Main.SetFirstStart(false);
-  TZDRPatcher& DR = *Main.DRPatcher();
-  CheckText(QStringLiteral("Validation des fichiers locaux..."));
-  HandOff([] { FormCheck->show(); });
-  Pause(100);
-  bool Ready = false;
-  try {
-    Ready = DR.CheckRequirements();
-  } catch (const std::exception& E) {
-    const QString Message = MessageOf(E);
-    HandOff([&] { Main.StartupFailed(Message); });
-  }
-  if (!Ready) {
+  if (!FHost.TakeFirstStart()) return;
+  TZSetupSession& Session = FHost.SetupSession();
+  const TZStartResult Started = Session.Start();
+  if (!Started.Ok()) {
+    HandOff([&] { FHost.StartFailed(Started); });  // ends the program
     requestInterruption();
     return;
   }
-  Main.SetDRInstallDirPath(DR.DuskreachDir());
-  CheckText(QStringLiteral("Validation de la version du jeu..."));
-  Pause(200);
-  Main.SetDRInstallDirValid(ValidDir(DR, Main.DRInstallDirPath()));
-  CheckText(QStringLiteral("Validation des fichiers du jeu..."));
-  Pause(200);
-  Main.SetDRInstallDirPatched(Patched(DR));
-  HandOff([&] { Main.UpdateUI(); });
-  HandOff([] { FormCheck->hide(); });
+  HandOff([&] { FHost.ShowGameDir(Session.GameDir()); });
+  HandOff([&] { FHost.HideCheck(); });
 }
 
 void TFormThread::GamePathEdited() {
-  TFormMain& Main = *FormMain;
-  TZDRPatcher& DR = *Main.DRPatcher();
-  CheckText(QStringLiteral("Validation de la version du jeu..."));
-  HandOff([] { FormCheck->show(); });
-  Pause(200);
-  Main.SetDRInstallDirValid(ValidDir(DR, Main.DRInstallDirPath()));
-  CheckText(QStringLiteral("Validation des fichiers du jeu..."));
-  Pause(200);
-  DR.SetDRDir(Main.DRInstallDirPath());
-  Main.SetDRInstallDirPatched(Patched(DR));
-  HandOff([&] { Main.UpdateUI(); });
-  HandOff([] { FormCheck->hide(); });
+  const QString Typed = FHost.EditedGameDir();
+  FHost.SetupSession().ChangeGameDir(Typed);
+  HandOff([&] { FHost.ShowGameDir(Typed); });
+  HandOff([&] { FHost.HideCheck(); });
 }
 
 void TFormThread::StartSetup(bool Install) {
-  TFormMain& Main = *FormMain;
-  TZDRPatcher& DR = *Main.DRPatcher();
-  CheckText(Install ? QStringLiteral("Validation des fichiers d'installation...")
-                    : QStringLiteral("Validation des fichiers de désinstallation..."));
-  HandOff([] { FormCheck->show(); });
-  Pause(100);
-  bool SourcesOk = false;
-  try {
-    SourcesOk = Install ? DR.CheckInstall() : DR.CheckUninstall();
-  } catch (const std::exception& E) {
-    const QString Message = MessageOf(E);
-    HandOff([&] { Main.ActionFailed(Message); });
-  }
-  HandOff([] { FormCheck->hide(); });
-  if (!SourcesOk) {
-    HandOff([&] { Install ? Main.OnInstallError(true) : Main.OnUninstallError(true); });
-    return;
-  }
-  HandOff([&] {
-    Main.SetProgLabel(Install ? QStringLiteral("Démarrage de l'installation...")
-                              : QStringLiteral("Démarrage de la désinstallation..."));
-    Main.UpdateUI();
-  });
-  Pause(200);
-  // An input/output failure after the checks is logged, and the run goes on to its
-  // error outcome instead of leaving the window in its progress view for ever.
-  try {
-    Install ? DR.Patch() : DR.UnPatch();
-  } catch (const std::exception& E) {
-    const QString Message = MessageOf(E);
-    HandOff([&] { Main.ActionFailed(Message); });
-  }
-  const bool Failed = FormLog->ErrorsCount() != 0;
-  HandOff([&] {
-    if (Install)
-      Failed ? Main.OnInstallError(false) : Main.OnInstallSuccess();
-    else
-      Failed ? Main.OnUninstallError(false) : Main.OnUninstallSuccess();
-  });
+  TZSetupSession& Session = FHost.SetupSession();
+  const TZOutcome Outcome = Install ? Session.Install() : Session.Uninstall();
+  if (Outcome == TZOutcome::CorruptSources) HandOff([&] { FHost.HideCheck(); });
+  HandOff([&] { FHost.ShowOutcome(Install, Outcome); });
 }

@@ -1,19 +1,55 @@
-// TFormThread: one background action (a named piece of work that reads or writes the
-// disk) on its own thread, at the highest normal priority.
+// TFormThread: one background action (a piece of work that reads or writes the disk)
+// on its own thread, at the highest normal priority.
 //
-// The action calls the game patcher directly and hands every window change to the
-// user-interface thread through the blocking hand-off (app/ZHandOff.h). The thread
-// object releases itself when its body has ended; the waiter learns of the release
-// through a flag that it owns, never through the object.
-//
-// The four actions: "FirstStartCheck", "GamePathEdited", "StartInstall",
-// "StartUninstall" (names compared exactly); any other name runs nothing.
+// The action drives the setup session (patcher/game/ZSetupSession.h) and presents what
+// it answers through its host, the main window (TZActionHost); every call to the host
+// but the first three below runs on the user-interface thread, through the blocking
+// hand-off (app/ZHandOff.h). The thread object releases itself when its body has
+// ended; the waiter learns of the release through a flag that it owns, never through
+// the object.
 #pragma once
 
-#include <QString>
 #include <QThread>
 #include <atomic>
 #include <memory>
+
+#include "patcher/game/ZSetupSession.h"
+
+// What the actions need of the windows.
+class TZActionHost {
+ public:
+  // On the action thread (the user-interface thread waits in RunAction meanwhile).
+  virtual TZSetupSession& SetupSession() = 0;
+  // True at the program's first start only; clears the flag.
+  virtual bool TakeFirstStart() = 0;
+  // The game folder as the user typed it.
+  virtual QString EditedGameDir() const = 0;
+
+  // On the user-interface thread.
+  virtual void ShowCheck(const QString& Text) = 0;
+  virtual void HideCheck() = 0;
+  // Shows the game folder (as Shown) and what the session found in it.
+  virtual void ShowGameDir(const QString& Shown) = 0;
+  // The start-up check failed: the dialog, then the end of the program.
+  virtual void StartFailed(const TZStartResult& Result) = 0;
+  // The end of an installation (Install true) or a removal.
+  virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
+
+ protected:
+  ~TZActionHost() = default;
+};
+
+// The session's steps as the windows show them: the check window with the text of each
+// check, and the pauses that let the player read it. Called on the action thread.
+class TZActionEvents final : public TZSessionEvents {
+ public:
+  explicit TZActionEvents(TZActionHost& Host) : FHost(Host) {}
+  void CheckStep(TZCheckStep Step) override;
+  void WalkStarting(bool Install) override;
+
+ private:
+  TZActionHost& FHost;
+};
 
 class TFormThread : public QThread {
   Q_OBJECT
@@ -28,15 +64,14 @@ class TFormThread : public QThread {
 
   // Creates the thread suspended (start runs it); it deletes itself once its body has
   // ended, then sets End->Released (on the user-interface thread).
-  TFormThread(const QString& Action, std::shared_ptr<TZEnd> End);
+  TFormThread(TZAction Action, TZActionHost& Host, std::shared_ptr<TZEnd> End);
 
-  const QString& Action() const { return FThrAction; }
-  void SetAction(const QString& Value) { FThrAction = Value; }
+  TZAction Action() const { return FThrAction; }
 
   // User-interface thread: runs Action on a new action thread and returns once the
   // thread has ended and been released, serving its hand-offs and the window
   // messages meanwhile.
-  static void Run(const QString& Action);
+  static void Run(TZAction Action, TZActionHost& Host);
 
  protected:
   void run() override;
@@ -48,6 +83,7 @@ class TFormThread : public QThread {
   // StartInstall (Install true) and StartUninstall.
   void StartSetup(bool Install);
 
-  QString FThrAction;
+  TZAction FThrAction;
+  TZActionHost& FHost;
   std::shared_ptr<TZEnd> FEnd;
 };

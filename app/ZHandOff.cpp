@@ -50,6 +50,13 @@ bool TZHandOff::OnUIThread() {
 }
 
 void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
+  if (OnUIThread())
+    Fn(Work);
+  else
+    Queue(Fn, Work);
+}
+
+void TZHandOff::Queue(TWorkFn Fn, void* Work) {
   // One action thread at a time, so the sequence is ours until we have been served.
   const quint32 Seq = FDoneSeq.load(std::memory_order_acquire) + 1;
   FWork = Work;

@@ -18,6 +18,8 @@
 // action thread for good.)
 //
 // One action thread at a time: the program never runs two actions at once.
+//
+// The hand-off is the executor of the engine's report (report/ZExecutor.h): Run(Work).
 #pragma once
 
 #include <QtGlobal>
@@ -26,22 +28,16 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <type_traits>
 
-class TZHandOff {
+#include "report/ZExecutor.h"
+
+class TZHandOff final : public TZExecutor {
  public:
   // How often, at the latest, ServeUntil handles the pending window messages.
   static constexpr std::chrono::milliseconds KMessageSlice{5};
 
-  // Action thread: runs Work on the user-interface thread and waits for its end.
-  // Called on the user-interface thread itself, it simply runs Work.
-  template <typename TWork>
-  void Run(TWork&& Work) {
-    if (OnUIThread())
-      Work();
-    else
-      RunRaw(&Invoke<std::remove_reference_t<TWork>>, &Work);
-  }
+  // Run(Work), from TZExecutor: on the action thread, runs Work on the user-interface
+  // thread and waits for its end; on the user-interface thread itself, runs Work.
 
   // User-interface thread: serves hand-offs and window messages until End is true,
   // then serves what is still queued and returns. Whoever sets End calls Wake().
@@ -52,14 +48,12 @@ class TZHandOff {
   // Number of hand-offs served since the program started (for the benchmarks).
   quint64 Served() const { return FServedCount.load(std::memory_order_relaxed); }
 
+ protected:
+  void RunRaw(TWorkFn Fn, void* Work) override;
+
  private:
-  using TWorkFn = void (*)(void* Work);
   static bool OnUIThread();
-  template <typename TWork>
-  static void Invoke(void* Work) {
-    (*static_cast<TWork*>(Work))();
-  }
-  void RunRaw(TWorkFn Fn, void* Work);
+  void Queue(TWorkFn Fn, void* Work);
   // Runs the queued entry if there is one; true when it did.
   bool ServeOne();
   // Action thread: sleeps until the entry numbered Seq has been served.

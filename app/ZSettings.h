@@ -1,7 +1,9 @@
-// The program's fixed texts that are ours to choose: its web page (opened from the
-// copyright line and named by the success messages) and the copyright line.
+// The program's fixed texts that are ours to choose. The web page (opened from the
+// copyright line and named by the success messages), the copyright line and the
+// version are configure settings (ZELT_WEB_URL, ZELT_COPYRIGHT, ZELT_VERSION in
+// cmake/ZeltSettings.cmake), written into the generated ZBuildSettings.h.
 #pragma once
 
-inline constexpr char16_t KWebPageAddress[] = u"https://qiva.example.org/duskreach/";
-inline constexpr char16_t KCopyrightLine[] = u"© 2025 Équipe QIVA";
+#include "ZBuildSettings.h"
+
 inline constexpr char16_t KApplicationTitle[] = u"Duskreach :: QIVA :: v1.0";

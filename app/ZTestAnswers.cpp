@@ -51,28 +51,32 @@ bool TZTestAnswers::eventFilter(QObject* Watched, QEvent* Event) {
   return QObject::eventFilter(Watched, Event);
 }
 
-// "close-main" or "click-install" at the head of the list: closes the main window
-// (the one titled with the application's name), or clicks its enabled "Installer"
-// button, as soon as the window takes input, trying every 50 ms.
+// "close-main", "click-install" or "click-uninstall" at the head of the list: closes
+// the main window (the one titled with the application's name), or clicks its enabled
+// "Installer" or "Désinstaller" button, as soon as the window takes input, trying every
+// 50 ms.
 void TZTestAnswers::PollMainWindow() {
   if (FAnswers.isEmpty()) return;
   const QString Next = FAnswers.first();
-  if (Next != u"close-main" && Next != u"click-install") return;
+  const bool Click = Next == u"click-install" || Next == u"click-uninstall";
+  if (Next != u"close-main" && !Click) return;
+  const QString Caption =
+      Next == u"click-install" ? QStringLiteral("Installer") : QStringLiteral("Désinstaller");
   for (QWidget* Window : QApplication::topLevelWidgets()) {
     if (!Window->isVisible() || !Window->isEnabled() ||
         Window->windowTitle() != QGuiApplication::applicationDisplayName())
       continue;
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
-    QAbstractButton* Install = nullptr;
+    QAbstractButton* Target = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
-      if (Button->text() == u"Installer" && Button->isEnabled()) Install = Button;
-    if (Next == u"click-install" && !Install) return;
+      if (Click && Button->text() == Caption && Button->isEnabled()) Target = Button;
+    if (Click && !Target) return;
     FAnswers.removeFirst();
     FShown << Next;
     std::fprintf(stderr, "[dialog] %s\n", Next.toUtf8().constData());
     std::fflush(stderr);
-    if (Install && Next == u"click-install")
-      Install->click();
+    if (Target)
+      Target->click();
     else
       Window->close();
     return;

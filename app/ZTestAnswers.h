@@ -5,10 +5,11 @@
 // answered with the next answer of the list, separated by "|": a button caption (its
 // "&" left out, e.g. "Voir les logs") clicks that button, "close" closes the dialog
 // through its close box (as does an answer that names no button of the dialog). When the log window
-// shows, the next answer must be "close" and closes it. "close-main" and "click-install", once at
-// the head of the list, close the main window or click its "Installer" button as soon as the window
-// is shown and takes input (the way a user ends the program from the directory view or starts an
-// installation). Each dialog is also written to standard error as one line
+// shows, the next answer must be "close" and closes it. "close-main", "click-install" and
+// "click-uninstall", once at the head of the list, close the main window or click its "Installer"
+// or "Désinstaller" button as soon as the window is shown and takes input (the way a user ends the
+// program from the directory view or starts an installation or a removal). Each dialog is also
+// written to standard error as one line
 // "[dialog] <title>: <message>" (line breaks as "\n"). Unset: no effect at all.
 #pragma once
 

@@ -9,6 +9,10 @@
 // the folder. GNU patch's time is its whole process, started from here. Both
 // results are compared byte for byte before any figure is printed.
 //
+// Whole processes: `zelt-pack patch` (its start-up, the 40,000 log lines it prints
+// into a file, the write-back with its flushes) against GNU patch's process, both
+// started from here on a fresh copy of the target, stdout into a file.
+//
 // Memory: the peak resident set of this process during our Patch call, from the
 // kernel's high-water mark VmHWM (/proc/self/status), reset to the current size
 // through /proc/self/clear_refs just before the call; the figure printed is that
@@ -164,6 +168,23 @@ double RunGnu(const QString& Dir, const QByteArray& Target, const QByteArray& Ex
   return Ms;
 }
 
+// One whole process on a fresh copy of the target; its standard output into a file.
+double RunProcess(const QString& Program, const QStringList& Args, const QString& Work,
+                  const QByteArray& Target, const QString& Out) {
+  Write(Work, Target);
+  QProcess Process;
+  Process.setStandardOutputFile(Out);
+  QElapsedTimer Clock;
+  Clock.start();
+  Process.start(Program, Args);
+  if (!Process.waitForFinished(120000) || Process.exitCode() != 0) {
+    std::fprintf(stderr, "%s failed: %s\n", qPrintable(Program),
+                 Process.readAllStandardError().constData());
+    std::exit(1);
+  }
+  return Clock.nsecsElapsed() / 1e6;
+}
+
 double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   return V[V.size() / 2];
@@ -184,7 +205,7 @@ int main(int argc, char** argv) {
   Write(Dir + QStringLiteral("/patch.txt"), In.Patch);
   Write(Dir + QStringLiteral("/target.diff"), In.Diff);
 
-  std::vector<double> Ours, Gnu, Utf16;
+  std::vector<double> Ours, Gnu, Utf16, PackProcess, GnuProcess;
   qint64 PeakUtf8 = 0, PeakUtf16 = 0;
   for (int Run = 0; Run < KRuns; ++Run) {
     const TZOurs A = RunOurs(Dir, In.Utf8Target, In.Expected);
@@ -194,6 +215,20 @@ int main(int argc, char** argv) {
     const TZOurs B = RunOurs(Dir, In.Utf16Target, {});
     Utf16.push_back(B.Ms);
     PeakUtf16 = std::max(PeakUtf16, B.PeakDeltaKiB);
+    const QString Pack = Dir + QStringLiteral("/pack.txt"),
+                  GnuWork = Dir + QStringLiteral("/gnu.txt");
+    PackProcess.push_back(
+        RunProcess(QStringLiteral(ZELT_PACK_PATH),
+                   {QStringLiteral("patch"), Dir + QStringLiteral("/patch.txt"), Pack}, Pack,
+                   In.Utf8Target, Dir + QStringLiteral("/pack.log")));
+    GnuProcess.push_back(RunProcess(
+        QStringLiteral("patch"),
+        {"-s", "--no-backup-if-mismatch", "-i", Dir + QStringLiteral("/target.diff"), GnuWork},
+        GnuWork, In.Utf8Target, Dir + QStringLiteral("/gnu.log")));
+    if (Read(Pack) != In.Expected || Read(GnuWork) != In.Expected) {
+      std::fprintf(stderr, "the processes did not give the expected file\n");
+      return 1;
+    }
   }
   const double O = Median(Ours), G = Median(Gnu), U = Median(Utf16);
   std::printf("bench/patch: %d-line target (%.1f MiB UTF-8), %d records, median of %d runs\n",
@@ -203,5 +238,10 @@ int main(int argc, char** argv) {
   std::printf("  ratio ours / GNU patch  %8.2f\n", O / G);
   std::printf("  ours, UTF-16 LE target  %8.1f ms   peak memory +%.1f MiB (%.1f MiB file)\n", U,
               PeakUtf16 / 1024.0, In.Utf16Target.size() / 1048576.0);
+  const double P = Median(PackProcess), Q = Median(GnuProcess);
+  std::printf("whole processes, UTF-8 target (start-up, log lines into a file, flushes):\n");
+  std::printf("  zelt-pack patch         %8.1f ms\n", P);
+  std::printf("  GNU patch               %8.1f ms\n", Q);
+  std::printf("  ratio zelt-pack / GNU patch %4.2f\n", P / Q);
   return 0;
 }

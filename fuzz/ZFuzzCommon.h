@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZMemoryFileSystem.h"
 #include "report/ZReport.h"
+#include "testsupport/ZMemoryFileSystem.h"
 
 // The in-memory file system, emptied for each input.
 TZMemoryFileSystem& FuzzFileSystem();

@@ -25,18 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   static const QStringList KConditions[] = {{QStringLiteral("$LINUX"), QStringLiteral("$POSIX")},
                                             {QStringLiteral("$WIN32"), QStringLiteral("$WINDOWS")}};
   for (const QStringList& Conditions : KConditions) {
-    const QString Path = SourceModPathFromRegistryVdf(Bytes, Conditions);
+    const std::optional<QString> Path = SourceModPathFromRegistryVdf(Bytes, Conditions);
     TZKeyValue Root;
     if (!ParseKeyValues(Bytes, Conditions, Root)) {
-      if (Path != QStringLiteral("null")) std::abort();  // damaged input is "null"
+      if (Path) std::abort();  // damaged input gives no answer
       continue;
     }
     const TZKeyValue* Steam = Walk(Root);
     const TZKeyValue* Value = Steam ? Steam->Find(u"SourceModInstallPath") : nullptr;
-    const QString Expected = !Steam             ? QStringLiteral("null")
-                             : !Value           ? QString()
-                             : Value->IsSection ? QStringLiteral("null")
-                                                : Value->Value;
+    const std::optional<QString> Expected = !Steam             ? std::nullopt
+                                            : !Value           ? std::optional(QString())
+                                            : Value->IsSection ? std::nullopt
+                                                               : std::optional(Value->Value);
     if (Path != Expected) std::abort();
   }
   return 0;

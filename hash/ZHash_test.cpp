@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

@@ -52,12 +52,6 @@ constexpr int KClientHeight = 252;
 // not hold a second copy of it in memory.
 constexpr qsizetype KWriteChunk = 1 << 20;
 
-QFont TahomaPx(int Pixels) {
-  QFont F = ProgramFont(QString::fromUtf16(KTahoma));
-  F.setPixelSize(Pixels);
-  return F;
-}
-
 QFrame* Panel(QWidget* Parent, const char* Name) {
   auto* P = new QFrame(Parent);
   P->setObjectName(QLatin1String(Name));
@@ -107,7 +101,7 @@ TFormLog::TFormLog(QWidget* MainWindow) : QMainWindow(nullptr), FMainWindow(Main
 void TFormLog::CreateComponents() {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFont(TahomaPx(11));
+  setFont(ProgramFont(11));
 
   auto* Client = new QWidget(this);
   auto* Rows = new QVBoxLayout(Client);
@@ -124,7 +118,7 @@ void TFormLog::CreateComponents() {
 
   FMemoLog = new TSZRichEdit(Client);
   FMemoLog->setObjectName(QStringLiteral("MemoLog"));
-  FMemoLog->setFont(TahomaPx(11));
+  FMemoLog->setFont(ProgramFont(11));
   FMemoLog->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FMemoLog, &QWidget::customContextMenuRequested, this, &TFormLog::MemoLogContextPopup);
 
@@ -162,7 +156,7 @@ void TFormLog::CreateComponents() {
 
   FLblBottomInfo = new TSZLabel(FPanelB);
   FLblBottomInfo->setObjectName(QStringLiteral("LblBottomInfo"));
-  QFont BottomFont = TahomaPx(11);
+  QFont BottomFont = ProgramFont(11);
   BottomFont.setStyleStrategy(QFont::NoAntialias);
   FLblBottomInfo->setFont(BottomFont);
   FLblBottomInfo->SetColor(KClSilver);

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "log/ULog.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZTestUtil.h"
 #include "ui/ZGuiTestUtil.h"
 
@@ -28,58 +28,46 @@ TEST(FormLogFaults, EveryFailingCallOfASaveLeavesTheOldFileAndSaysSo) {
     Log.WriteInfo(QStringLiteral("Progression de la copie [%1/40000].").arg(I));
   Log.WriteError(QStringLiteral("Impossible de créer le fichier \"x\""));
 
-  WriteFileBytes(Target, Old);
-  TZFaultFileSystem Probe;
-  {
-    TZScopedFileSystem Scope(Probe);
-    ASSERT_TRUE(Log.SaveLogToFile(Target));
-  }
-  const QByteArray Saved = ReadFileBytes(Target);
-  const std::vector<TZFileCall> Calls = Probe.Calls();
-  ASSERT_GE(Calls.size(), 6u);
-
-  int Injected = 0;
-  // Outside the loop: a watcher armed for a save that needed no dialog stays armed
-  // for a while and may be the one that answers the next dialog.
+  // Outside the runs: a watcher armed for a save that needed no dialog stays armed for
+  // a while and may be the one that answers the next dialog.
   QString Text;
   bool Dialog = false;
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    for (const int Code : {KOsDiskFull, KOsIoError, KOsAccessDenied}) {
-      const std::string Call = std::string(FileOpName(Calls[I].Op)) + " #" + std::to_string(I) +
-                               ", code " + std::to_string(Code);
-      WriteFileBytes(Target, Old);
-      TZFaultFileSystem Faults;
-      Faults.Inject({Calls[I].Op, QString(), Skip, 1, Code, false, /*Partial*/ true});
-      Text.clear();
-      Dialog = false;
-      WhenModal([&](QWidget* Dlg) {
-        Dialog = true;
-        if (auto* Box = qobject_cast<QMessageBox*>(Dlg)) Text = Box->text();
-        Dlg->close();
-      });
-      bool Ok;
-      {
-        TZScopedFileSystem Scope(Faults);
+  bool Ok = false;
+  TZFaultSweep Sweep(
+      [&] {
+        WriteFileBytes(Target, Old);
+        Text.clear();
+        Dialog = false;
+        WhenModal([&](QWidget* Dlg) {
+          Dialog = true;
+          if (auto* Box = qobject_cast<QMessageBox*>(Dlg)) Text = Box->text();
+          Dlg->close();
+        });
+      },
+      [&] {
         Ok = Log.SaveLogToFile(Target);
-      }
-      ASSERT_EQ(Faults.InjectedCount(), 1) << Call;
-      ++Injected;
-      EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("journal.log")}) << Call;
-      if (Ok) {
-        EXPECT_FALSE(Dialog) << Call;
-        EXPECT_EQ(ReadFileBytes(Target), Saved) << Call;
-        continue;
-      }
-      EXPECT_TRUE(Dialog) << Call;
-      EXPECT_TRUE(Text.startsWith(QStringLiteral("Impossible de créer le fichier \"%1\". ")
-                                      .arg(QDir::toNativeSeparators(Target))))
-          << Call << ": " << Text.toStdString();
-      EXPECT_EQ(ReadFileBytes(Target), Old) << Call;
+        return std::string(Ok ? "saved" : "dialog");
+      });
+  ASSERT_GE(Sweep.Record().size(), 6u);
+  ASSERT_TRUE(Ok);
+  const QByteArray Saved = ReadFileBytes(Target);
+
+  const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
+    const std::string Call = Run.Describe();
+    EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("journal.log")}) << Call;
+    if (Ok) {
+      EXPECT_FALSE(Dialog) << Call;
+      EXPECT_EQ(ReadFileBytes(Target), Saved) << Call;
+      return;
     }
-  }
-  std::printf("[ faults ] save log: %d calls, %d faults injected\n", int(Calls.size()), Injected);
+    EXPECT_TRUE(Dialog) << Call;
+    EXPECT_TRUE(Text.startsWith(QStringLiteral("Impossible de créer le fichier \"%1\". ")
+                                    .arg(QDir::toNativeSeparators(Target))))
+        << Call << ": " << Text.toStdString();
+    EXPECT_EQ(ReadFileBytes(Target), Old) << Call;
+  });
+  EXPECT_EQ(Result.Unfired, std::vector<std::string>());
+  std::fputs(Result.Figures("save log").c_str(), stdout);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "platform/ZFileSystem.h"
 
-#include "platform/ZOsErrorText.h"
-
 #include <QDir>
+
+#include "platform/ZOsErrorText.h"
 
 namespace {
 TZFileSystem* GCurrent = nullptr;
@@ -12,8 +12,8 @@ QString TZOsError::Text() const {
   QString Description = OsErrorDescription(Code);
   if (SharingViolation)
     Description = QStringLiteral("le fichier est utilisé par une autre application");
-  return QStringLiteral("%1 « %2 » : %3 (%4)").arg(Call, QDir::toNativeSeparators(Path),
-                                                   Description)
+  return QStringLiteral("%1 « %2 » : %3 (%4)")
+      .arg(Call, QDir::toNativeSeparators(Path), Description)
       .arg(Code);
 }
 
@@ -53,11 +53,4 @@ QByteArray ReadWholeFile(const QString& Path) {
   }
   Data.resize(Used);
   return Data;
-}
-
-QString FolderOf(const QString& Path) {
-  const qsizetype Slash = Path.lastIndexOf(QDir::separator());
-  const qsizetype Other = Path.lastIndexOf(QLatin1Char('/'));
-  const qsizetype At = std::max(Slash, Other);
-  return At < 0 ? QString() : Path.left(At);
 }

@@ -1,6 +1,6 @@
 // The file-system seam. Every file access of the engine (patcher/, hash/, util/)
 // goes through FileSystem(), so that tests can swap in a file system that fails any
-// operation on demand (see ZFaultFileSystem.h). One implementation per platform:
+// operation on demand (see testsupport/ZFaultFileSystem.h). One implementation per platform:
 // ZFileSystem_posix.cpp and ZFileSystem_win.cpp.
 //
 // Paths are native paths (QString, UTF-16). Nothing here throws; failures come back
@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <memory>
 #include <stdexcept>
 
@@ -79,8 +78,8 @@ class TZFileSystem {
   virtual bool DirExists(const QString& Path) = 0;
   // Opens an existing file. Write access to a file with the read-only attribute
   // (no write permission bit at all) fails, also for root.
-  virtual std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access,
-                                             TZShare Share, TZOsError* Error) = 0;
+  virtual std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access, TZShare Share,
+                                             TZOsError* Error) = 0;
   // Creates a file for reading and writing with no sharing.
   virtual std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
                                                TZOsError* Error) = 0;
@@ -89,13 +88,11 @@ class TZFileSystem {
   // Renames From to To in one step. With Replace an existing To is replaced
   // atomically (unless it has the read-only attribute); without it, an existing To
   // makes the call fail.
-  virtual bool Rename(const QString& From, const QString& To, bool Replace,
-                      TZOsError* Error) = 0;
+  virtual bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) = 0;
   // The read-only attribute: on POSIX, no write permission bit at all.
   virtual bool IsReadOnly(const QString& Path) = 0;
   // Gives To the permissions of From (the mode bits on POSIX, attributes on Windows).
-  virtual bool CopyPermissions(const QString& From, const QString& To,
-                               TZOsError* Error) = 0;
+  virtual bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) = 0;
   // Makes a rename or creation in Folder durable (fsync of the folder on POSIX).
   virtual bool SyncFolder(const QString& Folder, TZOsError* Error) = 0;
 };
@@ -120,8 +117,6 @@ class TZScopedFileSystem {
 
 // Reads a whole file through the seam; throws EZFileError on failure.
 QByteArray ReadWholeFile(const QString& Path);
-// Folder part of a path, up to and without the last separator ("" when none).
-QString FolderOf(const QString& Path);
 
 #ifdef _WIN32
 // Windows: Path as the seam hands it to the W calls: native separators, and past

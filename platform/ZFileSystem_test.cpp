@@ -1,12 +1,13 @@
 #include "platform/ZFileSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
-#include "platform/ZFaultFileSystem.h"
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
-// The folder as stored; "null" when the Steam key is missing or cannot be read
-// (no file, unreadable or damaged file, value of another type); empty text when the
-// key exists without the value. Never throws.
-QString SteamSourceModInstallPath();
+// The folder as stored; none when the Steam key is missing or cannot be read (no
+// file, unreadable or damaged file, value of another type); empty text when the key
+// exists without the value. Never throws.
+std::optional<QString> SteamSourceModInstallPath();

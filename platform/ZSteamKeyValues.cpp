@@ -184,16 +184,17 @@ bool ParseKeyValues(QByteArrayView Bytes, const QStringList& TrueConditions, TZK
   return Reader.Parse(Root, Error);
 }
 
-QString SourceModPathFromRegistryVdf(QByteArrayView Bytes, const QStringList& TrueConditions) {
-  const QString Null = QStringLiteral("null");
+std::optional<QString> SourceModPathFromRegistryVdf(QByteArrayView Bytes,
+                                                    const QStringList& TrueConditions) {
   TZKeyValue Root;
-  if (!ParseKeyValues(Bytes, TrueConditions, Root)) return Null;
+  if (!ParseKeyValues(Bytes, TrueConditions, Root)) return std::nullopt;
   const TZKeyValue* Node = &Root;
   for (const char16_t* Name : {u"Registry", u"HKCU", u"Software", u"Valve", u"Steam"}) {
     Node = Node->Find(QStringView(Name));
-    if (!Node || !Node->IsSection) return Null;
+    if (!Node || !Node->IsSection) return std::nullopt;
   }
   const TZKeyValue* Value = Node->Find(u"SourceModInstallPath");
   if (!Value) return QString();
-  return Value->IsSection ? Null : Value->Value;
+  if (Value->IsSection) return std::nullopt;
+  return Value->Value;
 }

@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 struct TZKeyValue {
@@ -32,7 +33,8 @@ bool ParseKeyValues(QByteArrayView Bytes, const QStringList& TrueConditions, TZK
                     QString* Error = nullptr);
 
 // The value Registry > HKCU > Software > Valve > Steam > SourceModInstallPath of a
-// registry.vdf, as stored (escapes resolved, backslashes kept): "null" when the file
-// is damaged, when the Steam section is missing or when the value is itself a
-// section; empty text when the Steam section exists without the value.
-QString SourceModPathFromRegistryVdf(QByteArrayView Bytes, const QStringList& TrueConditions);
+// registry.vdf, as stored (escapes resolved, backslashes kept): none when the file is
+// damaged, when the Steam section is missing or when the value is itself a section;
+// empty text when the Steam section exists without the value.
+std::optional<QString> SourceModPathFromRegistryVdf(QByteArrayView Bytes,
+                                                    const QStringList& TrueConditions);

@@ -17,14 +17,20 @@ QByteArray InSteam(const char* Pairs) {
 struct TZVdfCase {
   const char* Name;
   QByteArray Bytes;
-  const char* Expected;  // UTF-8
+  const char* Expected;  // UTF-8; nullptr: no answer
 };
+
+// The answer as text, "(none)" when there is none.
+QString Answer(const std::optional<QString>& Path) {
+  return Path ? *Path : QStringLiteral("(none)");
+}
 
 class SourceModPath : public ::testing::TestWithParam<TZVdfCase> {};
 
 TEST_P(SourceModPath, IsReadFromRegistryHkcuOnly) {
   const TZVdfCase& Case = GetParam();
-  EXPECT_EQ(SourceModPathFromRegistryVdf(Case.Bytes, KLinux), QString::fromUtf8(Case.Expected))
+  EXPECT_EQ(Answer(SourceModPathFromRegistryVdf(Case.Bytes, KLinux)),
+            Case.Expected ? QString::fromUtf8(Case.Expected) : QStringLiteral("(none)"))
       << Case.Name;
 }
 
@@ -71,42 +77,42 @@ const TZVdfCase KValid[] = {
     {"no_value_is_empty_text", InSteam("\"language\" \"french\""), ""},
     {"empty_value", InSteam("\"SourceModInstallPath\" \"\""), ""},
     // Missing or mistyped key: the lookup fails.
-    {"value_is_a_section", InSteam("\"SourceModInstallPath\" { \"a\" \"b\" }"), "null"},
+    {"value_is_a_section", InSteam("\"SourceModInstallPath\" { \"a\" \"b\" }"), nullptr},
     {"no_valve_key",
      "\"Registry\" { \"HKCU\" { \"Software\" { \"Other\" { \"Steam\" { "
      "\"SourceModInstallPath\" \"/x\" } } } } }",
-     "null"},
+     nullptr},
     {"only_hklm",
      "\"Registry\" { \"HKLM\" { \"Software\" { \"Valve\" { \"Steam\" { "
      "\"SourceModInstallPath\" \"/x\" } } } } }",
-     "null"},
+     nullptr},
     {"first_steam_is_a_value",
      "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" \"1\" \"Steam\" { "
      "\"SourceModInstallPath\" \"/x\" } } } } }",
-     "null"},
+     nullptr},
     {"registry_not_at_top", "\"Other\" { " + InSteam("\"SourceModInstallPath\" \"/x\"") + " }",
-     "null"},
+     nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Valid, SourceModPath, ::testing::ValuesIn(KValid),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Damaged files: no answer at all, whatever came before the damage.
 const TZVdfCase KDamaged[] = {
-    {"empty_file", "", "null"},
-    {"blanks_only", " \r\n\t", "null"},
-    {"cut_in_a_quote", InSteam("\"SourceModInstallPath\" \"/xyz\"").left(100), "null"},
-    {"missing_closing_brace", InSteam("\"SourceModInstallPath\" \"/x\"").chopped(2), "null"},
-    {"extra_closing_brace", InSteam("\"SourceModInstallPath\" \"/x\"") + "}", "null"},
+    {"empty_file", "", nullptr},
+    {"blanks_only", " \r\n\t", nullptr},
+    {"cut_in_a_quote", InSteam("\"SourceModInstallPath\" \"/xyz\"").left(100), nullptr},
+    {"missing_closing_brace", InSteam("\"SourceModInstallPath\" \"/x\"").chopped(2), nullptr},
+    {"extra_closing_brace", InSteam("\"SourceModInstallPath\" \"/x\"") + "}", nullptr},
     {"key_without_value_at_end", InSteam("\"SourceModInstallPath\" \"/x\"") + "\"dangling\"",
-     "null"},
-    {"key_then_close", InSteam("\"SourceModInstallPath\" \"/x\"\n\"lonely\""), "null"},
-    {"open_brace_as_key", "{ \"a\" \"b\" }", "null"},
-    {"unterminated_condition", InSteam("\"SourceModInstallPath\" \"/x\" [$LINUX\n"), "null"},
+     nullptr},
+    {"key_then_close", InSteam("\"SourceModInstallPath\" \"/x\"\n\"lonely\""), nullptr},
+    {"open_brace_as_key", "{ \"a\" \"b\" }", nullptr},
+    {"unterminated_condition", InSteam("\"SourceModInstallPath\" \"/x\" [$LINUX\n"), nullptr},
     {"two_conditions_after_key", InSteam("\"SourceModInstallPath\" [$LINUX] [$POSIX] \"/x\""),
-     "null"},
+     nullptr},
     {"nested_too_deep", QByteArray(200, '{').replace("{", "\"k\" {") + QByteArray(200, '}'),
-     "null"},
-    {"binary_garbage", QByteArray("\x00\x01\x02{\xFF\"", 6), "null"},
+     nullptr},
+    {"binary_garbage", QByteArray("\x00\x01\x02{\xFF\"", 6), nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Damaged, SourceModPath, ::testing::ValuesIn(KDamaged),
                          [](const auto& Info) { return std::string(Info.param.Name); });

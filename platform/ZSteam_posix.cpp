@@ -14,10 +14,9 @@ const char* const KRegistryFiles[] = {
 
 }  // namespace
 
-QString SteamSourceModInstallPath() {
-  const QString Null = QStringLiteral("null");
+std::optional<QString> SteamSourceModInstallPath() {
   const QString Home = qEnvironmentVariable("HOME");
-  if (Home.isEmpty()) return Null;
+  if (Home.isEmpty()) return std::nullopt;
   const QStringList Conditions{QStringLiteral("$LINUX"), QStringLiteral("$POSIX")};
   for (const char* Relative : KRegistryFiles) {
     const QString Path = Home + QString::fromLatin1(Relative);
@@ -28,8 +27,8 @@ QString SteamSourceModInstallPath() {
     } catch (const EZFileError&) {
       continue;  // Steam rewrites the file often: an unreadable one counts as none
     }
-    const QString Value = SourceModPathFromRegistryVdf(Bytes, Conditions);
-    if (Value != Null) return QString(Value).replace(u'\\', u'/');
+    if (const std::optional<QString> Value = SourceModPathFromRegistryVdf(Bytes, Conditions))
+      return QString(*Value).replace(u'\\', u'/');
   }
-  return Null;
+  return std::nullopt;
 }

@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZSteam.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
@@ -54,14 +54,14 @@ TEST_F(SteamLookup, KeyWithoutValueIsEmptyText) {
 }
 
 TEST_F(SteamLookup, NoUsableFileIsNull) {
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   WriteFileBytes(Home.filePath(KNative), "\"Registry\" { \"HKCU\" {");  // cut while written
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   WriteFileBytes(Home.filePath(KNative), "");
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   // A damaged native file does not hide a good Flatpak one.
   Place(KFlatpak, "registry-hklm-first.vdf");
-  EXPECT_NE(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_NE(SteamSourceModInstallPath(), std::nullopt);
 }
 
 TEST_F(SteamLookup, UnreadableFileIsNull) {
@@ -69,13 +69,13 @@ TEST_F(SteamLookup, UnreadableFileIsNull) {
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
   Faults.Inject({TZFileOp::Read, QStringLiteral("registry.vdf"), 0, -1});
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
 }
 
 TEST_F(SteamLookup, NoHomeIsNull) {
   Place(KNative, "registry-hklm-first.vdf");
   qputenv("HOME", "");
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
 }
 
 }  // namespace

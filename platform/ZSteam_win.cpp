@@ -6,15 +6,14 @@
 
 #include "platform/ZSteam.h"
 
-QString SteamSourceModInstallPath() {
-  const QString Null = QStringLiteral("null");
+std::optional<QString> SteamSourceModInstallPath() {
   HKEY Key = nullptr;
   const LONG Opened =
       RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, KEY_QUERY_VALUE, &Key);
-  if (Opened == ERROR_FILE_NOT_FOUND || Opened == ERROR_PATH_NOT_FOUND) return Null;
-  if (Opened != ERROR_SUCCESS) return Null;  // the key exists but cannot be read
+  if (Opened == ERROR_FILE_NOT_FOUND || Opened == ERROR_PATH_NOT_FOUND) return std::nullopt;
+  if (Opened != ERROR_SUCCESS) return std::nullopt;  // the key exists but cannot be read
   const DWORD Flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-  QString Result = Null;
+  std::optional<QString> Result;
   DWORD Size = 0;
   LONG Status = RegGetValueW(Key, nullptr, L"SourceModInstallPath", Flags, nullptr, nullptr, &Size);
   // The value may grow between the two calls while Steam writes it: ask again then.

@@ -33,18 +33,18 @@ TEST(SteamRegistry, AnswersTheValueAsStored) {
   EXPECT_EQ(SteamSourceModInstallPath(), Long);
 }
 
-TEST(SteamRegistry, MissingKeyOrValueOfAnotherTypeIsNullAndNoValueIsEmpty) {
+TEST(SteamRegistry, MissingKeyOrValueOfAnotherTypeIsNoneAndNoValueIsEmpty) {
   QTemporaryDir Root;
   TZTestSteam Steam(Root.path());
   const DWORD Number = 7;
   SetRaw(REG_DWORD, &Number, sizeof Number);
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, KKey, KValue), ERROR_SUCCESS);
   EXPECT_EQ(SteamSourceModInstallPath(), QString());
   Steam.RemoveSteam();
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   Steam.RemoveValveKey();
-  EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("null"));
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
 }
 
 }  // namespace

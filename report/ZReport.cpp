@@ -1,8 +1,10 @@
 #include "report/ZReport.h"
 
-#include "patcher/text/ZTextPatcher.h"
+#include <algorithm>
+#include <string>
 
-#include <QDir>
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZPaths.h"
 
 QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Args) {
   QString Out;
@@ -22,23 +24,49 @@ QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Ar
   return Out;
 }
 
-// "PREFIX[Current/Total]." built directly: copies write one per 2 KiB.
+namespace {
+
+// Writes Value in decimal at Out and returns the end: no temporary string.
+char16_t* AppendNumber(char16_t* Out, qint32 Value) {
+  char16_t Digits[12];
+  int Count = 0;
+  quint32 Magnitude = Value < 0 ? 0u - quint32(Value) : quint32(Value);
+  do {
+    Digits[Count++] = char16_t(u'0' + Magnitude % 10);
+    Magnitude /= 10;
+  } while (Magnitude != 0);
+  if (Value < 0) *Out++ = u'-';
+  while (Count > 0) *Out++ = Digits[--Count];
+  return Out;
+}
+
+}  // namespace
+
+// "PREFIX[Current/Total]." in one allocation: copies write one per 2 KiB, and a patch
+// one per record.
 QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total) {
-  QString Line = QString::fromUtf16(Prefix);
-  Line.reserve(Line.size() + 24);
-  Line += QString::number(Current);
-  Line += u'/';
-  Line += QString::number(Total);
-  Line += u"].";
+  const qsizetype PrefixSize = std::char_traits<char16_t>::length(Prefix);
+  QString Line(PrefixSize + 2 * 11 + 3, Qt::Uninitialized);
+  char16_t* Out = reinterpret_cast<char16_t*>(Line.data());
+  Out = std::copy_n(Prefix, PrefixSize, Out);
+  Out = AppendNumber(Out, Current);
+  *Out++ = u'/';
+  Out = AppendNumber(Out, Total);
+  *Out++ = u']';
+  *Out++ = u'.';
+  Line.truncate(Out - reinterpret_cast<char16_t*>(Line.data()));
   return Line;
 }
 
-QString FileNameOf(const QString& Path) {
-  qsizetype Cut = Path.lastIndexOf(u'/');
-  if (QDir::separator() == u'\\')
-    Cut = std::max({Cut, Path.lastIndexOf(u'\\'), Path.lastIndexOf(u':')});
-  return Path.mid(Cut + 1);
+QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename) {
+  const QString Message = DRPatcherErrorMessage(Error);
+  const bool NamesAList = Error == ZDRPError::ListNotFound || Error == ZDRPError::ListDamaged;
+  return NamesAList ? FillTemplate(Message, {FileNameOf(Filename)}) : Message;
 }
+
+TZReport::TZReport(TZReportSink& Sink) : FSink(Sink), FExecutor(FDirect) {}
+
+TZReport::TZReport(TZReportSink& Sink, TZExecutor& Executor) : FSink(Sink), FExecutor(Executor) {}
 
 void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
@@ -76,118 +104,156 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
 // --- copy
 
 void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile) {
-  FProgressCounter = 0;
-  FProgLabel = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)});
-  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
-                               {SourceFile, DestFile}));
-  FSink.Refresh();
+  Do([&] {
+    FProgressCounter = 0;
+    FProgLabel = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)});
+    Info(FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
+                      {SourceFile, DestFile}));
+    FSink.Refresh();
+  });
 }
 
 void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename) {
-  ErrorLines(u"Une erreur à été levée durant la copie :",
-             FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+  Do([&] {
+    ErrorLines(u"Une erreur à été levée durant la copie :",
+               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+  });
 }
 
 void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
-  FCurProgress = Current;
-  FTotProgress = Total;
-  ++FProgressCounter;
-  FSink.WriteInfo(ProgressLine(u"Progression de la copie [", Current, Total));
-  if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
-    FProgressCounter = 0;
-    FSink.Refresh();
-  }
+  Do([&] {
+    FCurProgress = Current;
+    FTotProgress = Total;
+    ++FProgressCounter;
+    Info(ProgressLine(u"Progression de la copie [", Current, Total));
+    if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
+      FProgressCounter = 0;
+      FSink.Refresh();
+    }
+  });
 }
 
-void TZReport::CopyFileComplete() { Completed(u"<--Fin de la copie du fichier."); }
+void TZReport::CopyFileComplete() {
+  Do([&] { Completed(u"<--Fin de la copie du fichier."); });
+}
 
 // --- patch
 
 void TZReport::PatchFileStart(const QString& PatchFile, const QString& FileToPatch) {
-  FProgLabel =
-      FillTemplate(QStringLiteral("Modification du fichier %s..."), {FileNameOf(FileToPatch)});
-  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Modification du fichier \"%s\" avec le patch \"%s\"..."),
-                               {FileToPatch, PatchFile}));
-  FSink.Refresh();
+  Do([&] {
+    FProgLabel =
+        FillTemplate(QStringLiteral("Modification du fichier %s..."), {FileNameOf(FileToPatch)});
+    Info(FillTemplate(QStringLiteral("-->Modification du fichier \"%s\" avec le patch \"%s\"..."),
+                      {FileToPatch, PatchFile}));
+    FSink.Refresh();
+  });
 }
 
 void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
                               qint32 LineNumber) {
-  const QString Template = TextPatcherErrorMessage(Error);
-  const bool ByLine = Error == 2007 || Error == 2008;
-  ErrorLines(u"Une erreur à été levée durant la modification :",
-             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
+  Do([&] {
+    const QString Template = TextPatcherErrorMessage(Error);
+    const bool ByLine =
+        Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
+    ErrorLines(u"Une erreur à été levée durant la modification :",
+               ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
+  });
 }
 
 void TZReport::PatchFileProgress(qint32 Current, qint32 Total) {
-  Progress(u"Progression de la modification [", Current, Total);
+  Do([&] { Progress(u"Progression de la modification [", Current, Total); });
 }
 
-void TZReport::PatchFileComplete() { Completed(u"<--Fin de la modification du fichier."); }
+void TZReport::PatchFileComplete() {
+  Do([&] { Completed(u"<--Fin de la modification du fichier."); });
+}
 
 // --- delete
 
 void TZReport::DeleteFileStart(const QString& Filename) {
-  FProgLabel = FillTemplate(QStringLiteral("Suppression du fichier %s..."), {FileNameOf(Filename)});
-  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
-  FSink.Refresh();
+  Do([&] {
+    FProgLabel =
+        FillTemplate(QStringLiteral("Suppression du fichier %s..."), {FileNameOf(Filename)});
+    Info(FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
+    FSink.Refresh();
+  });
 }
 
 void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename) {
-  ErrorLines(u"Une erreur à été levée durant la suppression :",
-             FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+  Do([&] {
+    ErrorLines(u"Une erreur à été levée durant la suppression :",
+               FillTemplate(TextPatcherErrorMessage(Error), {Filename}));
+  });
 }
 
-void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }
+void TZReport::DeleteFileComplete() {
+  Do([&] { Completed(u"<--Fin de la suppression du fichier."); });
+}
 
 // --- reading a patch
 
 void TZReport::ReadPatchStart(const QString& PatchFile) {
-  FProgLabel = FillTemplate(QStringLiteral("Lecture du patch %s..."), {FileNameOf(PatchFile)});
-  FSink.WriteInfo(FillTemplate(QStringLiteral("-->Lecture du patch \"%s\"..."), {PatchFile}));
-  FSink.Refresh();
+  Do([&] {
+    FProgLabel = FillTemplate(QStringLiteral("Lecture du patch %s..."), {FileNameOf(PatchFile)});
+    Info(FillTemplate(QStringLiteral("-->Lecture du patch \"%s\"..."), {PatchFile}));
+    FSink.Refresh();
+  });
 }
 
 void TZReport::ReadPatchError(TZTextPatcherError Error, const QString& Filename,
                               qint32 LineNumber) {
-  const QString Template = TextPatcherErrorMessage(Error);
-  QString Message;
-  if (Error == 6001)
-    Message = FillTemplate(Template, {LineNumber, Filename});
-  else if (Error == 6002)
-    Message = FillTemplate(Template, {LineNumber});
-  else
-    Message = FillTemplate(Template, {Filename});
-  ErrorLines(u"Une erreur à été levée durant la lecture :", Message);
+  Do([&] {
+    const QString Template = TextPatcherErrorMessage(Error);
+    QString Message;
+    if (Error == ZTPError::PatchLineNumberInvalid)
+      Message = FillTemplate(Template, {LineNumber, Filename});
+    else if (Error == ZTPError::PatchTextBeforeLineNumber)
+      Message = FillTemplate(Template, {LineNumber});
+    else
+      Message = FillTemplate(Template, {Filename});
+    ErrorLines(u"Une erreur à été levée durant la lecture :", Message);
+  });
 }
 
 void TZReport::ReadPatchProgress(qint32 Current, qint32 Total) {
-  Progress(u"Progression de la lecture [", Current, Total);
+  Do([&] { Progress(u"Progression de la lecture [", Current, Total); });
 }
 
-void TZReport::ReadPatchComplete() { Completed(u"<--Fin de la lecture du patch."); }
+void TZReport::ReadPatchComplete() {
+  Do([&] { Completed(u"<--Fin de la lecture du patch."); });
+}
+
+// --- the program's own entries
 
 void TZReport::UnexpectedError(const QString& Message) {
-  ErrorLines(u"Une erreur inattendue à été levée :", Message);
+  Do([&] { ErrorLines(u"Une erreur inattendue à été levée :", Message); });
 }
 
-// --- shared steps
+void TZReport::ShowProgress(const QString& Label) {
+  Do([&] {
+    FProgLabel = Label;
+    FSink.Refresh();
+  });
+}
+
+// --- shared steps (on the sink's thread)
 
 void TZReport::Progress(const char16_t* Prefix, qint32 Current, qint32 Total) {
   FCurProgress = Current;
   FTotProgress = Total;
-  FSink.WriteInfo(ProgressLine(Prefix, Current, Total));
+  Info(ProgressLine(Prefix, Current, Total));
   FSink.Refresh();
 }
 
 void TZReport::Completed(const char16_t* Line) {
-  FSink.WriteInfo(QString::fromUtf16(Line));
+  Info(QString::fromUtf16(Line));
   FCurProgress = 0;
   FTotProgress = 0;
   FSink.Refresh();
 }
 
 void TZReport::ErrorLines(const char16_t* Heading, const QString& Message) {
+  FErrorsCount += 2;
   FSink.WriteError(QString::fromUtf16(Heading));
   FSink.WriteError(Message);
 }

@@ -1,19 +1,21 @@
-// What the engine's events become for the user: log lines, the progress label and
-// the progress bar's figures. Widget-free, so that the installer's main window and
-// zelt-pack write exactly the same lines from one place.
+// TZReport: the one channel from the engine to the screen. What the text patcher's
+// events become for the user: log lines, the progress label and the progress bar's
+// figures, and the count of error lines that decides the outcome of a run. Widget-free,
+// so that the installer's windows and zelt-pack write exactly the same lines.
 //
-// TZReport keeps the progress state (label text, current and total, the copy's
-// refresh counter) and hands its output to a TZReportSink: information and error
-// lines, and refresh requests. Each handler method matches one event of the text
-// patcher; Attach() subscribes them all when events and sink live on one thread.
+// The report is attached once to a text patcher, with a sink (where the lines go and
+// what a refresh redraws) and an executor (the thread of the sink: the program's
+// user-interface thread, reached through its blocking hand-off). Every entry below runs
+// whole through the executor, whichever thread calls it, so the lines keep the order of
+// the events and the progress state is only touched on the sink's thread.
 #pragma once
-
-#include "patcher/text/UConst.h"
 
 #include <QString>
 #include <QVariant>
-
 #include <initializer_list>
+
+#include "patcher/text/UConst.h"
+#include "report/ZExecutor.h"
 
 class TZTextPatcher;
 
@@ -22,7 +24,8 @@ class TZReportSink {
   virtual ~TZReportSink() = default;
   virtual void WriteInfo(const QString& Line) = 0;
   virtual void WriteError(const QString& Line) = 0;
-  // The label and the bar should show ProgLabel(), CurProgress() and TotProgress().
+  // The label and the bar should show the report's ProgLabel(), CurProgress() and
+  // TotProgress().
   virtual void Refresh() = 0;
 };
 
@@ -32,17 +35,22 @@ class TZReportSink {
 QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Args);
 // "Progression de la copie [" and the like, followed by "Current/Total].".
 QString ProgressLine(const char16_t* Prefix, qint32 Current, qint32 Total);
-// The part of a path after its last folder separator or drive colon.
-QString FileNameOf(const QString& Path);
+// The message of a failed requirements check: the code's text, with the list's file
+// name (not its folder) for a missing or damaged list.
+QString RequirementsErrorText(TZDRPatcherError Error, const QString& Filename);
 
 class TZReport {
  public:
-  explicit TZReport(TZReportSink& Sink) : FSink(Sink) {}
+  // Without an executor, the work runs on the caller's thread.
+  explicit TZReport(TZReportSink& Sink);
+  TZReport(TZReportSink& Sink, TZExecutor& Executor);
+  TZReport(const TZReport&) = delete;
+  TZReport& operator=(const TZReport&) = delete;
 
-  // Subscribes the fifteen handlers below to Patcher's copy, patch, delete and
-  // patch-reading events (the sink is then called on the patcher's thread).
+  // Subscribes the report to Patcher's copy, patch, delete and patch-reading events.
   void Attach(TZTextPatcher& Patcher);
 
+  // The events, one entry each (Attach wires them).
   void CopyFileStart(const QString& SourceFile, const QString& DestFile);
   void CopyFileError(TZTextPatcherError Error, const QString& Filename);
   void CopyFileProgress(qint32 Current, qint32 Total);
@@ -62,7 +70,14 @@ class TZReport {
   // An unforeseen input/output failure inside an action: heading and message, as
   // two error lines, so that the run ends with its error outcome.
   void UnexpectedError(const QString& Message);
+  // Shows Label as the progress text (the start of a walk) and refreshes.
+  void ShowProgress(const QString& Label);
 
+  // Error lines written since the report was made. Read it on the thread that drives
+  // the engine once the events it depends on have been raised.
+  int ErrorsCount() const { return FErrorsCount; }
+
+  // The progress state, for the sink's Refresh (on the sink's thread).
   const QString& ProgLabel() const { return FProgLabel; }
   qint32 CurProgress() const { return FCurProgress; }
   qint32 TotProgress() const { return FTotProgress; }
@@ -71,13 +86,22 @@ class TZReport {
   static constexpr int KCopyRefreshEvery = 30;
 
  private:
+  // Runs Work through the executor.
+  template <typename TWork>
+  void Do(TWork&& Work) {
+    FExecutor.Run(Work);
+  }
   void Progress(const char16_t* Prefix, qint32 Current, qint32 Total);
   void Completed(const char16_t* Line);
   void ErrorLines(const char16_t* Heading, const QString& Message);
+  void Info(const QString& Line) { FSink.WriteInfo(Line); }
 
   TZReportSink& FSink;
+  TZDirectExecutor FDirect;
+  TZExecutor& FExecutor;
   QString FProgLabel;
   qint32 FCurProgress = 0;
   qint32 FTotProgress = 0;
   int FProgressCounter = 0;
+  int FErrorsCount = 0;
 };

@@ -2,38 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/ZRecordingSink.h"
+
 namespace {
 
-struct TRecorder : TZReportSink {
-  QStringList Lines;
-  int Refreshes = 0;
-  void WriteInfo(const QString& L) override { Lines << QStringLiteral("I ") + L; }
-  void WriteError(const QString& L) override { Lines << QStringLiteral("E ") + L; }
-  void Refresh() override { ++Refreshes; }
-};
+TEST(ProgressLine, NumbersAsQStringNumberWritesThem) {
+  const qint32 Cases[][2] = {
+      {0, 0}, {7, 51}, {2930, 2930}, {-1, 10}, {2147483647, -2147483647 - 1}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(ProgressLine(u"Progression de la copie [", Case[0], Case[1]),
+              QStringLiteral("Progression de la copie [%1/%2].").arg(Case[0]).arg(Case[1]));
+}
 
 TEST(FillTemplate, PlaceholdersInOrder) {
   EXPECT_EQ(FillTemplate(QStringLiteral("a %d b %s"), {12, QStringLiteral("x")}),
             QStringLiteral("a 12 b x"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("Inconnue"), {QStringLiteral("x")}), QStringLiteral("Inconnue"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("%s et %s"), {QStringLiteral("un")}), QStringLiteral("un et %s"));
-  EXPECT_EQ(FillTemplate(QStringLiteral("100% %s"), {QStringLiteral("sûr")}), QStringLiteral("100% sûr"));
-}
-
-TEST(FileNameOf, AfterTheLastSeparator) {
-  EXPECT_EQ(FileNameOf(QStringLiteral("/a/b/c.txt")), QStringLiteral("c.txt"));
-  EXPECT_EQ(FileNameOf(QStringLiteral("c.txt")), QStringLiteral("c.txt"));
-  EXPECT_EQ(FileNameOf(QStringLiteral("/a/")), QString());
+  EXPECT_EQ(FillTemplate(QStringLiteral("Inconnue"), {QStringLiteral("x")}),
+            QStringLiteral("Inconnue"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("%s et %s"), {QStringLiteral("un")}),
+            QStringLiteral("un et %s"));
+  EXPECT_EQ(FillTemplate(QStringLiteral("100% %s"), {QStringLiteral("sûr")}),
+            QStringLiteral("100% sûr"));
 }
 
 // A copy of 100 KiB in 2 KiB chunks: 51 progress events; the bar moves at the
 // 30th only (never at Current == Total), and the completion empties it.
 TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.CopyFileStart(QStringLiteral("/d/src/a.bin"), QStringLiteral("/g/a.bin"));
   EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Copie du fichier a.bin..."));
-  EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I -->Copie du fichier \"/d/src/a.bin\" vers \"/g/a.bin\"..."));
+  EXPECT_EQ(Sink.Lines.back(),
+            QStringLiteral("I -->Copie du fichier \"/d/src/a.bin\" vers \"/g/a.bin\"..."));
   const int Start = Sink.Refreshes;
   for (int K = 0; K <= 100; K += 2) Report.CopyFileProgress(K, 100);
   EXPECT_EQ(Sink.Refreshes - Start, 1);
@@ -53,32 +53,37 @@ TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
 }
 
 TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.PatchFileError(2008, QStringLiteral("/g/t.txt"), 12);
   Report.ReadPatchError(6001, QStringLiteral("/d/p.txt"), 4);
   Report.ReadPatchError(6002, QStringLiteral("/d/p.txt"), 5);
   Report.DeleteFileError(3000, QStringLiteral("/g/x"));
   Report.CopyFileError(1007, QStringLiteral("/g/y"));
-  EXPECT_EQ(Sink.Lines, (QStringList{
-      QStringLiteral("E Une erreur à été levée durant la modification :"),
-      QStringLiteral("E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
-      QStringLiteral("E Une erreur à été levée durant la lecture :"),
-      QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
-      QStringLiteral("E Une erreur à été levée durant la lecture :"),
-      QStringLiteral("E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
-      QStringLiteral("E Une erreur à été levée durant la suppression :"),
-      QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
-      QStringLiteral("E Une erreur à été levée durant la copie :"),
-      QStringLiteral("E Inconnue")}));
+  EXPECT_EQ(
+      Sink.Lines,
+      (QStringList{
+          QStringLiteral("E Une erreur à été levée durant la modification :"),
+          QStringLiteral(
+              "E Impossible de patcher la ligne 12.\nLes valeurs à remplacer ne correspondent pas"),
+          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral("E Format invalide à la ligne 4 dans le fichier patch \"/d/p.txt\""),
+          QStringLiteral("E Une erreur à été levée durant la lecture :"),
+          QStringLiteral(
+              "E Le numéro de ligne n'a pas été trouvé précédemment, la ligne 5 à été ignorée"),
+          QStringLiteral("E Une erreur à été levée durant la suppression :"),
+          QStringLiteral("E Impossible de supprimer le fichier \"/g/x\".\nFichier introuvable"),
+          QStringLiteral("E Une erreur à été levée durant la copie :"),
+          QStringLiteral("E Inconnue")}));
 }
 
 TEST(Report, PatchAndReadingRefreshAtEveryEvent) {
-  TRecorder Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.PatchFileStart(QStringLiteral("/d/p.txt"), QStringLiteral("/g/t.txt"));
-  EXPECT_EQ(Sink.Lines.back(),
-            QStringLiteral("I -->Modification du fichier \"/g/t.txt\" avec le patch \"/d/p.txt\"..."));
+  EXPECT_EQ(
+      Sink.Lines.back(),
+      QStringLiteral("I -->Modification du fichier \"/g/t.txt\" avec le patch \"/d/p.txt\"..."));
   const int Start = Sink.Refreshes;
   for (int K = 1; K <= 5; ++K) Report.PatchFileProgress(K, 5);
   EXPECT_EQ(Sink.Refreshes - Start, 5);

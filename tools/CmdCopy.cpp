@@ -23,7 +23,7 @@ int RunLogged(TOperation Operation) {
   } catch (const EZFileError& Error) {
     Report.UnexpectedError(Error.Message());
   }
-  return Sink.Errors() == 0 && Patcher.LastError() == 0 ? KExitOk : KExitFailed;
+  return Report.ErrorsCount() == 0 && Patcher.LastError() == 0 ? KExitOk : KExitFailed;
 }
 
 }  // namespace

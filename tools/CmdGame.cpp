@@ -2,10 +2,9 @@
 // game patcher, with its messages and log lines on the console.
 #include <QDir>
 #include <QFileInfo>
-#include <memory>
 
 #include "hash/ZHash.h"
-#include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZSetupSession.h"
 #include "platform/ZFileSystem.h"
 #include "report/ZReport.h"
 #include "tools/ZeltPack.h"
@@ -45,65 +44,65 @@ bool ParseOptions(const QStringList& Args, TZGameOptions& Options) {
   return true;
 }
 
-// Creates the game patcher and runs the program's start-up check. The Steam lookup
-// is the default of --game only: with --game a missing Steam is no failure.
-std::unique_ptr<TZDRPatcher> StartUp(const TZGameOptions& Options) {
-  auto Patcher = Options.Data.isEmpty() ? std::make_unique<TZDRPatcher>()
-                                        : std::make_unique<TZDRPatcher>(Options.Data);
-  TZDRPatcherError Code = 0;
-  QString File;
-  Patcher->OnCheckRequirementsError() = [&](TZDRPatcher*, TZDRPatcherError E, const QString& F) {
-    Code = E;
-    File = F;
-  };
-  if (!Patcher->CheckRequirements() && !(Code == 1002 && !Options.Game.isEmpty())) {
-    const QString Message = DRPatcherErrorMessage(Code);
-    PrintDialog(Code == 1000 || Code == 1001 ? FillTemplate(Message, {FileNameOf(File)}) : Message);
-    return nullptr;
+// zelt-pack shows no check window: the session's steps only run.
+class TZQuietSteps final : public TZSessionEvents {
+ public:
+  void CheckStep(TZCheckStep) override {}
+  void WalkStarting(bool) override {}
+};
+
+// The program's steps on the console: the session with its log lines on standard
+// output, the findings and refusals on standard error.
+class TZConsoleSession {
+ public:
+  explicit TZConsoleSession(const TZGameOptions& Options)
+      : FSession(FSteps, FSink, FDirect, {Options.Data, CompiledGameVersion()}) {}
+
+  // The start-up check. The Steam lookup is the default of --game only: with --game a
+  // missing Steam is no failure.
+  bool Start(const TZGameOptions& Options) {
+    const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(Options.Game));
+    if (!Started.Failure.isEmpty()) PrintErr(Started.Failure);
+    if (Started.Error != 0) PrintDialog(RequirementsErrorText(Started.Error, Started.Filename));
+    return Started.Ok();
   }
-  Patcher->OnCheckRequirementsError() = nullptr;
-  if (!Options.Game.isEmpty()) Patcher->SetDRDir(QDir::toNativeSeparators(Options.Game));
-  return Patcher;
-}
 
-enum class TZWalk { Install, Uninstall };
+  TZSetupSession& Session() { return FSession; }
 
-int RunWalk(const QStringList& Args, TZWalk Walk) {
-  const bool Install = Walk == TZWalk::Install;
+ private:
+  TZQuietSteps FSteps;
+  TZConsoleSink FSink;
+  TZDirectExecutor FDirect;
+  TZSetupSession FSession;
+};
+
+int RunWalk(const QStringList& Args, bool Install) {
   TZGameOptions Options;
   if (!ParseOptions(Args, Options)) return UsageError(Synopsis(Install ? "install" : "uninstall"));
-  const std::unique_ptr<TZDRPatcher> Patcher = StartUp(Options);
-  if (!Patcher) return KExitFailed;
-  const QString Game = Patcher->DuskreachDir();
-  if (!Patcher->IsDRValidDir(Game)) {
-    PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")
-                 .arg(Game, Install ? QStringLiteral("installation")
-                                    : QStringLiteral("désinstallation")));
-    return KExitFailed;
+  TZConsoleSession Console(Options);
+  if (!Console.Start(Options)) return KExitFailed;
+  TZSetupSession& Session = Console.Session();
+  const QString& Game = Session.GameDir();
+  switch (Install ? Session.Install() : Session.Uninstall()) {
+    case TZOutcome::Success: return KExitOk;
+    case TZOutcome::Errors: return KExitFailed;
+    case TZOutcome::CorruptSources: PrintDialog(CorruptedDataMessage()); return KExitFailed;
+    case TZOutcome::NotValid:
+      PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")
+                   .arg(Game, Install ? QStringLiteral("installation")
+                                      : QStringLiteral("désinstallation")));
+      return KExitFailed;
+    case TZOutcome::AlreadyInstalled:
+      PrintErr(QStringLiteral("La traduction est déjà installée dans « %1 » : rien à installer.")
+                   .arg(Game));
+      return KExitFailed;
+    case TZOutcome::NotInstalled:
+      PrintErr(QStringLiteral("La traduction n'est pas installée dans « %1 » : rien à "
+                              "désinstaller.")
+                   .arg(Game));
+      return KExitFailed;
   }
-  const bool Patched = Patcher->IsDRPatched();
-  if (Install == Patched) {
-    PrintErr(Install ? QStringLiteral("La traduction est déjà installée dans « %1 » : rien à "
-                                      "installer.")
-                           .arg(Game)
-                     : QStringLiteral("La traduction n'est pas installée dans « %1 » : rien à "
-                                      "désinstaller.")
-                           .arg(Game));
-    return KExitFailed;
-  }
-  if (!(Install ? Patcher->CheckInstall() : Patcher->CheckUninstall())) {
-    PrintDialog(CorruptedDataMessage());
-    return KExitFailed;
-  }
-  TZConsoleSink Sink;
-  TZReport Report(Sink);
-  Report.Attach(Patcher->TextPatcher());
-  try {
-    Install ? Patcher->Patch() : Patcher->UnPatch();
-  } catch (const EZFileError& Error) {
-    Report.UnexpectedError(Error.Message());
-  }
-  return Sink.Errors() > 0 ? KExitFailed : KExitOk;
+  return KExitFailed;
 }
 
 // sha1sum's form: a name holding a backslash or a line feed is escaped and the
@@ -135,15 +134,15 @@ int CmdHash(const QStringList& Args) {
 int CmdStatus(const QStringList& Args) {
   TZGameOptions Options;
   if (!ParseOptions(Args, Options)) return UsageError(Synopsis("status"));
-  const std::unique_ptr<TZDRPatcher> Patcher = StartUp(Options);
-  if (!Patcher) return KExitFailed;
-  const bool Valid = Patcher->IsDRValidDir(Patcher->DuskreachDir());
-  PrintOut(QStringLiteral("Dossier du jeu : ") + Patcher->DuskreachDir());
-  PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Valid));
-  PrintOut(QStringLiteral("Traduction installée : ") + YesNo(Patcher->IsDRPatched()));
-  return Valid ? KExitOk : KExitFailed;
+  TZConsoleSession Console(Options);
+  if (!Console.Start(Options)) return KExitFailed;
+  const TZSetupSession& Session = Console.Session();
+  PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());
+  PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Session.GameValid()));
+  PrintOut(QStringLiteral("Traduction installée : ") + YesNo(Session.GamePatched()));
+  return Session.GameValid() ? KExitOk : KExitFailed;
 }
 
-int CmdInstall(const QStringList& Args) { return RunWalk(Args, TZWalk::Install); }
+int CmdInstall(const QStringList& Args) { return RunWalk(Args, true); }
 
-int CmdUninstall(const QStringList& Args) { return RunWalk(Args, TZWalk::Uninstall); }
+int CmdUninstall(const QStringList& Args) { return RunWalk(Args, false); }

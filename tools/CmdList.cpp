@@ -18,30 +18,32 @@ void PrintErrorLines(const QString& Text) {
 QString ConvertSentence(TZTextPatcherError Code, const QString& File, const QString& Section) {
   const char16_t* Text = u"Erreur %d de conversion de la liste \"%s\".";
   switch (Code) {
-    case 5000: Text = u"Erreur %d : la liste source \"%s\" est introuvable."; break;
-    case 5001:
+    case ZTPError::IniMissing: Text = u"Erreur %d : la liste source \"%s\" est introuvable."; break;
+    case ZTPError::IniInUse:
       Text =
           u"Erreur %d : la liste source \"%s\" est en lecture seule ou utilisée par une autre "
           u"application.";
       break;
-    case 5002: Text = u"Erreur %d : impossible d'ouvrir la liste source \"%s\" en lecture."; break;
-    case 5003:
+    case ZTPError::IniUnreadable:
+      Text = u"Erreur %d : impossible d'ouvrir la liste source \"%s\" en lecture.";
+      break;
+    case ZTPError::IniNoFilesCount:
       Text =
           u"Erreur %d : la liste \"%s\" n'a pas de section [MAIN] avec une clé FilesCount "
           u"entre 1 et 65535.";
       break;
-    case 5004:
+    case ZTPError::IniSectionMissing:
       Text = u"Erreur %d : la liste \"%s\" n'a pas de section [%s] ; cette entrée est ignorée.";
       break;
-    case 5005:
+    case ZTPError::IniSectionInvalid:
       Text =
           u"Erreur %d : la section [%3] de la liste \"%s\" ne décrit pas une entrée valide (Tag "
           u"$A, $P ou $D, File autre que \"null\") ; cette entrée est ignorée.";
       break;
-    case 5006:
+    case ZTPError::IniNoEntry:
       Text = u"Erreur %d : aucune entrée valide, la liste \"%s\" n'a pas été écrite.";
       break;
-    case KListTooManyEntries:
+    case ZTPError::IniTooManyEntries:
       Text =
           u"Erreur %d : plus de 255 entrées valides, trop pour une liste ; \"%s\" n'a pas été "
           u"écrite.";
@@ -49,7 +51,7 @@ QString ConvertSentence(TZTextPatcherError Code, const QString& File, const QStr
   }
   // 5004 names the section after the file; 5005 names it first.
   QString Sentence = QString::fromUtf16(Text);
-  if (Code == 5005) {
+  if (Code == ZTPError::IniSectionInvalid) {
     Sentence.replace(QStringLiteral("%3"), Section);
     return FillTemplate(Sentence, {Code, File});
   }
@@ -91,7 +93,8 @@ int CmdDump(const QStringList& Args) {
                                   qint64 Offset) {
     ++Errors;
     const QString Message = TextPatcherErrorMessage(Code);
-    PrintErrorLines(Code == 4004 ? FillTemplate(Message, {Offset}) : FillTemplate(Message, {File}));
+    PrintErrorLines(Code == ZTPError::ListEntryInvalid ? FillTemplate(Message, {Offset})
+                                                       : FillTemplate(Message, {File}));
   };
   Patcher.Load(Args[0]);
   if (!HeaderRead) return KExitFailed;

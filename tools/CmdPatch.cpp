@@ -15,5 +15,5 @@ int CmdPatch(const QStringList& Args) {
   TZTextPatcher Patcher;
   Report.Attach(Patcher);
   Patcher.Patch(Args[0], Args[1]);  // an input/output failure reaches main() as EZFileError
-  return Sink.Errors() == 0 ? KExitOk : KExitFailed;
+  return Report.ErrorsCount() == 0 ? KExitOk : KExitFailed;
 }

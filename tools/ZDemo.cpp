@@ -1,20 +1,24 @@
 #include "tools/ZDemo.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 
-#include "patcher/text/ZTextPatcher.h"
+#include "hash/ZHash.h"
+#include "tools/ZDataBuilder.h"
 #include "util/ZCodePage.h"
 
 namespace {
 
 enum class TZEncoding { Utf8Bom, Utf16LeBom, Cp1252 };
 
+// How the game writes each text file of both trees (res/demo keeps them in UTF-8
+// with LF, readable in any editor).
 struct TZDemoText {
-  const char* Resource;  // under :/demo (res/demo)
-  const char* Target;    // relative to the folder it goes to
+  const char* Path;  // relative to the game folder
   TZEncoding Encoding;
 };
 
@@ -24,14 +28,16 @@ struct TZDemoBinary {
   qint64 Size;
 };
 
-const TZDemoText KGameTexts[] = {
-    {"game/base.fgd", "base.fgd", TZEncoding::Cp1252},
-    {"game/drx.fgd", "drx.fgd", TZEncoding::Cp1252},
-    {"game/gameinfo.txt", "gameinfo.txt", TZEncoding::Cp1252},
-    {"game/maplist.txt", "maplist.txt", TZEncoding::Cp1252},
-    {"game/resource/drx_english.txt", "resource/drx_english.txt", TZEncoding::Utf16LeBom},
-    {"game/scripts/titles.txt", "scripts/titles.txt", TZEncoding::Utf8Bom},
-    {"game/scripts/chapters.txt", "scripts/chapters.txt", TZEncoding::Cp1252},
+const TZDemoText KTexts[] = {
+    {"base.fgd", TZEncoding::Cp1252},
+    {"drx.fgd", TZEncoding::Cp1252},
+    {"gameinfo.txt", TZEncoding::Cp1252},
+    {"maplist.txt", TZEncoding::Cp1252},
+    {"lisez-moi_drx_fr.txt", TZEncoding::Cp1252},
+    {"resource/drx_english.txt", TZEncoding::Utf16LeBom},
+    {"resource/drx_french.txt", TZEncoding::Utf16LeBom},
+    {"scripts/chapters.txt", TZEncoding::Cp1252},
+    {"scripts/titles.txt", TZEncoding::Utf8Bom},
 };
 
 const TZDemoBinary KGameBinaries[] = {
@@ -41,19 +47,8 @@ const TZDemoBinary KGameBinaries[] = {
     {"sound/vo/intro.wav", "RIFF", 96 * 1024},
 };
 
-const TZDemoText KDataTexts[] = {
-    {"data/resource/drx_french.txt", "resource/drx_french.txt", TZEncoding::Utf16LeBom},
-    {"data/lisez-moi_drx_fr.txt", "lisez-moi_drx_fr.txt", TZEncoding::Cp1252},
-    {"data/patches/drx_english.patch", "patches/drx_english.patch", TZEncoding::Utf8Bom},
-    {"data/patches/drx_english.unpatch", "patches/drx_english.unpatch", TZEncoding::Utf8Bom},
-    {"data/patches/titles.patch", "patches/titles.patch", TZEncoding::Utf16LeBom},
-    {"data/patches/titles.unpatch", "patches/titles.unpatch", TZEncoding::Utf16LeBom},
-    {"data/patches/chapters.patch", "patches/chapters.patch", TZEncoding::Cp1252},
-    {"data/patches/chapters.unpatch", "patches/chapters.unpatch", TZEncoding::Cp1252},
-};
-
-// Large enough that a copy shows its progress for a while.
-const TZDemoBinary KDataBinaries[] = {
+// What the translation adds; large enough that a copy shows its progress for a while.
+const TZDemoBinary KTranslationBinaries[] = {
     {"materials/vgui/chapters/chapter1_fr.vtf", "VTF", 1024 * 1024},
     {"sound/vo/intro_fr.wav", "RIFF", 3 * 1024 * 1024 + 321},
 };
@@ -112,15 +107,23 @@ bool Write(const QString& Path, const QByteArray& Bytes, QString* Error) {
   return false;
 }
 
-bool WriteTexts(const QString& Folder, const auto& Texts, QString* Error) {
-  for (const TZDemoText& Text : Texts) {
-    const QByteArray Source = Resource(Text.Resource);
-    if (Source.isEmpty()) {
-      *Error = QStringLiteral("Ressource de démonstration absente : %1")
-                   .arg(QString::fromLatin1(Text.Resource));
+// Writes every text of the resource folder Tree (res/demo/original or translated)
+// into Folder, each in its file's encoding.
+bool WriteTexts(const QString& Tree, const QString& Folder, QString* Error) {
+  const QString Base = QStringLiteral(":/demo/") + Tree + u'/';
+  QDirIterator It(Base, QDir::Files, QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QString Path = It.next().mid(Base.size());
+    const auto* Text = std::find_if(std::begin(KTexts), std::end(KTexts), [&](const TZDemoText& T) {
+      return Path == QLatin1String(T.Path);
+    });
+    if (Text == std::end(KTexts)) {
+      *Error =
+          QStringLiteral("Fichier de démonstration sans encodage connu : %1/%2").arg(Tree, Path);
       return false;
     }
-    if (!Write(Folder + QString::fromLatin1(Text.Target), Encode(Source, Text.Encoding), Error))
+    if (!Write(Folder + Path,
+               Encode(Resource((Tree + u'/' + Path).toUtf8().constData()), Text->Encoding), Error))
       return false;
   }
   return true;
@@ -150,22 +153,23 @@ QByteArray RegistryVdf(const QString& SourceMods) {
   return Text.arg(Escaped).toUtf8();
 }
 
-bool ConvertList(const QString& Ini, const QString& Binary, QString* Error) {
-  TZTextPatcher Patcher;
-  QString Failure;
-  Patcher.OnConvertListReadError() = [&](TZTextPatcher*, TZTextPatcherError Code,
-                                         const QString& File, const QString& Line) {
-    Failure = QStringLiteral("%1 (%2, %3)").arg(Code).arg(File, Line);
-  };
-  Patcher.OnConvertListWriteError() = [&](TZTextPatcher*, TZTextPatcherError Code,
-                                          const QString& File) {
-    Failure = QStringLiteral("%1 (%2)").arg(Code).arg(File);
-  };
-  Patcher.Convert(Ini, Binary);
-  Patcher.WaitFor();
-  if (Patcher.LastError() == 0 && QFileInfo::exists(Binary)) return true;
-  *Error = QStringLiteral("Impossible de convertir la liste « %1 » : %2")
-               .arg(QDir::toNativeSeparators(Ini), Failure);
+// The data folder made by zelt-pack build from the two games.
+bool BuildData(const QString& Original, const QString& Translated, const QString& Data,
+               QString* Error) {
+  TZDataBuilder Builder(Original, Translated, Data);
+  if (Builder.Build()) return true;
+  QStringList Lines;
+  for (const TZRefusal& Refusal : Builder.Refusals()) Lines << Refusal.Text();
+  *Error = QStringLiteral("Les données de la démonstration ne se construisent pas :\n") +
+           Lines.join(u'\n');
+  return false;
+}
+
+bool CopyInto(const QString& From, const QString& To, QString* Error) {
+  QDir().mkpath(QFileInfo(To).absolutePath());
+  if (QFile::copy(From, To)) return true;
+  *Error = QStringLiteral("Impossible de copier « %1 » vers « %2 »")
+               .arg(QDir::toNativeSeparators(From), QDir::toNativeSeparators(To));
   return false;
 }
 
@@ -173,10 +177,27 @@ bool ConvertList(const QString& Ini, const QString& Binary, QString* Error) {
 
 QStringList DemoGameFiles() {
   QStringList Files;
-  for (const TZDemoText& Text : KGameTexts) Files << QString::fromLatin1(Text.Target);
+  QDirIterator It(QStringLiteral(":/demo/original/"), QDir::Files, QDirIterator::Subdirectories);
+  while (It.hasNext()) Files << It.next().mid(QStringLiteral(":/demo/original/").size());
   for (const TZDemoBinary& File : KGameBinaries) Files << QString::fromLatin1(File.Target);
   Files.sort();
   return Files;
+}
+
+TZGameVersion DemoGameVersion() {
+  TZGameVersion Version = CompiledGameVersion();
+  TZSHA1 Hasher;
+  for (TZGameVersionFile& File : Version) {
+    const QString Target = QString(File.File).replace(u'\\', u'/');
+    QByteArray Bytes;
+    for (const TZDemoText& Text : KTexts)
+      if (QString::fromLatin1(Text.Path) == Target)
+        Bytes = Encode(Resource(("original/" + Target).toUtf8().constData()), Text.Encoding);
+    for (const TZDemoBinary& Binary : KGameBinaries)
+      if (QString::fromLatin1(Binary.Target) == Target) Bytes = Generate(Binary);
+    File.SHA1 = QString::fromLatin1(Hasher.HashStr(Bytes));
+  }
+  return Version;
 }
 
 bool MakeDemo(const QString& Dir, QString* Error) {
@@ -190,20 +211,23 @@ bool MakeDemo(const QString& Dir, QString* Error) {
   }
   const QString Base = QFileInfo(Dir).absoluteFilePath() + u'/';
   const QString Game = Base + QStringLiteral("sourcemods/DRX/");
-  const QString Data = Base + QStringLiteral("archive/DRX/");
-  const QString Lists = Base + QStringLiteral("lists/");
-  if (!WriteTexts(Game, KGameTexts, Error) || !WriteBinaries(Game, KGameBinaries, Error) ||
-      !WriteTexts(Data, KDataTexts, Error) || !WriteBinaries(Data, KDataBinaries, Error))
+  const QString Translated = Base + QStringLiteral("translated/");
+  const QString Data = Base + QStringLiteral("archive/DRX");
+  // The translated game: the original one with the translation's files laid over it.
+  if (!WriteTexts(QStringLiteral("original"), Game, Error) ||
+      !WriteBinaries(Game, KGameBinaries, Error) ||
+      !WriteTexts(QStringLiteral("original"), Translated, Error) ||
+      !WriteTexts(QStringLiteral("translated"), Translated, Error) ||
+      !WriteBinaries(Translated, KGameBinaries, Error) ||
+      !WriteBinaries(Translated, KTranslationBinaries, Error))
     return false;
   if (!Write(Base + QStringLiteral("home/.steam/registry.vdf"),
              RegistryVdf(QDir::toNativeSeparators(Base + QStringLiteral("sourcemods"))), Error))
     return false;
-  for (const char* List : {"zelt_install", "zelt_uninstall"}) {
+  if (!BuildData(Game, Translated, Data, Error)) return false;
+  for (const char* List : {"zelt_install.ini", "zelt_uninstall.ini"}) {
     const QString Name = QString::fromLatin1(List);
-    const QString Ini = Lists + Name + QStringLiteral(".ini");
-    if (!Write(Ini, Resource((Name + QStringLiteral(".ini")).toLatin1().constData()), Error) ||
-        !ConvertList(Ini, Data + Name, Error))
-      return false;
+    if (!CopyInto(Data + u'/' + Name, Base + QStringLiteral("lists/") + Name, Error)) return false;
   }
   return true;
 }

@@ -5,19 +5,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "hash/ZHash.h"
-#include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZTestUtil.h"
-#include "util/ZCodePage.h"
 
 namespace {
-
-QString Digest(const QString& Path) {
-  if (!QFileInfo(Path).isFile()) return QStringLiteral("(missing)");
-  return TZSHA1().HashFile(Path);
-}
-
-QString Rel(const QByteArray& Field) { return FromAnsi(Field).replace(u'\\', u'/'); }
 
 TEST(Demo, IsTheSameEveryTime) {
   QTemporaryDir A, B;
@@ -35,42 +25,26 @@ TEST(Demo, IsTheSameEveryTime) {
   EXPECT_FALSE(Error.isEmpty());
 }
 
-// The INI lists (res/demo) and the game manifest (res/game-version.sha1) carry the
-// digests of the demo content. When the content changes, this says what to write.
-TEST(Demo, ListsAndManifestHoldTheDigestsOfItsContent) {
+// The default ZELT_GAME_MANIFEST is the demo game's: the build writes the manifest of
+// the game it was given, and the committed one must be that.
+TEST(Demo, TheCommittedManifestIsThatOfTheDemoGame) {
   QTemporaryDir Root;
   QString Error;
   ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
-  const QString Data = Root.filePath("archive/DRX/");
-  const QString Game = Root.filePath("sourcemods/DRX/");
-  for (const char* List : {"zelt_install", "zelt_uninstall"}) {
-    TZTextPatcher Patcher;
-    Patcher.Load(Data + QString::fromLatin1(List));
-    ASSERT_EQ(Patcher.LastError(), 0) << List;
-    ASSERT_EQ(Patcher.FileHeaders().size(), 7) << List;
-    for (const TZTPFileHeader& Entry : Patcher.FileHeaders()) {
-      const bool ByPatch = Entry.Tag.Bytes() == "$P";
-      const QString Name = Rel(ByPatch ? Entry.PatchFile.Bytes() : Entry.FFile.Bytes());
-      const QByteArray Expected = ByPatch ? Entry.PatchFileSHA1.Bytes() : Entry.FileSHA1.Bytes();
-      EXPECT_EQ(Digest(Data + Name), FromAnsi(Expected)) << List << ".ini: " << Name.toStdString();
-      if (!ByPatch) continue;
-      // The game file as shipped: what the removal's patch gives back.
-      const QByteArray Shipped = QByteArray(List) == "zelt_install" ? Entry.FileSHA1.Bytes()
-                                                                    : Entry.FilePatchedSHA1.Bytes();
-      EXPECT_EQ(Digest(Game + Rel(Entry.FFile.Bytes())), FromAnsi(Shipped))
-          << List << ".ini, game file " << Rel(Entry.FFile.Bytes()).toStdString();
-    }
-  }
-  const QByteArray Manifest = ReadFileBytes(SourceDir() + QStringLiteral("/res/game-version.sha1"));
-  int Lines = 0;
-  for (const QByteArray& Line : Manifest.split('\n')) {
-    if (Line.trimmed().isEmpty()) continue;
-    ++Lines;
-    const QString Name = Rel(Line.mid(42).trimmed());
-    EXPECT_EQ(Digest(Game + Name), QString::fromLatin1(Line.left(40)))
-        << "res/game-version.sha1: " << Name.toStdString();
-  }
-  EXPECT_EQ(Lines, 5);
+  EXPECT_EQ(ReadFileBytes(Root.filePath("archive/DRX/game-version.sha1")),
+            ReadFileBytes(SourceDir() + QStringLiteral("/res/game-version.sha1")))
+      << "write archive/DRX/game-version.sha1 of a new demo into res/game-version.sha1";
+  QStringList Game = FilesBelow(Root.filePath("sourcemods/DRX"));
+  EXPECT_EQ(Game, DemoGameFiles());
+  // The data folder holds what the two games differ by, and the lists.
+  EXPECT_EQ(
+      FilesBelow(Root.filePath("archive/DRX")),
+      QStringList({"game-version.sha1", "lisez-moi_drx_fr.txt",
+                   "materials/vgui/chapters/chapter1_fr.vtf", "patches/chapters.patch",
+                   "patches/chapters.unpatch", "patches/drx_english.patch",
+                   "patches/drx_english.unpatch", "patches/titles.patch", "patches/titles.unpatch",
+                   "resource/drx_french.txt", "sound/vo/intro_fr.wav", "zelt_install",
+                   "zelt_install.ini", "zelt_uninstall", "zelt_uninstall.ini"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/ZeltPack.h"
 
 #include <QCoreApplication>
+#include <QStringEncoder>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -26,6 +28,7 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("install"), {CmdInstall, "install [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("uninstall"), {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
+      {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
   };
   return KCommands;
 }
@@ -40,23 +43,33 @@ int GeneralUsage() {
 
 }  // namespace
 
-void PrintOut(const QString& Line) {
-  const QByteArray Bytes = Line.toUtf8() + '\n';
-  std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), stdout);
+namespace {
+
+// Prefix, Line in UTF-8 and a line feed, through one buffer that lives as long as the
+// program: a patch or a copy prints tens of thousands of lines.
+void Print(std::FILE* Stream, QByteArrayView Prefix, QStringView Line) {
+  static QByteArray Buffer;
+  Buffer.resize(Prefix.size() + 3 * Line.size() + 1);
+  char* Out = Buffer.data();
+  Out = std::copy(Prefix.begin(), Prefix.end(), Out);
+  QStringEncoder Utf8(QStringEncoder::Utf8);
+  Out = Utf8.appendToBuffer(Out, Line);
+  *Out++ = '\n';
+  std::fwrite(Buffer.constData(), 1, static_cast<std::size_t>(Out - Buffer.constData()), Stream);
 }
+
+}  // namespace
+
+void PrintOut(const QString& Line) { Print(stdout, {}, Line); }
 
 void PrintErr(const QString& Line) {
   std::fflush(stdout);
-  const QByteArray Bytes = Line.toUtf8() + '\n';
-  std::fwrite(Bytes.constData(), 1, static_cast<std::size_t>(Bytes.size()), stderr);
+  Print(stderr, {}, Line);
 }
 
-void TZConsoleSink::WriteInfo(const QString& Line) { PrintOut(QStringLiteral("[INFO ] ") + Line); }
+void TZConsoleSink::WriteInfo(const QString& Line) { Print(stdout, "[INFO ] ", Line); }
 
-void TZConsoleSink::WriteError(const QString& Line) {
-  ++FErrors;
-  PrintOut(QStringLiteral("[ERROR] ") + Line);
-}
+void TZConsoleSink::WriteError(const QString& Line) { Print(stdout, "[ERROR] ", Line); }
 
 int UsageError(const QString& Synopsis) {
   PrintErr(QStringLiteral("Usage : zelt-pack ") + Synopsis);

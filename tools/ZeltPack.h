@@ -3,10 +3,10 @@
 // status: 0 success, 1 when the command reported an error, 2 for wrong usage.
 #pragma once
 
-#include "report/ZReport.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "report/ZReport.h"
 
 constexpr int KExitOk = 0;
 constexpr int KExitFailed = 1;
@@ -22,6 +22,7 @@ int CmdStatus(const QStringList& Args);
 int CmdInstall(const QStringList& Args);
 int CmdUninstall(const QStringList& Args);
 int CmdDemo(const QStringList& Args);
+int CmdBuild(const QStringList& Args);
 
 // Standard output and standard error, in UTF-8, one line each (a line feed is added).
 void PrintOut(const QString& Line);
@@ -30,14 +31,10 @@ void PrintErr(const QString& Line);
 int UsageError(const QString& Synopsis);
 
 // The program's log on standard output: "[INFO ] " and "[ERROR] " lines, a message
-// that holds a line feed printed as it is. Counts the error lines for the exit status.
+// that holds a line feed printed as it is.
 class TZConsoleSink final : public TZReportSink {
  public:
   void WriteInfo(const QString& Line) override;
   void WriteError(const QString& Line) override;
   void Refresh() override {}
-  int Errors() const { return FErrors; }
-
- private:
-  int FErrors = 0;
 };

@@ -8,3 +8,9 @@ QFont ProgramFont(const QString& Family) {
                  QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
   return F;
 }
+
+QFont ProgramFont(int PixelSize) {
+  QFont F = ProgramFont(QStringLiteral("Tahoma"));
+  F.setPixelSize(PixelSize);
+  return F;
+}

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "platform/ZOsErrorText.h"
+#include "platform/ZPaths.h"
 
 namespace {
 

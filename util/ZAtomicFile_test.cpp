@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZTestFiles.h"
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
@@ -38,28 +39,29 @@ TEST(AtomicFile, CreatesAMissingTarget) {
 TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
   QTemporaryDir Dir;
   const QString Target = Dir.filePath(QStringLiteral("t.txt"));
-  WriteFileBytes(Target, "old");
-  TZFaultFileSystem Probe;
-  {
-    TZScopedFileSystem Scope(Probe);
-    WriteFileAtomically(Target, "new");
-  }
-  const std::vector<TZFileCall> Calls = Probe.Calls();
-  int Failed = 0;
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    if (Calls[I].Op == TZFileOp::SyncFolder || Calls[I].Op == TZFileOp::Remove) continue;
-    WriteFileBytes(Target, "old");
-    TZFaultFileSystem Faults;
-    int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    Faults.Inject({Calls[I].Op, QString(), Skip, 1, KOsDiskFull, false, true});
-    TZScopedFileSystem Scope(Faults);
-    EXPECT_THROW(WriteFileAtomically(Target, "new"), EZFileError) << FileOpName(Calls[I].Op);
-    EXPECT_EQ(ReadFileBytes(Target), "old") << FileOpName(Calls[I].Op);
+  TZSweepOptions Options;
+  Options.Codes = {KOsDiskFull};
+  Options.SharingOnOpen = false;
+  // The folder sync is best effort, and the removal only tidies after a failure.
+  Options.Spared = [](const TZFileCall& Call) {
+    return Call.Op == TZFileOp::SyncFolder || Call.Op == TZFileOp::Remove;
+  };
+  bool Threw = false;
+  TZFaultSweep Sweep([&] { WriteFileBytes(Target, "old"); },
+                     [&] {
+                       Threw = ThrewFileError([&] { WriteFileAtomically(Target, "new"); });
+                       return std::string();
+                     },
+                     Options);
+  Sweep.Record();
+  ASSERT_FALSE(Threw);
+  const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
+    EXPECT_TRUE(Threw) << Run.Describe();
+    EXPECT_EQ(ReadFileBytes(Target), "old") << Run.Describe();
     EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("t.txt")});
-    ++Failed;
-  }
-  EXPECT_GE(Failed, 5);  // create, write, flush, close, chmod, rename
+  });
+  EXPECT_EQ(Result.Unfired, std::vector<std::string>());
+  EXPECT_GE(Result.Runs, 5);  // create, write, flush, close, chmod, rename
 }
 
 // The folder syncs that follow renames: one per rename without a batch; inside a

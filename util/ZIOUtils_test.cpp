@@ -1,24 +1,22 @@
 #include "util/ZIOUtils.h"
 
-#include "platform/ZFaultFileSystem.h"
-#include "testsupport/ZTestUtil.h"
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
 class IOUtilsTest : public ::testing::Test {
  protected:
   QString Path(const char* Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
-  void MakeReadOnly(const QString& File) {
-    ::chmod(QFile::encodeName(File).constData(), 0444);
-  }
+  void MakeReadOnly(const QString& File) { ::chmod(QFile::encodeName(File).constData(), 0444); }
   QTemporaryDir Dir;
 };
 

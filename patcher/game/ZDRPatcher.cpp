@@ -33,25 +33,32 @@ bool IsSafeEntry(const TZTPFileHeader& Entry) {
 
 }  // namespace
 
-TZDRPatcher::TZDRPatcher()
-    : TZDRPatcher(QDir::toNativeSeparators(QDir::currentPath()) + KSep + QStringLiteral("DRX") +
-                  KSep) {}
+const TZGameVersion& CompiledGameVersion() {
+  static const TZGameVersion KCompiled = [] {
+    TZGameVersion Files;
+    for (const TZGameVersionFileText& File : GameVersionFiles)
+      Files.push_back({QString::fromUtf16(File.File), QString::fromUtf16(File.SHA1)});
+    return Files;
+  }();
+  return KCompiled;
+}
 
-TZDRPatcher::TZDRPatcher(const QString& WorkingDir)
+QString TZDRPatcher::DefaultWorkingDir() {
+  return QDir::toNativeSeparators(QDir::currentPath()) + KSep + QStringLiteral("DRX") + KSep;
+}
+
+TZDRPatcher::TZDRPatcher() : TZDRPatcher(DefaultWorkingDir()) {}
+
+TZDRPatcher::TZDRPatcher(const QString& WorkingDir, const TZGameVersion& Version)
     : FWorkingDir(WithSeparator(QDir::toNativeSeparators(WorkingDir))),
       FInstFile{TZTPFileHeader{}},
       FUnstFile{TZTPFileHeader{}},
-      FTextPatcher(std::make_unique<TZTextPatcher>()) {
+      FTextPatcher(std::make_unique<TZTextPatcher>()),
+      FGameVersion(Version) {
   FTextPatcher->SetBufferSize(2048);
 }
 
-TZDRPatcher::~TZDRPatcher() {
-  FDebugLoad.clear();
-  // The lists name the program's files and their digests: leave nothing behind.
-  for (TZTPFileHeader& Entry : FInstFile) Entry = TZTPFileHeader{};
-  for (TZTPFileHeader& Entry : FUnstFile) Entry = TZTPFileHeader{};
-  FTextPatcher.reset();
-}
+TZDRPatcher::~TZDRPatcher() = default;
 
 bool TZDRPatcher::IsSafeRelativePath(const QString& Path) {
   if (Path.startsWith(u'\\') || Path.startsWith(u'/') || Path.contains(u':')) return false;
@@ -94,15 +101,14 @@ bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
 bool TZDRPatcher::IsDRValidDir(const QString& Dir) {
   const QString Folder = WithSeparator(Dir);
   if (!FileSystem().DirExists(Folder)) return false;
-  int Matches = 0;
+  std::size_t Matches = 0;
   // Every file is looked at, also after a mismatch.
-  for (const TZGameVersionFile& File : GameVersionFiles)
-    if (FileMatches(JoinPath(Folder, QString::fromUtf16(File.File)), QString::fromUtf16(File.SHA1)))
-      ++Matches;
-  return Matches == 5;
+  for (const TZGameVersionFile& File : FGameVersion)
+    if (FileMatches(JoinPath(Folder, File.File), File.SHA1)) ++Matches;
+  return !FGameVersion.empty() && Matches == FGameVersion.size();
 }
 
-QString TZDRPatcher::GetSteamSourceModPath() { return SteamSourceModInstallPath(); }
+std::optional<QString> TZDRPatcher::GetSteamSourceModPath() { return SteamSourceModInstallPath(); }
 
 void TZDRPatcher::ReportReqError(TZDRPatcherError Error, const QString& Filename) {
   if (FEventReqError) FEventReqError(this, Error, Filename);
@@ -118,28 +124,33 @@ bool TZDRPatcher::LoadList(const QString& Path, TZTPFileHeaderArr& Into) {
 }
 
 bool TZDRPatcher::CheckRequirements() {
+  if (!LoadLists()) return false;
+  const std::optional<QString> Steam = GetSteamSourceModPath();
+  if (!Steam) {
+    ReportReqError(ZDRPError::SteamNotFound, QString());
+    return false;
+  }
+  SetDRDir(*Steam + KSep + QStringLiteral("DRX") + KSep);
+  return true;
+}
+
+bool TZDRPatcher::LoadLists() {
   const QString Install = FWorkingDir + QStringLiteral("zelt_install");
   const QString Uninstall = FWorkingDir + QStringLiteral("zelt_uninstall");
   for (const QString& List : {Install, Uninstall}) {
     if (!FileSystem().FileExists(List)) {
-      ReportReqError(1000, List);
+      ReportReqError(ZDRPError::ListNotFound, List);
       return false;
     }
   }
   if (!LoadList(Install, FInstFile)) {
-    ReportReqError(1001, Install);
+    ReportReqError(ZDRPError::ListDamaged, Install);
     return false;
   }
   if (!LoadList(Uninstall, FUnstFile)) {
-    ReportReqError(1001, Uninstall);
+    ReportReqError(ZDRPError::ListDamaged, Uninstall);
     return false;
   }
-  const QString Steam = GetSteamSourceModPath();
-  if (Steam == KNull) {
-    ReportReqError(1002, QString());
-    return false;
-  }
-  SetDRDir(Steam + KSep + QStringLiteral("DRX") + KSep);
   return true;
 }
 

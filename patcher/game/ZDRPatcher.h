@@ -19,9 +19,11 @@
 // worker); one operation at a time, no lock.
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
@@ -29,15 +31,28 @@
 
 class TZDRPatcher;
 
+// One of the files that identify the supported game version: its path relative to the
+// game folder (with backslashes) and its SHA-1 as 40 lower-case hexadecimal characters.
+struct TZGameVersionFile {
+  QString File;
+  QString SHA1;
+};
+using TZGameVersion = std::vector<TZGameVersionFile>;
+
+// The five files compiled into the program (GameVersionFiles, from ZELT_GAME_MANIFEST).
+const TZGameVersion& CompiledGameVersion();
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
 class TZDRPatcher {
  public:
-  // The working folder is the current folder + "DRX" + separator.
+  // The working folder is the current folder + "DRX" + separator (DefaultWorkingDir).
   TZDRPatcher();
   // The working folder given (zelt-pack --data); a separator is added when missing.
-  explicit TZDRPatcher(const QString& WorkingDir);
+  // Version: the files that identify the game version (the compiled ones by default).
+  explicit TZDRPatcher(const QString& WorkingDir,
+                       const TZGameVersion& Version = CompiledGameVersion());
   ~TZDRPatcher();
   TZDRPatcher(const TZDRPatcher&) = delete;
   TZDRPatcher& operator=(const TZDRPatcher&) = delete;
@@ -53,6 +68,8 @@ class TZDRPatcher {
   // raises OnCheckRequirementsError (1000 missing list, 1001 damaged list, 1002 no
   // Steam folder) and answers false.
   bool CheckRequirements();
+  // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
+  bool LoadLists();
   bool CheckInstall();
   bool CheckUninstall();
   bool IsDRPatched();
@@ -62,12 +79,13 @@ class TZDRPatcher {
   bool Patch();
   bool UnPatch();
 
+  static QString DefaultWorkingDir();
+
   const QString& WorkingDir() const { return FWorkingDir; }
   const QString& DuskreachDir() const { return FDuskreachDir; }
   const TZTPFileHeaderArr& InstFile() const { return FInstFile; }
   const TZTPFileHeaderArr& UnstFile() const { return FUnstFile; }
   TZTextPatcher& TextPatcher() { return *FTextPatcher; }
-  const QStringList& DebugLoad() const { return FDebugLoad; }
   TZDRPReqErrorEvent& OnCheckRequirementsError() { return FEventReqError; }
 
   // A relative list path is safe when it stays inside the folder it is joined to.
@@ -78,7 +96,7 @@ class TZDRPatcher {
  private:
   enum class TZWalk { Install, Uninstall };
 
-  static QString GetSteamSourceModPath();
+  static std::optional<QString> GetSteamSourceModPath();
   void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
@@ -91,6 +109,5 @@ class TZDRPatcher {
   TZTPFileHeaderArr FInstFile;
   TZTPFileHeaderArr FUnstFile;
   std::unique_ptr<TZTextPatcher> FTextPatcher;
-  TZDRPatcherError FLastError = 0;
-  QStringList FDebugLoad;
+  TZGameVersion FGameVersion;
 };

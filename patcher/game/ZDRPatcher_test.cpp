@@ -8,8 +8,8 @@
 
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZTestSteam.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 #include "util/ZCodePage.h"
@@ -113,7 +113,6 @@ TEST_F(DRPatcherDemo, RequirementsSetTheGameFolderFromSteam) {
   EXPECT_EQ(Patcher->DuskreachDir(), QDir::toNativeSeparators(Game()));
   EXPECT_EQ(Patcher->InstFile().size(), 7);
   EXPECT_EQ(Patcher->UnstFile().size(), 7);
-  EXPECT_TRUE(Patcher->DebugLoad().isEmpty());
 }
 
 TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {

@@ -11,37 +11,46 @@ const char16_t* const KCannotDelete = u"Impossible de supprimer le fichier \"%s\
 
 const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
   switch (Code) {
-    case 1000: return u"Impossible de copier \"%s\".\nFichier introuvable";
-    case 1001: return KCannotAccess;
-    case 1002: return KCannotRead;
-    case 1003: return u"Impossible de créer le fichier \"%s\"";
-    case 1004: return u"Impossible d'écrire dans le fichier \"%s\"";
-    case 1005: return KCannotDelete;
-    case 1006: return u"Impossible de renommer le fichier \"%s\"";
-    case 2000: return u"Impossible de charger le patch \"%s\". \nFichier introuvable";
-    case 2001: return u"Impossible de localiser le fichier à patcher \"%s\".\nFichier introuvable";
-    case 2002:
-      return u"Impossible d'accèder au patch \"%s\".\nLe fichier est utilisé par une autre application";
-    case 2003:
+    case ZTPError::CopySourceMissing: return u"Impossible de copier \"%s\".\nFichier introuvable";
+    case ZTPError::CopySourceInUse: return KCannotAccess;
+    case ZTPError::CopySourceUnreadable: return KCannotRead;
+    case ZTPError::CopyTempNotCreated: return u"Impossible de créer le fichier \"%s\"";
+    case ZTPError::CopyWriteFailed: return u"Impossible d'écrire dans le fichier \"%s\"";
+    case ZTPError::CopyDestNotRemovable: return KCannotDelete;
+    case ZTPError::CopyRenameFailed: return u"Impossible de renommer le fichier \"%s\"";
+    case ZTPError::PatchFileMissing:
+      return u"Impossible de charger le patch \"%s\". \nFichier introuvable";
+    case ZTPError::PatchTargetMissing:
+      return u"Impossible de localiser le fichier à patcher \"%s\".\nFichier introuvable";
+    case ZTPError::PatchFileInUse:
+      return u"Impossible d'accèder au patch \"%s\".\nLe fichier est utilisé par une autre "
+             u"application";
+    case ZTPError::PatchTargetInUse:
       return u"Impossible d'accèder au fichier à patcher \"%s\".\nLe fichier est utilisé par une "
              u"autre application";
-    case 2004: return u"Impossible de lire le fichier patch \"%s\"";
-    case 2005: return u"Impossible d'éditer le fichier à patcher \"%s\"";
-    case 2006: return u"Le fichier patch \"%s\" est vide ou dans un format incorrect";
-    case 2007: return u"La valeur de la ligne (%d) est hors limite";
-    case 2008: return u"Impossible de patcher la ligne %d.\nLes valeurs à remplacer ne correspondent pas";
-    case 3000: return u"Impossible de supprimer le fichier \"%s\".\nFichier introuvable";
-    case 3001: return KCannotAccess;
-    case 3002: return KCannotDelete;
-    case 4000: return u"Impossible de charger le fichier \"%s\".\nFichier introuvable";
-    case 4001: return KCannotAccess;
-    case 4002: return KCannotRead;
-    case 4003: return u"L'entête du fichier \"%s\" est invalide";
-    case 4004:
+    case ZTPError::PatchFileUnreadable: return u"Impossible de lire le fichier patch \"%s\"";
+    case ZTPError::PatchTargetNotEditable:
+      return u"Impossible d'éditer le fichier à patcher \"%s\"";
+    case ZTPError::PatchFileEmpty:
+      return u"Le fichier patch \"%s\" est vide ou dans un format incorrect";
+    case ZTPError::PatchLineOutOfRange: return u"La valeur de la ligne (%d) est hors limite";
+    case ZTPError::PatchLineMismatch:
+      return u"Impossible de patcher la ligne %d.\nLes valeurs à remplacer ne correspondent pas";
+    case ZTPError::DeleteFileMissing:
+      return u"Impossible de supprimer le fichier \"%s\".\nFichier introuvable";
+    case ZTPError::DeleteFileInUse: return KCannotAccess;
+    case ZTPError::DeleteFailed: return KCannotDelete;
+    case ZTPError::ListMissing:
+      return u"Impossible de charger le fichier \"%s\".\nFichier introuvable";
+    case ZTPError::ListInUse: return KCannotAccess;
+    case ZTPError::ListUnreadable: return KCannotRead;
+    case ZTPError::ListHeaderInvalid: return u"L'entête du fichier \"%s\" est invalide";
+    case ZTPError::ListEntryInvalid:
       return u"Impossible de charger les informations du fichier à l'offset %d, format invalide";
-    case 6000: return u"Le format du patch \"%s\" est invalide";
-    case 6001: return u"Format invalide à la ligne %d dans le fichier patch \"%s\"";
-    case 6002:
+    case ZTPError::PatchHeaderInvalid: return u"Le format du patch \"%s\" est invalide";
+    case ZTPError::PatchLineNumberInvalid:
+      return u"Format invalide à la ligne %d dans le fichier patch \"%s\"";
+    case ZTPError::PatchTextBeforeLineNumber:
       return u"Le numéro de ligne n'a pas été trouvé précédemment, la ligne %d à été ignorée";
     default: return KUnknown;  // also 5000 to 5006, which have no message
   }
@@ -49,11 +58,12 @@ const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
 
 const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
   switch (Code) {
-    case 1000: return u"Impossible de localiser le fichier \"%s\".\n\r\n\rFermeture du programme.";
-    case 1001:
+    case ZDRPError::ListNotFound:
+      return u"Impossible de localiser le fichier \"%s\".\n\r\n\rFermeture du programme.";
+    case ZDRPError::ListDamaged:
       return u"Le fichier \"%s\"\n\rest corrompu.\n\rVeuillez retélécharger l'archive présent sur "
              u"notre site internet puis relancez le patcheur.\n\r\n\rFermeture du programme.";
-    case 1002:
+    case ZDRPError::SteamNotFound:
       return u"Impossible de lire les informations relatives à votre installation Steam : \n\r"
              u"Steam n'est pas installé ou les clés registre ne sont pas accessibles.\n\r\n\r"
              u"Si Steam est bien installé sur votre ordinateur, utilisez la méthode\n\r"
@@ -79,4 +89,26 @@ QString CorruptedDataMessage() {
       "être utilisés pour des raisons de sécurité.\n\r"
       "Veuillez retélécharger l'archive présent sur notre site internet puis relancez le "
       "patcheur.\n\r\n\rFermeture du programme.");
+}
+
+QString RunErrorsMessage(bool Install) {
+  return Install ? QStringLiteral(
+                       "Une ou plusieurs erreurs critiques se sont produites lors de "
+                       "l'installation.\n\rConsultez les logs pour plus d'informations.\n\r\n\r"
+                       "Si les erreurs persistent, essayez l'installation manuelle (voir le "
+                       "fichier \"lisez-moi.txt\").")
+                 : QStringLiteral(
+                       "Une ou plusieurs erreurs critiques se sont produites lors de la "
+                       "désinstallation.\n\rConsultez les logs pour plus d'informations.\n\r"
+                       "\n\rSi les erreurs persistent, essayez la désinstallation manuelle (voir "
+                       "le fichier \"lisez-moi.txt\").");
+}
+
+QString RunSuccessMessage(bool Install, const QString& WebPage) {
+  return (Install ? QStringLiteral("L'installation s'est déroulée avec succès.")
+                  : QStringLiteral("La désinstallation s'est déroulée avec succès.")) +
+         QStringLiteral(
+             "\n\r\n\rN'oubliez pas de visiter régulièrement notre site web pour d'éventuelles "
+             "mises à jour :\n\r") +
+         WebPage;
 }

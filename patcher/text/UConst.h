@@ -10,9 +10,74 @@
 using TZTextPatcherError = quint16;
 using TZDRPatcherError = quint16;
 
+// The text patcher's codes, grouped by thousands. The numbers are part of what the
+// program shows and of the tables below; the names are for the code.
+namespace ZTPError {
+enum : TZTextPatcherError {
+  // Copy
+  CopySourceMissing = 1000,
+  CopySourceInUse = 1001,
+  CopySourceUnreadable = 1002,
+  CopyTempNotCreated = 1003,
+  CopyWriteFailed = 1004,
+  CopyDestNotRemovable = 1005,
+  CopyRenameFailed = 1006,
+  // Patch
+  PatchFileMissing = 2000,
+  PatchTargetMissing = 2001,
+  PatchFileInUse = 2002,
+  PatchTargetInUse = 2003,
+  PatchFileUnreadable = 2004,
+  PatchTargetNotEditable = 2005,
+  PatchFileEmpty = 2006,
+  PatchLineOutOfRange = 2007,
+  PatchLineMismatch = 2008,
+  // Delete
+  DeleteFileMissing = 3000,
+  DeleteFileInUse = 3001,
+  DeleteFailed = 3002,
+  // Load (binary file list)
+  ListMissing = 4000,
+  ListInUse = 4001,
+  ListUnreadable = 4002,
+  ListHeaderInvalid = 4003,
+  ListEntryInvalid = 4004,
+  // Convert (INI list)
+  IniMissing = 5000,
+  IniInUse = 5001,
+  IniUnreadable = 5002,
+  IniNoFilesCount = 5003,
+  IniSectionMissing = 5004,
+  IniSectionInvalid = 5005,
+  IniNoEntry = 5006,
+  // More entries accepted than a list can count (255): critical, nothing written; like
+  // the other 5000 codes it has no message in the table.
+  IniTooManyEntries = 5007,
+  // reading a patch file
+  PatchHeaderInvalid = 6000,
+  PatchLineNumberInvalid = 6001,
+  PatchTextBeforeLineNumber = 6002,
+};
+}  // namespace ZTPError
+
+// The game patcher's own codes (the same numbers as the first copy codes, with
+// other meanings: the two never mix).
+namespace ZDRPError {
+enum : TZDRPatcherError {
+  ListNotFound = 1000,   // a list file is missing
+  ListDamaged = 1001,    // a list file does not load
+  SteamNotFound = 1002,  // Steam's folder for source modifications is unknown
+};
+}  // namespace ZDRPError
+
 QString TextPatcherErrorMessage(TZTextPatcherError Code);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
 
-// The critical outcome of a failed source check before an installation or a
-// removal: the program's own files are missing or altered (lines break with "\n\r").
+// The messages of the end of a run (lines break with "\n\r"). The critical outcome of a
+// failed source check before an installation or a removal: the program's own files
+// are missing or altered.
 QString CorruptedDataMessage();
+// An installation (Install true) or a removal that logged errors.
+QString RunErrorsMessage(bool Install);
+// A clean installation or removal, naming the project's web page.
+QString RunSuccessMessage(bool Install, const QString& WebPage);

@@ -16,26 +16,19 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <map>
-#include <set>
+#include <optional>
 #include <string>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
 #include "report/ZReport.h"
+#include "testsupport/ZFaultSweep.h"
+#include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
-
-class TZLinesSink final : public TZReportSink {
- public:
-  void WriteInfo(const QString&) override {}
-  void WriteError(const QString& Line) override { Errors << Line; }
-  void Refresh() override {}
-  QStringList Errors;
-};
 
 struct TZOutcome {
   bool Threw = false;
@@ -49,7 +42,7 @@ struct TZOutcome {
 TZOutcome Run(const std::function<void(TZTextPatcher&)>& Op) {
   TZTextPatcher Patcher;
   Patcher.SetBufferSize(2048);
-  TZLinesSink Sink;
+  TZRecordingSink Sink;
   TZReport Report(Sink);
   Report.Attach(Patcher);
   TZOutcome Out;
@@ -62,13 +55,9 @@ TZOutcome Run(const std::function<void(TZTextPatcher&)>& Op) {
     Report.UnexpectedError(E.Message());
   }
   Out.Code = Patcher.LastError();
-  Out.Errors = Sink.Errors;
+  Out.Errors = Sink.Errors();
   return Out;
 }
-
-// Disk full, input/output error, permission refused; an open also fails once as
-// "in use" (a sharing violation, another program holding the file).
-const int KCodes[] = {KOsDiskFull, KOsIoError, KOsAccessDenied, KOsSharing};
 
 // One scenario: how to lay out its files, the operation, and the judge of each run.
 struct TZScenario {
@@ -79,55 +68,33 @@ struct TZScenario {
   std::function<void(const QString& Dir, const TZOutcome&, const std::string& Call)> Judge;
 };
 
-// Runs the scenario cleanly, then fails each recorded call with each code.
+// Runs the scenario cleanly, then fails each recorded call with disk full,
+// input/output error and permission refused, and each open once more as "in use" (a
+// sharing violation, another program holding the file); a failing write puts half of
+// its bytes on disk first. Each run gets a folder of its own.
 void FailEachCall(const TZScenario& S) {
-  QTemporaryDir Clean;
-  S.Prepare(Clean.path());
-  TZFaultFileSystem Probe;
-  {
-    TZScopedFileSystem Scope(Probe);
-    const TZOutcome Out = Run([&](TZTextPatcher& P) { S.Op(P, Clean.path()); });
-    ASSERT_FALSE(Out.Threw) << S.Name << ": " << Out.Exception.toStdString();
-    ASSERT_EQ(Out.Code, 0) << S.Name;
-  }
-  const std::vector<TZFileCall> Calls = Probe.Calls();
-  ASSERT_FALSE(Calls.empty());
-  int Injected = 0;
-  std::map<std::string, std::set<std::string>> Seen;  // failed call -> outcomes
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    for (const int Code : KCodes) {
-      const bool Sharing = Code == KOsSharing;
-      if (Sharing && Calls[I].Op != TZFileOp::Open) continue;
-      QTemporaryDir Dir;
-      S.Prepare(Dir.path());
-      TZFaultFileSystem Faults;
-      Faults.Inject({Calls[I].Op, QString(), Skip, 1, Code, Sharing, /*Partial*/ true});
-      TZOutcome Out;
-      {
-        TZScopedFileSystem Scope(Faults);
-        Out = Run([&](TZTextPatcher& P) { S.Op(P, Dir.path()); });
-      }
-      const std::string Call = std::string(S.Name) + ", call " + std::to_string(I) + " (" +
-                               FileOpName(Calls[I].Op) + " " +
-                               QFileInfo(Calls[I].Path).fileName().toStdString() + "), code " +
-                               std::to_string(Code);
-      ASSERT_EQ(Faults.InjectedCount(), 1) << Call;
-      ++Injected;
-      Seen[FileOpName(Calls[I].Op)].insert(Out.Threw  ? std::string("exception")
-                                           : Out.Code ? std::to_string(Out.Code)
-                                                      : std::string("ok"));
-      S.Judge(Dir.path(), Out, Call);
-    }
-  }
-  // The figure that docs/robustness.md quotes.
-  std::printf("[ faults ] %s: %d calls, %d faults injected\n", S.Name, int(Calls.size()), Injected);
-  for (const auto& [Op, Outcomes] : Seen) {
-    std::string List;
-    for (const std::string& O : Outcomes) List += " " + O;
-    std::printf("[ faults ]   %s ->%s\n", Op.c_str(), List.c_str());
-  }
+  std::optional<QTemporaryDir> Dir;
+  TZOutcome Out;
+  TZFaultSweep Sweep(
+      [&] {
+        Dir.emplace();
+        S.Prepare(Dir->path());
+      },
+      [&] {
+        Out = Run([&](TZTextPatcher& P) { S.Op(P, Dir->path()); });
+        return Out.Threw  ? std::string("exception")
+               : Out.Code ? std::to_string(Out.Code)
+                          : std::string("ok");
+      });
+  ASSERT_FALSE(Sweep.Record().empty());
+  ASSERT_FALSE(Out.Threw) << S.Name << ": " << Out.Exception.toStdString();
+  ASSERT_EQ(Out.Code, 0) << S.Name;
+  const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Faulty) {
+    S.Judge(Dir->path(), Out, std::string(S.Name) + ", " + Faulty.Describe());
+  });
+  EXPECT_EQ(Result.Unfired, std::vector<std::string>()) << S.Name;
+  // The figures that docs/robustness.md quotes.
+  std::fputs(Result.Figures(S.Name).c_str(), stdout);
 }
 
 // The log lines of a failure: the code's heading and message, or the I/O message.

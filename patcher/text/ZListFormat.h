@@ -39,9 +39,6 @@ static_assert(sizeof(KListSignature) / sizeof(char16_t) - 1 == 26,
 // reasoning; ZListFormat_test checks it over every offset).
 constexpr std::array<quint16, 4> KListScrambleOffsets = {0, 0, 0, 0};
 
-// Convert: more entries were accepted than FilesCnt can count. Critical; nothing is
-// written (the message tables have no text for it, as for the other 5000 codes).
-constexpr TZTextPatcherError KListTooManyEntries = 5007;
 // The largest FilesCount that Convert looks through. A list holds at most 255
 // entries; this leaves room for sparse numbering while bounding the work that a
 // hostile count asks for (each missing index is looked for and reported).

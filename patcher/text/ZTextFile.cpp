@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -173,36 +174,45 @@ void TZTextLines::SetLine(qsizetype Index, const QString& Text) {
 template <typename TSink>
 void TZTextLines::EncodeTo(TSink&& Sink) const {
   constexpr qsizetype KChunk = 256 * 1024;
-  QByteArray Buffer;
-  Buffer.reserve(KChunk + 4096);
-  Buffer.append(MarkOf(FEncoding));
+  // Bytes are copied in at Used, the buffer growing only for an uncommonly long line
+  // (QByteArray::append goes through a general insertion, a tenth of a patch's time).
+  QByteArray Buffer(KChunk + 4096, Qt::Uninitialized);
+  qsizetype Used = 0;
+  const auto Room = [&](qsizetype Size) {
+    if (Used + Size > Buffer.size()) Buffer.resize(std::max(2 * Buffer.size(), Used + Size));
+    return Buffer.data() + Used;
+  };
+  const auto Put = [&](QByteArrayView Bytes) {
+    if (Bytes.isEmpty()) return;  // an empty view may have no data at all
+    std::memcpy(Room(Bytes.size()), Bytes.data(), static_cast<std::size_t>(Bytes.size()));
+    Used += Bytes.size();
+  };
   const QByteArrayView LineEnd = LineEndOf(FEncoding);
   QStringEncoder Encoder(QtEncodingOf(FEncoding), QStringEncoder::Flag::Stateless);
-  const auto Append = [&](QStringView Text) {
+  const auto PutText = [&](QStringView Text) {
     if (FEncoding == TZTextEncoding::Ansi) {
-      AppendAnsi(Buffer, Text);
+      Put(ToAnsi(Text));
       return;
     }
-    const qsizetype Used = Buffer.size();
-    Buffer.resize(Used + Encoder.requiredSpace(Text.size()));
-    char* End = Encoder.appendToBuffer(Buffer.data() + Used, Text);
-    Buffer.resize(End - Buffer.constData());
+    char* Start = Room(Encoder.requiredSpace(Text.size()));
+    Used += Encoder.appendToBuffer(Start, Text) - Start;
   };
+  Put(MarkOf(FEncoding));
   for (const TZSpan& Span : FLines) {
     if (Span.Kept >= 0)
-      Append(FKept[static_cast<std::size_t>(Span.Kept)]);
+      PutText(FKept[static_cast<std::size_t>(Span.Kept)]);
     else if (InBytes())
-      Buffer.append(FBytes.constData() + Span.Start, Span.Size);
+      Put(QByteArrayView(FBytes).sliced(Span.Start, Span.Size));
     else
-      Append(QStringView(FText).sliced(Span.Start, Span.Size));
-    Buffer.append(LineEnd);
-    if (Buffer.size() >= KChunk) {
-      Sink(QByteArrayView(Buffer));
-      Buffer.resize(0);  // keeps the allocation, unlike clear()
+      PutText(QStringView(FText).sliced(Span.Start, Span.Size));
+    Put(LineEnd);
+    if (Used >= KChunk) {
+      Sink(QByteArrayView(Buffer.constData(), Used));
+      Used = 0;
     }
   }
-  Buffer.append(FTail);
-  if (!Buffer.isEmpty()) Sink(QByteArrayView(Buffer));
+  Put(FTail);
+  if (Used > 0) Sink(QByteArrayView(Buffer.constData(), Used));
 }
 
 QByteArray TZTextLines::Encode() const {

@@ -9,17 +9,13 @@
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextFile.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZPaths.h"
 #include "util/ZAtomicFile.h"
 #include "util/ZIOUtils.h"
 
 TZTextPatcher::TZTextPatcher() = default;
 
-TZTextPatcher::~TZTextPatcher() {
-  FMainHeader = TZTPMainHeader{};
-  FFileHeaders.clear();
-  FThreadVars = TZTPThreadRec{};
-  TerminateThread();
-}
+TZTextPatcher::~TZTextPatcher() { TerminateThread(); }
 
 // ---------------------------------------------------------------------------
 // Operations: record the request, then run it.
@@ -90,14 +86,14 @@ void TZTextPatcher::RunBody(const TZTPThreadRec& Vars) {
 
 bool TZTextPatcher::IsCriticalError(TZTextPatcherError Code) {
   switch (Code) {
-    case 2007:
-    case 2008:
-    case 4004:
-    case 5004:
-    case 5005:
-    case 6000:
-    case 6001:
-    case 6002: return false;
+    case ZTPError::PatchLineOutOfRange:
+    case ZTPError::PatchLineMismatch:
+    case ZTPError::ListEntryInvalid:
+    case ZTPError::IniSectionMissing:
+    case ZTPError::IniSectionInvalid:
+    case ZTPError::PatchHeaderInvalid:
+    case ZTPError::PatchLineNumberInvalid:
+    case ZTPError::PatchTextBeforeLineNumber: return false;
     default: return true;
   }
 }
@@ -149,10 +145,11 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventCopyFileError, Code, File, qint64(-1));
   };
-  if (!Fs.FileExists(SourceFile)) return Fail(1000, SourceFile);
-  if (IsFileInUse(SourceFile)) return Fail(1001, SourceFile);
-  if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(1002, SourceFile);
-  if (!CanCreateFile(Temp)) return Fail(1003, Temp);
+  if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
+  if (IsFileInUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (!CanOpenFile(SourceFile, KOpenReadExclusive))
+    return Fail(ZTPError::CopySourceUnreadable, SourceFile);
+  if (!CanCreateFile(Temp)) return Fail(ZTPError::CopyTempNotCreated, Temp);
 
   // Until the copy has its final name, leaving the operation removes it.
   struct TZTempFile {
@@ -179,13 +176,16 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
       Target->Flush() && Target->Close();
   Source.reset();
   Target.reset();
-  if (!Copied) return Fail(1004, Temp);  // the guard removes the temporary file
+  if (!Copied)
+    return Fail(ZTPError::CopyWriteFailed, Temp);  // the guard removes the temporary file
 
   // From here on the complete copy is kept, under whichever name it ends with. The
   // rename replaces the destination in one step, so it is never missing.
   Guard.Path.clear();
-  if (Fs.FileExists(DestFile) && IsFileInUse(DestFile)) return Fail(1005, DestFile);
-  if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error)) return Fail(1006, DestFile);
+  if (Fs.FileExists(DestFile) && IsFileInUse(DestFile))
+    return Fail(ZTPError::CopyDestNotRemovable, DestFile);
+  if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error))
+    return Fail(ZTPError::CopyRenameFailed, DestFile);
   SyncFolderAfterRename(FolderOf(DestFile));  // durability of the new name: best effort
   Fire(FEventCopyFileComplete, Total, Total);
   FThreadRunning = false;
@@ -197,21 +197,22 @@ QString TZTextPatcher::RandomFileName(const QString& Path) const {
   thread_local std::mt19937 Generator(
       static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<int> Pick(0, 61);
-  qsizetype Cut = Path.lastIndexOf(u'/');
-  if (QDir::separator() == u'\\')
-    Cut = std::max({Cut, Path.lastIndexOf(u'\\'), Path.lastIndexOf(u':')});
-  QString Name = Path.left(Cut + 1);
-  for (qsizetype I = Cut + 1; I < Path.size(); ++I) Name += QLatin1Char(KAlphabet[Pick(Generator)]);
+  const qsizetype Start = FileNameStart(Path);
+  QString Name = Path.left(Start);
+  for (qsizetype I = Start; I < Path.size(); ++I) Name += QLatin1Char(KAlphabet[Pick(Generator)]);
   return Name;
 }
 
 void TZTextPatcher::DeleteBody(const QString& FilePath) {
   FThreadRunning = true;
   TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(FilePath)) return Report(FEventDeleteFileError, 3000, FilePath);
-  if (IsFileInUse(FilePath)) return Report(FEventDeleteFileError, 3001, FilePath);
+  if (!Fs.FileExists(FilePath))
+    return Report(FEventDeleteFileError, ZTPError::DeleteFileMissing, FilePath);
+  if (IsFileInUse(FilePath))
+    return Report(FEventDeleteFileError, ZTPError::DeleteFileInUse, FilePath);
   Fire(FEventDeleteFileStart, FilePath);
-  if (!Fs.Remove(FilePath, nullptr)) return Report(FEventDeleteFileError, 3002, FilePath);
+  if (!Fs.Remove(FilePath, nullptr))
+    return Report(FEventDeleteFileError, ZTPError::DeleteFailed, FilePath);
   Fire(FEventDeleteFileComplete, FilePath);
   FThreadRunning = false;
 }
@@ -225,17 +226,18 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
     Report(FEventLoadFileError, Code, FilePath, Offset);
   };
   TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(FilePath)) return Fail(4000, -1);
-  if (IsFileInUse(FilePath)) return Fail(4001, -1);
-  if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(4002, -1);
+  if (!Fs.FileExists(FilePath)) return Fail(ZTPError::ListMissing, -1);
+  if (IsFileInUse(FilePath)) return Fail(ZTPError::ListInUse, -1);
+  if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(ZTPError::ListUnreadable, -1);
 
   std::unique_ptr<TZFileHandle> File = Fs.Open(FilePath, TZAccess::Read, TZShare::None, nullptr);
   QByteArray Bytes(KListEntrySize, '\0');
   const qint64 Got = File ? ReadFully(*File, Bytes.data(), KListHeaderSize) : -1;
   TZTPMainHeader Header;
-  if (Got < 0 || !DecodeListHeader(QByteArrayView(Bytes).first(Got), Header)) return Fail(4003, -1);
+  if (Got < 0 || !DecodeListHeader(QByteArrayView(Bytes).first(Got), Header))
+    return Fail(ZTPError::ListHeaderInvalid, -1);
   Header.Sign = MapListText(Header.Sign, &UnscrambleStr);
-  if (!IsValidMainHeader(Header)) return Fail(4003, -1);
+  if (!IsValidMainHeader(Header)) return Fail(ZTPError::ListHeaderInvalid, -1);
 
   Fire(FEventLoadFileStart, FilePath);
   TZTPFileHeaderArr Loaded;
@@ -250,7 +252,7 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
         IsValidFileHeader(Entry = MapListTexts(Entry, &UnscrambleStr)))
       Loaded.append(Entry);
     else
-      Fail(4004, KListHeaderSize + qint64(KListEntrySize) * I);
+      Fail(ZTPError::ListEntryInvalid, KListHeaderSize + qint64(KListEntrySize) * I);
     Fire(FEventLoadFileProgress, qint32(Loaded.size()), qint32(Header.FilesCnt));
   }
   File.reset();
@@ -267,24 +269,24 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
     Report(FEventConvertListReadError, Code, SourceFile, Line);
   };
   TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(SourceFile)) return Fail(5000, QString());
-  if (IsFileInUse(SourceFile)) return Fail(5001, QString());
-  if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(5002, QString());
+  if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::IniMissing, QString());
+  if (IsFileInUse(SourceFile)) return Fail(ZTPError::IniInUse, QString());
+  if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(ZTPError::IniUnreadable, QString());
 
   Fire(FEventConvertListReadStart, SourceFile);
   const TZIniFile Ini(ReadWholeFile(SourceFile));
   const qint32 Count = Ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("FilesCount"), -1);
-  if (Count <= 0 || Count > KIniMaxFilesCount) return Fail(5003, QString());
+  if (Count <= 0 || Count > KIniMaxFilesCount) return Fail(ZTPError::IniNoFilesCount, QString());
   TZTPFileHeaderArr Accepted;
   for (qint32 I = 0; I < Count; ++I) {
     const QString Section = ListSectionName(I);
     if (!Ini.SectionExists(Section)) {
-      Fail(5004, Section);
+      Fail(ZTPError::IniSectionMissing, Section);
       continue;
     }
     const TZTPFileHeader Entry = ListEntryFromIni(Ini, Section);
     if (!IsValidFileHeader(Entry)) {
-      Fail(5005, Section);
+      Fail(ZTPError::IniSectionInvalid, Section);
       continue;
     }
     Accepted.append(Entry);
@@ -293,10 +295,10 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
   const auto Written = qint32(Accepted.size());
   Fire(FEventConvertListReadComplete, SourceFile, Written, Written);
   Fire(FEventConvertListWriteStart, DestFile);
-  if (Written == 0) return Report(FEventConvertListWriteError, TZTextPatcherError(5006), DestFile);
+  if (Written == 0) return Report(FEventConvertListWriteError, ZTPError::IniNoEntry, DestFile);
   // FilesCnt is one byte: a list it cannot count would load as a shorter one.
   if (Written > KListMaxEntries)
-    return Report(FEventConvertListWriteError, KListTooManyEntries, DestFile);
+    return Report(FEventConvertListWriteError, ZTPError::IniTooManyEntries, DestFile);
 
   TZTPMainHeader Header;
   Header.Version = KListVersion;
@@ -343,16 +345,18 @@ void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPat
     Report(FEventPatchFileError, Code, File, qint32(-1));
   };
   TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(PatchFile)) return Fail(2000, PatchFile);
-  if (!Fs.FileExists(FileToPatch)) return Fail(2001, FileToPatch);
-  if (IsFileInUse(PatchFile)) return Fail(2002, PatchFile);
-  if (IsFileInUse(FileToPatch)) return Fail(2003, FileToPatch);
-  if (!CanOpenFile(PatchFile, KOpenReadExclusive)) return Fail(2004, PatchFile);
-  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive)) return Fail(2005, FileToPatch);
+  if (!Fs.FileExists(PatchFile)) return Fail(ZTPError::PatchFileMissing, PatchFile);
+  if (!Fs.FileExists(FileToPatch)) return Fail(ZTPError::PatchTargetMissing, FileToPatch);
+  if (IsFileInUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
+  if (IsFileInUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
+  if (!CanOpenFile(PatchFile, KOpenReadExclusive))
+    return Fail(ZTPError::PatchFileUnreadable, PatchFile);
+  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
+    return Fail(ZTPError::PatchTargetNotEditable, FileToPatch);
 
   TZTPPatchLineArr Records;
   ReadPatch(PatchFile, Records);
-  if (Records.empty()) return Fail(2006, PatchFile);
+  if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
 
   TZTextLines Target = TZTextLines::Load(FileToPatch);
   Fire(FEventPatchFileStart, PatchFile, FileToPatch);
@@ -360,13 +364,13 @@ void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPat
   qint32 Replaced = 0;
   for (const TZTPPatchLine& Record : Records) {
     if (Record.LineNumber < 1 || Record.LineNumber > Target.Count()) {
-      Report(FEventPatchFileError, 2007, FileToPatch, Record.LineNumber);
+      Report(FEventPatchFileError, ZTPError::PatchLineOutOfRange, FileToPatch, Record.LineNumber);
       continue;
     }
     // Compared with the current text: an earlier record may have replaced the line.
     const qsizetype Index = Record.LineNumber - 1;
     if (!SameIgnoringCase(Target.Line(Index), Record.OldLine)) {
-      Report(FEventPatchFileError, 2008, FileToPatch, Record.LineNumber);
+      Report(FEventPatchFileError, ZTPError::PatchLineMismatch, FileToPatch, Record.LineNumber);
       continue;
     }
     Target.SetLine(Index, Record.NewLine);
@@ -394,11 +398,11 @@ void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines)
   // Line 0: ">" and the announced number of records, which only feeds progress.
   const QString First = Text.Count() > 0 ? Text.Line(0) : QString();
   const QStringView Header = TrimBlanks(First);
-  if (Header.size() < 2 || Header.front() != u'>') return Fail(6000, -1);
+  if (Header.size() < 2 || Header.front() != u'>') return Fail(ZTPError::PatchHeaderInvalid, -1);
   if (const std::optional<qint32> Count = ParseInteger(Header.sliced(1)))
     Announced = *Count;
   else
-    Fail(6000, -1);
+    Fail(ZTPError::PatchHeaderInvalid, -1);
 
   for (qsizetype Position = 1; Position < Text.Count(); ++Position) {
     const QString Whole = Text.Line(Position);
@@ -411,17 +415,17 @@ void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines)
         if (const std::optional<qint32> Number = ParseInteger(Rest))
           Record.LineNumber = *Number;
         else
-          Fail(6001, At);
+          Fail(ZTPError::PatchLineNumberInvalid, At);
         break;
       case u'-':
         if (Record.LineNumber == -1)
-          Fail(6002, At);
+          Fail(ZTPError::PatchTextBeforeLineNumber, At);
         else
           Record.OldLine = Rest.toString();
         break;
       case u'+':
         if (Record.LineNumber == -1)
-          Fail(6002, At);
+          Fail(ZTPError::PatchTextBeforeLineNumber, At);
         else
           Record.NewLine = Rest.toString();
         break;

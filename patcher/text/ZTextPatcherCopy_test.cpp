@@ -12,8 +12,10 @@
 #include <set>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZPathCase.h"
+#include "testsupport/ZEventRecorder.h"
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
@@ -32,7 +34,7 @@ QStringList ChunkByChunk(qint64 Size, qint64 Chunk) {
   qint64 Read = 0;
   for (;;) {
     if (Chunk >= Size) Chunk = Size;
-    Events << QString("progress %1/%2").arg(KiB(Read)).arg(KiB(Size));
+    Events << QString("CopyFileProgress %1/%2").arg(KiB(Read)).arg(KiB(Size));
     if (Read >= Size) break;
     Read += Chunk;
     if (Chunk >= Size - Read) Chunk = Size - Read;
@@ -48,33 +50,17 @@ class CopyTest : public ::testing::Test {
  protected:
   CopyTest() {
     P.SetBufferSize(2048);
-    P.OnCopyFileStart() = [this](TZTextPatcher*, const QString& S, const QString& D) {
-      Events << "start " + Name(S) + " " + Name(D);
-    };
-    P.OnCopyFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint64 O) {
-      Events << QString("error %1 %2 %3").arg(E).arg(Name(F)).arg(O);
+    // The failing file, whole: the tests look at the temporary names.
+    P.OnCopyFileError() = [this, Record = P.OnCopyFileError()](
+                              TZTextPatcher* S, TZTextPatcherError E, const QString& F, qint64 O) {
       ErrorFile = F;
-    };
-    P.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-      Events << QString("progress %1/%2").arg(C).arg(T);
-    };
-    P.OnCopyFileComplete() = [this](TZTextPatcher*, qint32 W, qint32 T) {
-      Events << QString("complete %1/%2").arg(W).arg(T);
-    };
-    P.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) {
-      Events << "delete " + Name(F);
-    };
-    P.OnDeleteFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
-      Events << QString("error %1 %2").arg(E).arg(Name(F));
-    };
-    P.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString& F) {
-      Events << "deleted " + Name(F);
+      Record(S, E, F, O);
     };
   }
   static QString Name(const QString& Path) { return Path.section(u'/', -1); }
   QString Path(const QString& Name) const { return Dir.filePath(Name); }
   void Copy(const QString& Source, const QString& Dest) {
-    Events.clear();
+    Events.Clear();
     ErrorFile.clear();
     P.Copy(Path(Source), Path(Dest));
   }
@@ -87,7 +73,7 @@ class CopyTest : public ::testing::Test {
 
   QTemporaryDir Dir;
   TZTextPatcher P;
-  QStringList Events;
+  TZEventRecorder Events{P};
   QString ErrorFile;
 };
 
@@ -114,10 +100,10 @@ TEST_F(CopyTest, ProgressPerChunkInRoundedKiB) {
     P.SetBufferSize(Case.Chunk);
     Copy("src", "dest");
     const QString What = QString("%1 bytes in chunks of %2").arg(Case.Size).arg(Case.Chunk);
-    const QStringList Expected = QStringList{"start src dest"} +
+    const QStringList Expected = QStringList{"CopyFileStart src dest"} +
                                  ChunkByChunk(Case.Size, std::max<int>(Case.Chunk, 1)) +
-                                 QStringList{QString("complete %1/%1").arg(KiB(Case.Size))};
-    EXPECT_EQ(Events, Expected) << What.toStdString();
+                                 QStringList{QString("CopyFileComplete %1/%1").arg(KiB(Case.Size))};
+    EXPECT_EQ(Events.Lines(), Expected) << What.toStdString();
     EXPECT_EQ(ReadFileBytes(Path("dest")), Data) << What.toStdString();
     EXPECT_EQ(Others({"src", "dest"}), QStringList()) << What.toStdString();
   }
@@ -127,8 +113,9 @@ TEST_F(CopyTest, FiveThousandBytesInChunksOf2048) {
   WriteFileBytes(Path("src"), Content(5000));
   WriteFileBytes(Path("dest"), "old");
   Copy("src", "dest");
-  EXPECT_EQ(Events, (QStringList{"start src dest", "progress 0/5", "progress 2/5", "progress 4/5",
-                                 "progress 5/5", "complete 5/5"}));
+  EXPECT_EQ(Events.Lines(),
+            (QStringList{"CopyFileStart src dest", "CopyFileProgress 0/5", "CopyFileProgress 2/5",
+                         "CopyFileProgress 4/5", "CopyFileProgress 5/5", "CopyFileComplete 5/5"}));
   EXPECT_EQ(P.LastError(), 0);
   EXPECT_FALSE(P.ThreadRunning());
 }
@@ -136,7 +123,8 @@ TEST_F(CopyTest, FiveThousandBytesInChunksOf2048) {
 TEST_F(CopyTest, EmptyFileAndSameNameTwice) {
   WriteFileBytes(Path("src"), "");
   Copy("src", "dest");
-  EXPECT_EQ(Events, (QStringList{"start src dest", "progress 0/0", "complete 0/0"}));
+  EXPECT_EQ(Events.Lines(), (QStringList{"CopyFileStart src dest", "CopyFileProgress 0/0",
+                                         "CopyFileComplete 0/0"}));
   EXPECT_EQ(ReadFileBytes(Path("dest")), "");
   WriteFileBytes(Path("src"), "again");
   Copy("src", "dest");
@@ -174,7 +162,7 @@ TEST_F(CopyTest, TemporaryNameIsDrawnAgainWhileTaken) {
   for (QChar C : Alphabet)
     if (C != Free) WriteFileBytes(Path(C), QByteArray("taken ") + char(C.unicode()));
   Copy("source.bin", "a");
-  EXPECT_EQ(Events.last(), "complete 0/0");
+  EXPECT_EQ(Events.Lines().last(), "CopyFileComplete 0/0");
   EXPECT_EQ(ReadFileBytes(Path("a")), "new");
   for (QChar C : Alphabet)
     if (C != Free && C != u'a') {
@@ -184,22 +172,23 @@ TEST_F(CopyTest, TemporaryNameIsDrawnAgainWhileTaken) {
   // Every name taken: no temporary file can be made.
   WriteFileBytes(Path(Free), "taken 7");
   Copy("source.bin", "a");
-  EXPECT_EQ(Events.size(), 1);
-  EXPECT_TRUE(Events[0].startsWith("error 1003 ")) << Events[0].toStdString();
+  EXPECT_EQ(Events.Lines().size(), 1);
+  EXPECT_TRUE(Events.Lines()[0].startsWith("CopyFileError 1003 "))
+      << Events.Lines()[0].toStdString();
   EXPECT_EQ(ReadFileBytes(Path("a")), "new");
 }
 
 TEST_F(CopyTest, SourceChecks) {
   Copy("missing", "dest");
-  EXPECT_EQ(Events, QStringList{"error 1000 missing -1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1000 missing -1"});
   WriteFileBytes(Path("src"), "data");
   SetMode(Path("src"), 0444);  // read-only counts as in use
   Copy("src", "dest");
-  EXPECT_EQ(Events, QStringList{"error 1001 src -1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1001 src -1"});
   SetMode(Path("src"), 0644);
   const int Other = ::open(QFile::encodeName(Path("src")).constData(), O_RDONLY);
   Copy("src", "dest");
-  EXPECT_EQ(Events, QStringList{"error 1001 src -1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1001 src -1"});
   ::close(Other);
   {
     TZFaultFileSystem Faulty;
@@ -207,7 +196,7 @@ TEST_F(CopyTest, SourceChecks) {
     TZScopedFileSystem Scope(Faulty);
     Copy("src", "dest");
   }
-  EXPECT_EQ(Events, QStringList{"error 1002 src -1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1002 src -1"});
   EXPECT_EQ(FilesBelow(Dir.path()), QStringList{"src"});
   EXPECT_EQ(P.LastError(), 1002);
   EXPECT_FALSE(P.ThreadRunning());
@@ -216,12 +205,13 @@ TEST_F(CopyTest, SourceChecks) {
 TEST_F(CopyTest, DestinationThatCannotBeMade) {
   WriteFileBytes(Path("src"), "data");
   Copy("src", "no/such/folder/dest.txt");
-  ASSERT_EQ(Events.size(), 1);
-  EXPECT_TRUE(Events[0].startsWith("error 1003 ")) << Events[0].toStdString();
+  ASSERT_EQ(Events.Lines().size(), 1);
+  EXPECT_TRUE(Events.Lines()[0].startsWith("CopyFileError 1003 "))
+      << Events.Lines()[0].toStdString();
   EXPECT_TRUE(ErrorFile.startsWith(Path("no/such/folder/")));
   EXPECT_EQ(Name(ErrorFile).size(), 8);
   Copy("src", "folder/");  // no file name: nothing to draw from
-  EXPECT_EQ(Events, QStringList{"error 1003  -1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1003  -1"});
   EXPECT_EQ(ErrorFile, Path("folder/"));
   EXPECT_EQ(FilesBelow(Dir.path()), QStringList{"src"});
 }
@@ -241,7 +231,8 @@ TEST_F(CopyTest, DestinationThatCannotBeRemoved) {
     Copy("src", "dest");
     if (Other >= 0) ::close(Other);
     SetMode(Path("dest"), 0644);
-    EXPECT_EQ(Events.mid(Events.size() - 2), (QStringList{"progress 5/5", "error 1005 dest -1"}))
+    EXPECT_EQ(Events.Lines().mid(Events.Lines().size() - 2),
+              (QStringList{"CopyFileProgress 5/5", "CopyFileError 1005 dest -1"}))
         << How;
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << How;
     const QStringList Temp = Others({"src", "dest"});
@@ -258,35 +249,27 @@ TEST_F(CopyTest, DestinationThatCannotBeRemoved) {
 TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
   const QByteArray New = Content(150000);
   WriteFileBytes(Path("src"), New);
-  WriteFileBytes(Path("dest"), "old");
-  TZFaultFileSystem Recorder;
-  {
-    TZScopedFileSystem Scope(Recorder);
-    Copy("src", "dest");
-  }
+  TZSweepOptions Options;
+  Options.Codes = {KOsIoError};
+  Options.SharingOnOpen = false;
+  Options.Partial = false;
+  bool Threw = false;
+  TZFaultSweep Sweep(
+      [&] {
+        for (const QString& F : Others({"src"})) QFile::remove(Path(F));
+        WriteFileBytes(Path("dest"), "old");
+      },
+      [&] {
+        Threw = ThrewFileError([&] { Copy("src", "dest"); });
+        return std::string();
+      },
+      Options);
+  Sweep.Record();
+  ASSERT_FALSE(Threw);
   ASSERT_EQ(P.LastError(), 0);
-  const std::vector<TZFileCall> Calls = Recorder.Calls();
   std::set<int> Codes;
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    // Temporary names differ from run to run, the order of the calls does not: the
-    // fault matches any path and lets the earlier calls of its kind through.
-    int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J) Skip += Calls[J].Op == Calls[I].Op;
-    for (const QString& F : Others({"src"})) QFile::remove(Path(F));
-    WriteFileBytes(Path("dest"), "old");
-    TZFaultFileSystem Faulty;
-    Faulty.Inject({Calls[I].Op, QString(), Skip});
-    const std::string What = QString("%1 %2 #%3")
-                                 .arg(FileOpName(Calls[I].Op), Name(Calls[I].Path))
-                                 .arg(Skip)
-                                 .toStdString();
-    TZScopedFileSystem Scope(Faulty);
-    bool Threw = false;
-    try {
-      Copy("src", "dest");
-    } catch (const EZFileError&) {
-      Threw = true;
-    }
+  const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
+    const std::string What = Run.Describe();
     const TZTextPatcherError Code = P.LastError();
     Codes.insert(Threw ? -1 : Code);
     const QByteArray Now = ReadFileBytes(Path("dest"));
@@ -303,7 +286,8 @@ TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
       EXPECT_EQ(Now, New) << What;
     }
     EXPECT_FALSE(P.ThreadRunning()) << What;
-  }
+  });
+  EXPECT_EQ(Result.Unfired, std::vector<std::string>());
   // The faults reached the copy loop, the destination check and the rename.
   EXPECT_TRUE(Codes.count(1004));
   EXPECT_TRUE(Codes.count(1005));
@@ -317,7 +301,7 @@ TEST_F(CopyTest, RenameFailureKeepsTheOldDestination) {
   Faulty.Inject({TZFileOp::Rename, "", 0});
   TZScopedFileSystem Scope(Faulty);
   Copy("src", "dest");
-  EXPECT_EQ(Events.last(), "error 1006 dest -1");
+  EXPECT_EQ(Events.Lines().last(), "CopyFileError 1006 dest -1");
   EXPECT_EQ(ReadFileBytes(Path("dest")), "old");
   const QStringList Temp = Others({"src", "dest"});
   ASSERT_EQ(Temp.size(), 1);
@@ -336,14 +320,14 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
     TZScopedFileSystem Scope(Faulty);
     Copy("src", "dest");
     const std::string What = FileOpName(Op);
-    EXPECT_TRUE(Events.last().startsWith("error 1004 "))
-        << What << " " << Events.last().toStdString();
+    EXPECT_TRUE(Events.Lines().last().startsWith("CopyFileError 1004 "))
+        << What << " " << Events.Lines().last().toStdString();
     EXPECT_EQ(Name(ErrorFile).size(), 4) << What;
     EXPECT_FALSE(QFile::exists(ErrorFile)) << What;
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << What;
     EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"dest", "src"})) << What;
     if (Second) {
-      EXPECT_EQ(Events.filter("progress").size(), 32 + 1) << What;  // one block
+      EXPECT_EQ(Events.Lines().filter("CopyFileProgress").size(), 32 + 1) << What;  // one block
     }
   }
 }
@@ -352,38 +336,40 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
 
 TEST_F(CopyTest, Delete) {
   WriteFileBytes(Path("added.vpk"), "x");
-  Events.clear();
+  Events.Clear();
   P.Delete(Path("added.vpk"));
-  EXPECT_EQ(Events, (QStringList{"delete added.vpk", "deleted added.vpk"}));
+  EXPECT_EQ(Events.Lines(),
+            (QStringList{"DeleteFileStart added.vpk", "DeleteFileComplete added.vpk"}));
   EXPECT_FALSE(QFile::exists(Path("added.vpk")));
   EXPECT_EQ(P.LastError(), 0);
   EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(CopyTest, DeleteFailures) {
-  Events.clear();
+  Events.Clear();
   P.Delete(Path("missing"));
   P.Delete(Dir.path());  // a folder is not a file
-  EXPECT_EQ(Events, (QStringList{"error 3000 missing", "error 3000 " + Name(Dir.path())}));
+  EXPECT_EQ(Events.Lines(), (QStringList{"DeleteFileError 3000 missing",
+                                         "DeleteFileError 3000 " + Name(Dir.path())}));
 
   WriteFileBytes(Path("f"), "x");
   SetMode(Path("f"), 0444);
-  Events.clear();
+  Events.Clear();
   P.Delete(Path("f"));
-  EXPECT_EQ(Events, QStringList{"error 3001 f"});
+  EXPECT_EQ(Events.Lines(), QStringList{"DeleteFileError 3001 f"});
   SetMode(Path("f"), 0644);
   const int Other = ::open(QFile::encodeName(Path("f")).constData(), O_RDONLY);
-  Events.clear();
+  Events.Clear();
   P.Delete(Path("f"));
   ::close(Other);
-  EXPECT_EQ(Events, QStringList{"error 3001 f"});
+  EXPECT_EQ(Events.Lines(), QStringList{"DeleteFileError 3001 f"});
 
   TZFaultFileSystem Faulty;
   Faulty.Inject({TZFileOp::Remove, "f", 0});
   TZScopedFileSystem Scope(Faulty);
-  Events.clear();
+  Events.Clear();
   P.Delete(Path("f"));
-  EXPECT_EQ(Events, (QStringList{"delete f", "error 3002 f"}));
+  EXPECT_EQ(Events.Lines(), (QStringList{"DeleteFileStart f", "DeleteFileError 3002 f"}));
   EXPECT_TRUE(QFile::exists(Path("f")));
   EXPECT_EQ(P.LastError(), 3002);
   EXPECT_FALSE(P.ThreadRunning());

@@ -10,7 +10,9 @@
 
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZEventRecorder.h"
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZTestUtil.h"
 #include "util/ZAtomicFile.h"
 
@@ -36,65 +38,26 @@ QByteArray With(QByteArray Bytes, int Offset, quint8 Value) {
   return Bytes;
 }
 
-// Every event of Load and Convert, as text, in the order raised.
 class ListTest : public ::testing::Test {
  protected:
-  ListTest() {
-    auto Log = [this](QString Line) { Events << Line; };
-    P.OnLoadFileStart() = [=](TZTextPatcher*, const QString&) { Log("start"); };
-    P.OnLoadFileError() = [=](TZTextPatcher*, TZTextPatcherError E, const QString& F, qint64 O) {
-      Log(QString("error %1 %2 @%3").arg(E).arg(Name(F)).arg(O));
-    };
-    P.OnLoadFileProgress() = [=](TZTextPatcher*, qint32 C, qint32 T) {
-      Log(QString("progress %1/%2").arg(C).arg(T));
-    };
-    P.OnLoadFileComplete() = [=](TZTextPatcher*, qint32 L, qint32 C) {
-      Log(QString("complete %1/%2").arg(L).arg(C));
-    };
-    P.OnConvertListReadStart() = [=](TZTextPatcher*, const QString& F) {
-      Log("read start " + Name(F));
-    };
-    P.OnConvertListReadError() = [=](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                     const QString& L) {
-      Log(QString("read error %1 %2 [%3]").arg(E).arg(Name(F), L));
-    };
-    P.OnConvertListReadProgress() = [=](TZTextPatcher*, qint32 C, qint32 T) {
-      Log(QString("read %1/%2").arg(C).arg(T));
-    };
-    P.OnConvertListReadComplete() = [=](TZTextPatcher*, const QString& F, qint32 R, qint32 C) {
-      Log(QString("read complete %1 %2/%3").arg(Name(F)).arg(R).arg(C));
-    };
-    P.OnConvertListWriteStart() = [=](TZTextPatcher*, const QString& F) {
-      Log("write start " + Name(F));
-    };
-    P.OnConvertListWriteError() = [=](TZTextPatcher*, TZTextPatcherError E, const QString& F) {
-      Log(QString("write error %1 %2").arg(E).arg(Name(F)));
-    };
-    P.OnConvertListWriteProgress() = [=](TZTextPatcher*, qint32 C, qint32 T) {
-      Log(QString("write %1/%2").arg(C).arg(T));
-    };
-    P.OnConvertListWriteComplete() = [=](TZTextPatcher*, const QString& F, qint32 W, qint32 C) {
-      Log(QString("write complete %1 %2/%3").arg(Name(F)).arg(W).arg(C));
-    };
-  }
   static QString Name(const QString& Path) { return Path.section(u'/', -1); }
   QString Path(const char* Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
   // The codes of the error events, with their offsets for 4004.
-  QStringList Errors() const { return Events.filter("error"); }
+  QStringList Errors() const { return Events.Lines().filter("Error "); }
   void Load(const QByteArray& Bytes) {
     WriteFileBytes(Path("list"), Bytes);
-    Events.clear();
+    Events.Clear();
     P.Load(Path("list"));
   }
   void Convert(const QByteArray& Ini) {
     WriteFileBytes(Path("list.ini"), Ini);
-    Events.clear();
+    Events.Clear();
     P.Convert(Path("list.ini"), Path("list"));
   }
 
   QTemporaryDir Dir;
   TZTextPatcher P;
-  QStringList Events;
+  TZEventRecorder Events{P};
 };
 
 // Lists that the tests did not write through Convert, and lists damaged anywhere.
@@ -114,44 +77,56 @@ QList<TZLoadCase> LoadCases() {
       {"signature in lower case", Header(2, KSign.toLower()) + A + P, {}, 2},
       {"version 7", Header(2, KSign, 7) + A + P, {}, 2},
       {"bytes after the last entry are ignored", Two + "trailing", {}, 2},
-      {"empty file", "", {"error 4003 list @-1"}, 0},
-      {"20 bytes: signature cut", Two.first(20), {"error 4003 list @-1"}, 0},
+      {"empty file", "", {"LoadFileError 4003 list -1"}, 0},
+      {"20 bytes: signature cut", Two.first(20), {"LoadFileError 4003 list -1"}, 0},
       {"28 bytes: no count, which reads as 0", Two.first(28), {}, 0},
-      {"one entry of two announced", Two.first(29 + 638), {"error 4004 list @667"}, 1},
+      {"one entry of two announced", Two.first(29 + 638), {"LoadFileError 4004 list 667"}, 1},
       {"header alone announcing two",
        Two.first(29),
-       {"error 4004 list @29", "error 4004 list @667"},
+       {"LoadFileError 4004 list 29", "LoadFileError 4004 list 667"},
        0},
       {"cut inside the first entry",
        Two.first(29 + 300),
-       {"error 4004 list @29", "error 4004 list @667"},
+       {"LoadFileError 4004 list 29", "LoadFileError 4004 list 667"},
        0},
-      {"cut one byte before the end", Two.first(Two.size() - 1), {"error 4004 list @667"}, 1},
-      {"signature length 25", With(Two, 1, 25), {"error 4003 list @-1"}, 0},
-      {"signature length 27", With(Two, 1, 27), {"error 4003 list @-1"}, 0},
-      {"signature length 255", With(Two, 1, 255), {"error 4003 list @-1"}, 0},
+      {"cut one byte before the end",
+       Two.first(Two.size() - 1),
+       {"LoadFileError 4004 list 667"},
+       1},
+      {"signature length 25", With(Two, 1, 25), {"LoadFileError 4003 list -1"}, 0},
+      {"signature length 27", With(Two, 1, 27), {"LoadFileError 4003 list -1"}, 0},
+      {"signature length 255", With(Two, 1, 255), {"LoadFileError 4003 list -1"}, 0},
       {"another signature",
        Header(2, "(ZELT:DRX10:LISTE:FICHIEX)") + A + P,
-       {"error 4003 list @-1"},
+       {"LoadFileError 4003 list -1"},
        0},
       {"tag length 3, above its capacity",
        Header(2) + With(A, 0, 3) + P,
-       {"error 4004 list @29"},
+       {"LoadFileError 4004 list 29"},
        1},
-      {"tag length 255", Header(2) + A + With(P, 0, 255), {"error 4004 list @667"}, 1},
-      {"file digest length 41", Header(2) + With(A, 515, 41) + P, {"error 4004 list @29"}, 1},
-      {"patch digest length 255", Header(2) + With(A, 556, 255) + P, {"error 4004 list @29"}, 1},
-      {"patched digest length 41", Header(2) + A + With(P, 597, 41), {"error 4004 list @667"}, 1},
+      {"tag length 255", Header(2) + A + With(P, 0, 255), {"LoadFileError 4004 list 667"}, 1},
+      {"file digest length 41",
+       Header(2) + With(A, 515, 41) + P,
+       {"LoadFileError 4004 list 29"},
+       1},
+      {"patch digest length 255",
+       Header(2) + With(A, 556, 255) + P,
+       {"LoadFileError 4004 list 29"},
+       1},
+      {"patched digest length 41",
+       Header(2) + A + With(P, 597, 41),
+       {"LoadFileError 4004 list 667"},
+       1},
       {"file length 255 (its capacity)", Header(1) + With(A, 3, 255), {}, 1},
       {"tags in lower case", Header(2) + Entry("$a", "x") + Entry("$d", "y"), {}, 2},
-      {"unknown tag", Header(2) + Entry("$X", "x") + A, {"error 4004 list @29"}, 1},
-      {"tag -1 (the INI default)", Header(1) + Entry("-1", "x"), {"error 4004 list @29"}, 0},
-      {"empty tag", Header(1) + Entry("", "x"), {"error 4004 list @29"}, 0},
-      {"file \"null\"", Header(2) + Entry("$A", "null") + A, {"error 4004 list @29"}, 1},
+      {"unknown tag", Header(2) + Entry("$X", "x") + A, {"LoadFileError 4004 list 29"}, 1},
+      {"tag -1 (the INI default)", Header(1) + Entry("-1", "x"), {"LoadFileError 4004 list 29"}, 0},
+      {"empty tag", Header(1) + Entry("", "x"), {"LoadFileError 4004 list 29"}, 0},
+      {"file \"null\"", Header(2) + Entry("$A", "null") + A, {"LoadFileError 4004 list 29"}, 1},
       {"file \"NULL\" is a name", Header(1) + Entry("$A", "NULL"), {}, 1},
       {"tag length 1 hides the second letter",
        Header(1) + With(A, 0, 1),
-       {"error 4004 list @29"},
+       {"LoadFileError 4004 list 29"},
        0},
   };
 }
@@ -160,22 +135,24 @@ TEST_F(ListTest, LoadsListsWrittenElsewhereAndDamagedOnes) {
   for (const TZLoadCase& Case : LoadCases()) {
     Load(Case.Bytes);
     EXPECT_EQ(Errors(), Case.Errors) << Case.What;
-    const bool HeaderOk = !Errors().contains("error 4003 list @-1");
+    const bool HeaderOk = !Errors().contains("LoadFileError 4003 list -1");
     if (HeaderOk) {
       EXPECT_EQ(P.FileHeaders().size(), Case.Loaded) << Case.What;
-      EXPECT_EQ(Events.last(),
-                QString("complete %1/%2").arg(Case.Loaded).arg(P.MainHeader().FilesCnt))
+      EXPECT_EQ(Events.Lines().last(),
+                QString("LoadFileComplete %1/%2").arg(Case.Loaded).arg(P.MainHeader().FilesCnt))
           << Case.What;
     }
-    EXPECT_EQ(P.LastError(), Case.Errors.isEmpty() ? 0 : Case.Errors.last().mid(6, 4).toInt())
+    EXPECT_EQ(P.LastError(),
+              Case.Errors.isEmpty() ? 0 : Case.Errors.last().section(u' ', 1, 1).toInt())
         << Case.What;
   }
 }
 
 TEST_F(ListTest, LoadEventsInOrder) {
   Load(Header(3) + Entry("$A", "a") + Entry("$Q", "b") + Entry("$p", "c"));
-  EXPECT_EQ(Events, (QStringList{"start", "progress 1/3", "error 4004 list @667", "progress 1/3",
-                                 "progress 2/3", "complete 2/3"}));
+  EXPECT_EQ(Events.Lines(), (QStringList{"LoadFileStart list", "LoadFileProgress 1/3",
+                                         "LoadFileError 4004 list 667", "LoadFileProgress 1/3",
+                                         "LoadFileProgress 2/3", "LoadFileComplete 2/3"}));
   ASSERT_EQ(P.FileHeaders().size(), 2);
   EXPECT_EQ(P.FileHeaders()[1].Tag.Bytes(), "$p");
   EXPECT_EQ(P.FileHeaders()[1].FFile.Bytes(), "c");
@@ -187,8 +164,8 @@ TEST_F(ListTest, LoadEventsInOrder) {
 TEST_F(ListTest, AnnouncedEntriesMissingFromTheFile) {
   Load(Header(255));
   EXPECT_EQ(Errors().size(), 255);
-  EXPECT_EQ(Errors().last(), QString("error 4004 list @%1").arg(29 + 638 * 254));
-  EXPECT_EQ(Events.last(), "complete 0/255");
+  EXPECT_EQ(Errors().last(), QString("LoadFileError 4004 list %1").arg(29 + 638 * 254));
+  EXPECT_EQ(Events.Lines().last(), "LoadFileComplete 0/255");
 }
 
 // The list cut after every byte: never more than the file holds is read (the
@@ -198,7 +175,7 @@ TEST_F(ListTest, ListCutAnywhere) {
   for (int Size = 0; Size <= Two.size(); ++Size) {
     Load(Two.first(Size));
     if (Size < 28) {
-      EXPECT_EQ(Errors(), QStringList{"error 4003 list @-1"}) << Size;
+      EXPECT_EQ(Errors(), QStringList{"LoadFileError 4003 list -1"}) << Size;
       continue;
     }
     const int Whole = Size < 29 ? 0 : std::min(2, (Size - 29) / 638);
@@ -212,7 +189,7 @@ TEST_F(ListTest, RefusedHeaderKeepsThePreviousList) {
   Load(Header(1) + Entry("$A", "kept"));
   ASSERT_EQ(P.FileHeaders().size(), 1);
   Load(Header(1, "(NOT:A:LIST:OF:THIS:KIND:)") + Entry("$A", "new"));
-  EXPECT_EQ(Events, QStringList{"error 4003 list @-1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"LoadFileError 4003 list -1"});
   ASSERT_EQ(P.FileHeaders().size(), 1);
   EXPECT_EQ(P.FileHeaders()[0].FFile.Bytes(), "kept");
   EXPECT_EQ(P.MainHeader().Sign.Bytes(), KSign);
@@ -220,24 +197,24 @@ TEST_F(ListTest, RefusedHeaderKeepsThePreviousList) {
 }
 
 TEST_F(ListTest, LoadChecks) {
-  Events.clear();
+  Events.Clear();
   P.Load(Path("missing"));
-  EXPECT_EQ(Events, QStringList{"error 4000 missing @-1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"LoadFileError 4000 missing -1"});
   P.Load(Dir.path());  // a folder is no list file
-  EXPECT_EQ(Events.last(), "error 4000 " + Name(Dir.path()) + " @-1");
+  EXPECT_EQ(Events.Lines().last(), "LoadFileError 4000 " + Name(Dir.path()) + " -1");
 
   WriteFileBytes(Path("list"), Header(1) + Entry("$A", "a"));
   ::chmod(QFile::encodeName(Path("list")).constData(), 0444);  // read-only counts as in use
-  Events.clear();
+  Events.Clear();
   P.Load(Path("list"));
-  EXPECT_EQ(Events, QStringList{"error 4001 list @-1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"LoadFileError 4001 list -1"});
   ::chmod(QFile::encodeName(Path("list")).constData(), 0644);
 
   const int Other = ::open(QFile::encodeName(Path("list")).constData(), O_RDONLY);
   ASSERT_GE(Other, 0);
-  Events.clear();
+  Events.Clear();
   P.Load(Path("list"));
-  EXPECT_EQ(Events, QStringList{"error 4001 list @-1"});
+  EXPECT_EQ(Events.Lines(), QStringList{"LoadFileError 4001 list -1"});
   ::close(Other);
   EXPECT_EQ(P.LastError(), 4001);
 }
@@ -251,19 +228,21 @@ TEST_F(ListTest, LoadUnderFaults) {
     QStringList Errors;
   } const Cases[] = {
       // The probes open twice (in use, then read-exclusive); Load's own open is the third.
-      {"read-exclusive probe refused", {TZFileOp::Open, "list", 1}, {"error 4002 list @-1"}},
-      {"open refused after the checks", {TZFileOp::Open, "list", 2}, {"error 4003 list @-1"}},
-      {"header read fails", {TZFileOp::Read, "list", 0}, {"error 4003 list @-1"}},
-      {"second entry read fails", {TZFileOp::Read, "list", 2}, {"error 4004 list @667"}},
+      {"read-exclusive probe refused", {TZFileOp::Open, "list", 1}, {"LoadFileError 4002 list -1"}},
+      {"open refused after the checks",
+       {TZFileOp::Open, "list", 2},
+       {"LoadFileError 4003 list -1"}},
+      {"header read fails", {TZFileOp::Read, "list", 0}, {"LoadFileError 4003 list -1"}},
+      {"second entry read fails", {TZFileOp::Read, "list", 2}, {"LoadFileError 4004 list 667"}},
       {"first entry read fails",
        {TZFileOp::Read, "list", 1},
-       {"error 4004 list @29", "error 4004 list @667"}},
+       {"LoadFileError 4004 list 29", "LoadFileError 4004 list 667"}},
   };
   for (const auto& Case : Cases) {
     TZFaultFileSystem Faulty;
     Faulty.Inject(Case.Fault);
     TZScopedFileSystem Scope(Faulty);
-    Events.clear();
+    Events.Clear();
     P.Load(Path("list"));
     EXPECT_EQ(Errors(), Case.Errors) << Case.What;
     EXPECT_NE(P.LastError(), 0) << Case.What;
@@ -293,9 +272,12 @@ const QByteArray KThreeEntries =
 
 TEST_F(ListTest, ConvertThenLoadGivesTheEntriesBack) {
   Convert(KThreeEntries);
-  EXPECT_EQ(Events, (QStringList{"read start list.ini", "read 1/3", "read 2/3", "read 3/3",
-                                 "read complete list.ini 3/3", "write start list", "write 1/3",
-                                 "write 2/3", "write 3/3", "write complete list 3/3"}));
+  EXPECT_EQ(Events.Lines(),
+            (QStringList{"ConvertListReadStart list.ini", "ConvertListReadProgress 1/3",
+                         "ConvertListReadProgress 2/3", "ConvertListReadProgress 3/3",
+                         "ConvertListReadComplete list.ini 3/3", "ConvertListWriteStart list",
+                         "ConvertListWriteProgress 1/3", "ConvertListWriteProgress 2/3",
+                         "ConvertListWriteProgress 3/3", "ConvertListWriteComplete list 3/3"}));
   EXPECT_EQ(P.LastError(), 0);
   EXPECT_EQ(ReadFileBytes(Path("list")).size(), 29 + 638 * 3);
   P.Load(Path("list"));
@@ -329,18 +311,20 @@ TEST_F(ListTest, ConvertSkipsMissingAndInvalidSections) {
   Convert(
       "[MAIN]\nFilesCount=4\n[FILE_0]\nTag=$A\nFile=a\n[FILE_2]\nFile=no tag\n"
       "[FILE_3]\nTag=$D\nFile=d\n[FILE_4]\nTag=$A\nFile=beyond the count\n");
-  EXPECT_EQ(
-      Events,
-      (QStringList{"read start list.ini", "read 1/4", "read error 5004 list.ini [FILE_1]",
-                   "read error 5005 list.ini [FILE_2]", "read 2/4", "read complete list.ini 2/2",
-                   "write start list", "write 1/2", "write 2/2", "write complete list 2/2"}));
+  EXPECT_EQ(Events.Lines(),
+            (QStringList{"ConvertListReadStart list.ini", "ConvertListReadProgress 1/4",
+                         "ConvertListReadError 5004 list.ini [FILE_1]",
+                         "ConvertListReadError 5005 list.ini [FILE_2]",
+                         "ConvertListReadProgress 2/4", "ConvertListReadComplete list.ini 2/2",
+                         "ConvertListWriteStart list", "ConvertListWriteProgress 1/2",
+                         "ConvertListWriteProgress 2/2", "ConvertListWriteComplete list 2/2"}));
   EXPECT_EQ(P.LastError(), 5005);
   EXPECT_EQ(ReadFileBytes(Path("list")).size(), 29 + 638 * 2);
 }
 
 TEST_F(ListTest, ConvertFilesCountThreeWithSectionsZeroAndTwo) {
   Convert("[MAIN]\nFilesCount=3\n[FILE_0]\nTag=$A\nFile=a\n[FILE_2]\nTag=$A\nFile=c\n");
-  EXPECT_EQ(Errors(), QStringList{"read error 5004 list.ini [FILE_1]"});
+  EXPECT_EQ(Errors(), QStringList{"ConvertListReadError 5004 list.ini [FILE_1]"});
   P.Load(Path("list"));
   ASSERT_EQ(P.FileHeaders().size(), 2);
   EXPECT_EQ(P.FileHeaders()[1].FFile.Bytes(), "c");
@@ -354,27 +338,27 @@ TEST_F(ListTest, ConvertRefusals) {
   } const Cases[] = {
       {"FilesCount 0",
        "[MAIN]\nFilesCount=0\n[FILE_0]\nTag=$A\nFile=a\n",
-       {"read start list.ini", "read error 5003 list.ini []"}},
+       {"ConvertListReadStart list.ini", "ConvertListReadError 5003 list.ini []"}},
       {"no MAIN section",
        "[FILE_0]\nTag=$A\nFile=a\n",
-       {"read start list.ini", "read error 5003 list.ini []"}},
+       {"ConvertListReadStart list.ini", "ConvertListReadError 5003 list.ini []"}},
       {"FilesCount not a number",
        "[MAIN]\nFilesCount=two\n",
-       {"read start list.ini", "read error 5003 list.ini []"}},
+       {"ConvertListReadStart list.ini", "ConvertListReadError 5003 list.ini []"}},
       // A hostile count would otherwise mean two billion sections looked for, each
       // reported missing: the count is refused before any section is read.
       {"FilesCount far beyond what a list holds",
        "[MAIN]\nFilesCount=2147483647\n[FILE_0]\nTag=$A\nFile=a\n",
-       {"read start list.ini", "read error 5003 list.ini []"}},
+       {"ConvertListReadStart list.ini", "ConvertListReadError 5003 list.ini []"}},
       {"no entry accepted",
        "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=null\n",
-       {"read error 5005 list.ini [FILE_0]", "read complete list.ini 0/0", "write start list",
-        "write error 5006 list"}},
+       {"ConvertListReadError 5005 list.ini [FILE_0]", "ConvertListReadComplete list.ini 0/0",
+        "ConvertListWriteStart list", "ConvertListWriteError 5006 list"}},
   };
   for (const auto& Case : Cases) {
     WriteFileBytes(Path("list"), "old content");
     Convert(Case.Ini);
-    EXPECT_EQ(Events.mid(Events.size() - Case.Tail.size()), Case.Tail) << Case.What;
+    EXPECT_EQ(Events.Lines().mid(Events.Lines().size() - Case.Tail.size()), Case.Tail) << Case.What;
     EXPECT_EQ(ReadFileBytes(Path("list")), "old content") << Case.What;
     EXPECT_FALSE(P.ThreadRunning()) << Case.What;
   }
@@ -394,65 +378,59 @@ TEST_F(ListTest, ConvertRefusesMoreEntriesThanAListCounts) {
   QByteArray Ini = "[MAIN]\nFilesCount=256\n";
   for (int I = 0; I < 256; ++I) Ini += "[FILE_" + QByteArray::number(I) + "]\nTag=$A\nFile=f\n";
   Convert(Ini);
-  EXPECT_EQ(
-      Events.mid(Events.size() - 3),
-      (QStringList{"read complete list.ini 256/256", "write start list", "write error 5007 list"}));
+  EXPECT_EQ(Events.Lines().mid(Events.Lines().size() - 3),
+            (QStringList{"ConvertListReadComplete list.ini 256/256", "ConvertListWriteStart list",
+                         "ConvertListWriteError 5007 list"}));
   EXPECT_FALSE(QFile::exists(Path("list")));
   Convert(Ini.replace("FilesCount=256", "FilesCount=255"));
-  EXPECT_EQ(Events.last(), "write complete list 255/255");
+  EXPECT_EQ(Events.Lines().last(), "ConvertListWriteComplete list 255/255");
 }
 
 TEST_F(ListTest, ConvertChecks) {
-  Events.clear();
+  Events.Clear();
   P.Convert(Path("missing.ini"), Path("list"));
-  EXPECT_EQ(Events, QStringList{"read error 5000 missing.ini []"});
+  EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5000 missing.ini []"});
   WriteFileBytes(Path("list.ini"), KThreeEntries);
   ::chmod(QFile::encodeName(Path("list.ini")).constData(), 0444);
-  Events.clear();
+  Events.Clear();
   P.Convert(Path("list.ini"), Path("list"));
-  EXPECT_EQ(Events, QStringList{"read error 5001 list.ini []"});
+  EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5001 list.ini []"});
   ::chmod(QFile::encodeName(Path("list.ini")).constData(), 0644);
   TZFaultFileSystem Faulty;
   Faulty.Inject({TZFileOp::Open, "list.ini", 1});  // the read-exclusive probe
   TZScopedFileSystem Scope(Faulty);
-  Events.clear();
+  Events.Clear();
   P.Convert(Path("list.ini"), Path("list"));
-  EXPECT_EQ(Events, QStringList{"read error 5002 list.ini []"});
+  EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5002 list.ini []"});
   EXPECT_FALSE(QFile::exists(Path("list")));
 }
 
-// Every write, flush, rename and removal of Convert failing in turn: the destination
-// keeps its old content or gets the whole new list, and no temporary file stays.
+// Every call of Convert failing in turn (the reading of the INI file and every step of
+// the one-step replacement of the list): the destination keeps its old content or gets
+// the whole new list, and no temporary file stays.
 TEST_F(ListTest, ConvertUnderFaultsNeverCutsTheDestination) {
   WriteFileBytes(Path("list.ini"), KThreeEntries);
-  WriteFileBytes(Path("list"), "old content");
-  TZFaultFileSystem Recorder;
-  {
-    TZScopedFileSystem Scope(Recorder);
-    P.Convert(Path("list.ini"), Path("list"));
-  }
+  TZSweepOptions Options;
+  Options.Codes = {KOsIoError};
+  Options.SharingOnOpen = false;
+  Options.Partial = false;
+  TZFaultSweep Sweep([&] { WriteFileBytes(Path("list"), "old content"); },
+                     [&] {
+                       ThrewFileError([&] { P.Convert(Path("list.ini"), Path("list")); });
+                       return std::string();
+                     },
+                     Options);
+  Sweep.Record();
   const QByteArray New = ReadFileBytes(Path("list"));
   ASSERT_EQ(New.size(), 29 + 638 * 3);
-  const std::vector<TZFileCall> Calls = Recorder.Calls();
-  for (std::size_t I = 0; I < Calls.size(); ++I) {
-    int Skip = 0;
-    for (std::size_t J = 0; J < I; ++J)
-      Skip += Calls[J].Op == Calls[I].Op && Calls[J].Path == Calls[I].Path;
-    WriteFileBytes(Path("list"), "old content");
-    TZFaultFileSystem Faulty;
-    Faulty.Inject({Calls[I].Op, Calls[I].Path, Skip});
-    TZScopedFileSystem Scope(Faulty);
-    const QString What =
-        QString("%1 %2 #%3").arg(FileOpName(Calls[I].Op), Name(Calls[I].Path)).arg(Skip);
-    try {
-      P.Convert(Path("list.ini"), Path("list"));
-    } catch (const EZFileError&) {
-    }
+  const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
+    const std::string What = Run.Describe();
     const QByteArray Now = ReadFileBytes(Path("list"));
-    EXPECT_TRUE(Now == "old content" || Now == New) << What.toStdString();
-    EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"list", "list.ini"})) << What.toStdString();
-    EXPECT_FALSE(P.ThreadRunning()) << What.toStdString();
-  }
+    EXPECT_TRUE(Now == "old content" || Now == New) << What;
+    EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"list", "list.ini"})) << What;
+    EXPECT_FALSE(P.ThreadRunning()) << What;
+  });
+  EXPECT_EQ(Result.Unfired, std::vector<std::string>());
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <QTemporaryDir>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "platform/ZFaultFileSystem.h"
 #include "platform/ZTestFiles.h"
+#include "testsupport/ZEventRecorder.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {
@@ -23,8 +24,6 @@ QByteArray Bytes(const char* Data, std::size_t Size) {
 
 class PatchFixture {
  public:
-  PatchFixture() { Record(); }
-
   QString PatchPath() const { return Dir.filePath(QStringLiteral("p.txt")); }
   QString TargetPath() const { return Dir.filePath(QStringLiteral("t.txt")); }
 
@@ -37,42 +36,7 @@ class PatchFixture {
 
   QTemporaryDir Dir;
   TZTextPatcher Patcher;
-  QStringList Events;
-
- private:
-  QString Name(const QString& Path) const {
-    return Path.startsWith(Dir.path()) ? Path.mid(Dir.path().size() + 1) : Path;
-  }
-  QString Numbers(qint32 A, qint32 B) const { return QStringLiteral("%1/%2").arg(A).arg(B); }
-
-  void Record() {
-    Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) {
-      Events << "ReadStart " + Name(P);
-    };
-    Patcher.OnReadPatchError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                        qint32 L) {
-      Events << QStringLiteral("ReadError %1 %2 %3").arg(E).arg(Name(F)).arg(L);
-    };
-    Patcher.OnReadPatchProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-      Events << "ReadProgress " + Numbers(C, T);
-    };
-    Patcher.OnReadPatchComplete() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-      Events << "ReadComplete " + Numbers(C, T);
-    };
-    Patcher.OnPatchFileStart() = [this](TZTextPatcher*, const QString& P, const QString& F) {
-      Events << "PatchStart " + Name(P) + " " + Name(F);
-    };
-    Patcher.OnPatchFileError() = [this](TZTextPatcher*, TZTextPatcherError E, const QString& F,
-                                        qint32 L) {
-      Events << QStringLiteral("PatchError %1 %2 %3").arg(E).arg(Name(F)).arg(L);
-    };
-    Patcher.OnPatchFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-      Events << "PatchProgress " + Numbers(C, T);
-    };
-    Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32 C, qint32 T) {
-      Events << "PatchComplete " + Numbers(C, T);
-    };
-  }
+  TZEventRecorder Events{Patcher, Dir.path()};
 };
 
 // ---------------------------------------------------------------------------
@@ -97,7 +61,7 @@ TEST_P(PatchTest, EventsAndResult) {
   PatchFixture F;
   F.Write(Case.Patch, Case.Target);
   F.Run();
-  EXPECT_EQ(F.Events, Case.Events);
+  EXPECT_EQ(F.Events.Lines(), Case.Events);
   EXPECT_EQ(F.Target().toHex(' '), Case.Result.toHex(' '));
   EXPECT_EQ(F.Patcher.LastError(), Case.LastError);
   EXPECT_FALSE(F.Patcher.ThreadRunning());
@@ -106,114 +70,116 @@ TEST_P(PatchTest, EventsAndResult) {
 
 // The events of a run that read N records announced as A, then replaced R of them.
 QStringList ReadEvents(int Records, int Announced) {
-  QStringList Events{"ReadStart p.txt"};
+  QStringList Events{"ReadPatchStart p.txt"};
   for (int I = 1; I <= Records; ++I)
-    Events << QStringLiteral("ReadProgress %1/%2").arg(I).arg(Announced);
-  if (Records > 0) Events << QStringLiteral("ReadComplete %1/%2").arg(Records).arg(Announced);
+    Events << QStringLiteral("ReadPatchProgress %1/%2").arg(I).arg(Announced);
+  if (Records > 0) Events << QStringLiteral("ReadPatchComplete %1/%2").arg(Records).arg(Announced);
   return Events;
 }
 
 const QByteArray KTen = B("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9\r\nl10\r\n");
-const QStringList KNoRecord = {"ReadStart p.txt", "ReadError 6000 p.txt -1",
-                               "PatchError 2006 p.txt -1"};
+const QStringList KNoRecord = {"ReadPatchStart p.txt", "ReadPatchError 6000 p.txt -1",
+                               "PatchFileError 2006 p.txt -1"};
 
 const TZPatchCase KPatchCases[] = {
     {"OneRecord", B(">1\n@2\n-Quit\n+Quitter\n\\\n"), B("a\r\nQuit\r\nb\r\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("a\r\nQuitter\r\nb\r\n"), 0},
     {"CaseDiffersStillMatches", B(">1\n@1\n-QUIT the GAME\n+Quitter\n\\"), B("quit The game\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("Quitter\r\n"), 0},
     {"TrailingBlankInOldTextDoesNotMatch", B(">1\n@1\n-Quit \n+Quitter\n\\\n"), B("Quit\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchError 2008 t.txt 1", "PatchComplete 0/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileError 2008 t.txt 1",
+                                    "PatchFileComplete 0/1"},
      B("Quit\r\n"), 2008},
     {"TrailingBlankInTargetDoesNotMatch", B(">1\n@1\n-Quit\n+Quitter\n\\\n"), B("Quit \n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchError 2008 t.txt 1", "PatchComplete 0/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileError 2008 t.txt 1",
+                                    "PatchFileComplete 0/1"},
      B("Quit \r\n"), 2008},
     // Leading blanks before the marks are skipped; blanks after "-" and "+" are text.
     {"BlanksAroundMarks", B(">1\n  @ 2 \n\t- Quit\n +  Quitter \n   \\ trailing comment\n"),
      B("x\n Quit\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("x\r\n  Quitter \r\n"), 0},
     {"NewBeforeOldAndLaterLinesReplaceEarlier", B(">1\n@9\n+first\n@1\n-wrong\n+Neu\n-Alt\n\\\n"),
      B("alt\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("Neu\r\n"), 0},
     {"NoNewLineEmptiesTheLine", B(">1\n@2\n-b\n\\\n"), B("a\nb\nc"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("a\r\n\r\nc\r\n"), 0},
     {"NoOldLineMatchesAnEmptyLine", B(">2\n@2\n+filled\n\\\n@1\n+x\n\\\n"), B("a\n\n"),
-     ReadEvents(2, 2) + QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/2",
-                                    "PatchError 2008 t.txt 1", "PatchComplete 1/2"},
+     ReadEvents(2, 2) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/2",
+                                    "PatchFileError 2008 t.txt 1", "PatchFileComplete 1/2"},
      B("a\r\nfilled\r\n"), 2008},
     {"TwoRecordsForOneLineChain", B(">2\n@1\n-a\n+b\n\\\n@1\n-B\n+c\n\\\n"), B("A\n"),
-     ReadEvents(2, 2) + QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/2",
-                                    "PatchProgress 2/2", "PatchComplete 2/2"},
+     ReadEvents(2, 2) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/2",
+                                    "PatchFileProgress 2/2", "PatchFileComplete 2/2"},
      B("c\r\n"), 0},
     {"SecondRecordNamingTheOldTextFails", B(">2\n@1\n-a\n+b\n\\\n@1\n-a\n+c\n\\\n"), B("a\n"),
-     ReadEvents(2, 2) + QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/2",
-                                    "PatchError 2008 t.txt 1", "PatchComplete 1/2"},
+     ReadEvents(2, 2) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/2",
+                                    "PatchFileError 2008 t.txt 1", "PatchFileComplete 1/2"},
      B("b\r\n"), 2008},
     {"OutOfRangeRecordsAreSkipped", B(">3\n@0\n\\\n@11\n-x\n\\\n@10\n-L10\n+ten\n\\\n"), KTen,
-     ReadEvents(3, 3) + QStringList{"PatchStart p.txt t.txt", "PatchError 2007 t.txt 0",
-                                    "PatchError 2007 t.txt 11", "PatchProgress 1/3",
-                                    "PatchComplete 1/3"},
+     ReadEvents(3, 3) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileError 2007 t.txt 0",
+                                    "PatchFileError 2007 t.txt 11", "PatchFileProgress 1/3",
+                                    "PatchFileComplete 1/3"},
      B("l1\r\nl2\r\nl3\r\nl4\r\nl5\r\nl6\r\nl7\r\nl8\r\nl9\r\nten\r\n"), 2007},
     {"NegativeLineNumber", B(">1\n@-5\n\\\n"), B("a\n"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchError 2007 t.txt -5", "PatchComplete 0/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileError 2007 t.txt -5",
+                                    "PatchFileComplete 0/1"},
      B("a\r\n"), 2007},
     {"NothingReplacedStillWritesBack", B(">1\n@1\n-zzz\n\\\n"), B("a\nb"),
-     ReadEvents(1, 1) +
-         QStringList{"PatchStart p.txt t.txt", "PatchError 2008 t.txt 1", "PatchComplete 0/1"},
+     ReadEvents(1, 1) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileError 2008 t.txt 1",
+                                    "PatchFileComplete 0/1"},
      B("a\r\nb\r\n"), 2008},
     // The announced count only feeds progress.
     {"AnnouncedCountDiffers", B(">  7 \n@1\n-a\n+b\n\\\n"), B("a\n"),
-     ReadEvents(1, 7) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 7) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("b\r\n"), 0},
     // A non-critical reading error stays the last error of a run that then went well.
     {"HeaderWithLettersStillApplies", B(">abc\n@1\n-a\n+b\n\\\n"), B("a\n"),
-     QStringList{"ReadStart p.txt", "ReadError 6000 p.txt -1", "ReadProgress 1/0",
-                 "ReadComplete 1/0", "PatchStart p.txt t.txt", "PatchProgress 1/1",
-                 "PatchComplete 1/1"},
+     QStringList{"ReadPatchStart p.txt", "ReadPatchError 6000 p.txt -1", "ReadPatchProgress 1/0",
+                 "ReadPatchComplete 1/0", "PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                 "PatchFileComplete 1/1"},
      B("b\r\n"), 6000},
     {"HeaderWithBlanksAround", B("  >2\t\n@1\n-a\n+b\n\\\n"), B("a\n"),
-     ReadEvents(1, 2) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 2) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("b\r\n"), 0},
     {"EmptyPatch", B(""), B("a\n"), KNoRecord, B("a\n"), 2006},
     {"BlankFirstLine", B("\n>1\n@1\n-a\n+b\n\\\n"), B("a\n"), KNoRecord, B("a\n"), 2006},
     {"HeaderIsOnlyTheMark", B(" > \n@1\n-a\n+b\n\\\n"), B("a\n"), KNoRecord, B("a\n"), 2006},
     {"HeaderWithoutMark", B("1\n@1\n-a\n+b\n\\\n"), B("a\n"), KNoRecord, B("a\n"), 2006},
     {"OnlyComments", B(">1\nfree text\n# more\n"), B("a\n"),
-     QStringList{"ReadStart p.txt", "PatchError 2006 p.txt -1"}, B("a\n"), 2006},
+     QStringList{"ReadPatchStart p.txt", "PatchFileError 2006 p.txt -1"}, B("a\n"), 2006},
     {"UnclosedRecordIsDropped", B(">2\n@1\n-a\n+b\n\\\n@1\n-b\n+c\n"), B("a\n"),
-     ReadEvents(1, 2) +
-         QStringList{"PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     ReadEvents(1, 2) + QStringList{"PatchFileStart p.txt t.txt", "PatchFileProgress 1/1",
+                                    "PatchFileComplete 1/1"},
      B("b\r\n"), 0},
     // Positions count from 0 with the header as 0; blank lines count too.
     {"BadLineNumberLines", B(">2\n@\n\n@abc\n@99999999999\n@1\n-a\n+b\n\\\n"), B("a\n"),
-     QStringList{"ReadStart p.txt", "ReadError 6001 p.txt 1", "ReadError 6001 p.txt 3",
-                 "ReadError 6001 p.txt 4", "ReadProgress 1/2", "ReadComplete 1/2",
-                 "PatchStart p.txt t.txt", "PatchProgress 1/1", "PatchComplete 1/1"},
+     QStringList{"ReadPatchStart p.txt", "ReadPatchError 6001 p.txt 1",
+                 "ReadPatchError 6001 p.txt 3", "ReadPatchError 6001 p.txt 4",
+                 "ReadPatchProgress 1/2", "ReadPatchComplete 1/2", "PatchFileStart p.txt t.txt",
+                 "PatchFileProgress 1/1", "PatchFileComplete 1/1"},
      B("b\r\n"), 6001},
     {"TextBeforeLineNumber", B(">1\n-a\n+b\n\\\n@1\n-a\n+b\n\\\n"), B("a\n"),
-     QStringList{"ReadStart p.txt", "ReadError 6002 p.txt 1", "ReadError 6002 p.txt 2",
-                 "ReadProgress 1/1", "ReadComplete 1/1", "PatchStart p.txt t.txt",
-                 "PatchProgress 1/1", "PatchComplete 1/1"},
+     QStringList{"ReadPatchStart p.txt", "ReadPatchError 6002 p.txt 1",
+                 "ReadPatchError 6002 p.txt 2", "ReadPatchProgress 1/1", "ReadPatchComplete 1/1",
+                 "PatchFileStart p.txt t.txt", "PatchFileProgress 1/1", "PatchFileComplete 1/1"},
      B("b\r\n"), 6002},
     // "@-1" takes the line number away again: its texts are refused, its end ignored.
     {"MinusOneClearsTheLineNumber", B(">1\n@3\n@-1\n-a\n\\\n"), B("a\n"),
-     QStringList{"ReadStart p.txt", "ReadError 6002 p.txt 3", "PatchError 2006 p.txt -1"}, B("a\n"),
-     2006},
+     QStringList{"ReadPatchStart p.txt", "ReadPatchError 6002 p.txt 3",
+                 "PatchFileError 2006 p.txt -1"},
+     B("a\n"), 2006},
 };
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchTest, ::testing::ValuesIn(KPatchCases),
@@ -239,7 +205,7 @@ TEST_P(PatchEncodingTest, WritesBackInTheTargetEncoding) {
   F.Write(Case.Patch, Case.Target);
   F.Run();
   EXPECT_EQ(F.Target().toHex(' '), Case.Result.toHex(' '));
-  EXPECT_EQ(F.Patcher.LastError(), 0) << F.Events.join(QStringLiteral("; ")).toStdString();
+  EXPECT_EQ(F.Patcher.LastError(), 0) << F.Events.Lines().join(QStringLiteral("; ")).toStdString();
 }
 
 const TZEncodingCase KEncodingCases[] = {
@@ -341,7 +307,8 @@ TEST_P(PatchCheckTest, EndsWithTheCodeBeforeReading) {
   }
   if (Held >= 0) ::close(Held);
   const QString File = Case.OnPatch ? QStringLiteral("p.txt") : QStringLiteral("t.txt");
-  EXPECT_EQ(F.Events, QStringList{QStringLiteral("PatchError %1 %2 -1").arg(Case.Code).arg(File)});
+  EXPECT_EQ(F.Events.Lines(),
+            QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
   EXPECT_EQ(F.Patcher.LastError(), Case.Code);
   EXPECT_FALSE(F.Patcher.ThreadRunning());
   if (QFile::exists(F.TargetPath())) {
@@ -402,8 +369,9 @@ TEST_P(PatchFailureTest, ThrowsAndLeavesTheTargetAsItWas) {
   EXPECT_TRUE(F.Target() == Target);
   EXPECT_EQ(FilesBelow(F.Dir.path()), (QStringList{"p.txt", "t.txt"}));
   EXPECT_FALSE(F.Patcher.ThreadRunning());
-  EXPECT_EQ(F.Events.contains(QStringLiteral("PatchStart p.txt t.txt")), Case.Started);
-  EXPECT_FALSE(!F.Events.isEmpty() && F.Events.last().startsWith(QStringLiteral("PatchComplete")));
+  EXPECT_EQ(F.Events.Lines().contains(QStringLiteral("PatchFileStart p.txt t.txt")), Case.Started);
+  EXPECT_FALSE(!F.Events.Lines().isEmpty() &&
+               F.Events.Lines().last().startsWith(QStringLiteral("PatchFileComplete")));
   EXPECT_EQ(F.Patcher.LastError(), 0);
 }
 
@@ -442,9 +410,9 @@ TEST(PatchWriteBack, RecordsItsRequestAndKeepsNothing) {
   EXPECT_EQ(F.Patcher.ThreadVars().PatchFile, F.PatchPath());
   EXPECT_EQ(F.Patcher.ThreadVars().FileToPatch, F.TargetPath());
   // A second run finds the new text and reports the mismatch, leaving the file alone.
-  F.Events.clear();
+  F.Events.Clear();
   F.Run();
-  EXPECT_TRUE(F.Events.contains(QStringLiteral("PatchError 2008 t.txt 1")));
+  EXPECT_TRUE(F.Events.Lines().contains(QStringLiteral("PatchFileError 2008 t.txt 1")));
   EXPECT_EQ(F.Target(), B("b\r\n"));
 }
 

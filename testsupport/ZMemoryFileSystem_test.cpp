@@ -1,4 +1,4 @@
-#include "platform/ZMemoryFileSystem.h"
+#include "testsupport/ZMemoryFileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ZFaultFileSystem.h"
+#include "testsupport/ZFaultFileSystem.h"
 
 const char* FileOpName(TZFileOp Op) {
   switch (Op) {
@@ -92,7 +92,7 @@ const TZFault* TZFaultFileSystem::ShouldFail(TZFileOp Op, const QString& Path, T
 }
 
 std::unique_ptr<TZFileHandle> TZFaultFileSystem::Wrap(std::unique_ptr<TZFileHandle> File,
-                                                     const QString& Path) {
+                                                      const QString& Path) {
   if (!File) return nullptr;
   return std::make_unique<TZFaultFile>(*this, std::move(File), Path);
 }
@@ -118,8 +118,7 @@ bool TZFaultFileSystem::Rename(const QString& From, const QString& To, bool Repl
   return !ShouldFail(TZFileOp::Rename, To, Error) && FBase.Rename(From, To, Replace, Error);
 }
 
-bool TZFaultFileSystem::CopyPermissions(const QString& From, const QString& To,
-                                        TZOsError* Error) {
+bool TZFaultFileSystem::CopyPermissions(const QString& From, const QString& To, TZOsError* Error) {
   return !ShouldFail(TZFileOp::CopyPermissions, To, Error) &&
          FBase.CopyPermissions(From, To, Error);
 }

@@ -10,19 +10,30 @@
 #include "platform/ZFileSystem.h"
 #include "platform/ZOsErrorText.h"
 
-enum class TZFileOp { Open, Create, Read, Write, Size, Flush, Close, Remove, Rename,
-                      CopyPermissions, SyncFolder };
+enum class TZFileOp {
+  Open,
+  Create,
+  Read,
+  Write,
+  Size,
+  Flush,
+  Close,
+  Remove,
+  Rename,
+  CopyPermissions,
+  SyncFolder
+};
 
 const char* FileOpName(TZFileOp Op);
 
 struct TZFault {
   TZFileOp Op = TZFileOp::Open;
-  QString PathPart;     // the call's path must contain this; empty matches any path
-  int Skip = 0;         // matching calls let through before the first failure
-  int Times = 1;        // failures to inject; -1 for every matching call from then on
+  QString PathPart;      // the call's path must contain this; empty matches any path
+  int Skip = 0;          // matching calls let through before the first failure
+  int Times = 1;         // failures to inject; -1 for every matching call from then on
   int Code = KOsIoError;  // OS code reported
-  bool Sharing = false; // report the failure as a sharing violation ("in use")
-  bool Partial = false; // Write: put half of the data on disk before failing
+  bool Sharing = false;  // report the failure as a sharing violation ("in use")
+  bool Partial = false;  // Write: put half of the data on disk before failing
 };
 
 struct TZFileCall {
@@ -53,8 +64,7 @@ class TZFaultFileSystem final : public TZFileSystem {
   std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
                                        TZOsError* Error) override;
   bool Remove(const QString& Path, TZOsError* Error) override;
-  bool Rename(const QString& From, const QString& To, bool Replace,
-              TZOsError* Error) override;
+  bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) override;
   bool IsReadOnly(const QString& Path) override { return FBase.IsReadOnly(Path); }
   bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) override;
   bool SyncFolder(const QString& Folder, TZOsError* Error) override;

@@ -1,8 +1,9 @@
-#include "platform/ZMemoryFileSystem.h"
+#include "testsupport/ZMemoryFileSystem.h"
 
 #include <cstring>
 
 #include "platform/ZOsErrorText.h"
+#include "platform/ZPaths.h"
 
 namespace {
 

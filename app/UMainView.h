@@ -1,0 +1,44 @@
+// The main window as the player sees it: its controls with their places, sizes,
+// fonts, colours, artwork and fixed texts, and the texts that its labels show. What
+// the controls do is TFormMain's (app/UMain.h).
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class TSZLabel;
+
+// The controls, in the order of their creation; the two status marks share one spot,
+// as do the two information labels and the path label, the edit box and the bar.
+struct TZMainControls {
+  QLabel* ImgBackground = nullptr;
+  TSZLabel* LblInstallDirInfo = nullptr;
+  TSZLabel* LblCopyright = nullptr;
+  TSZLabel* LblInstallDirPath = nullptr;
+  QLabel* ImgDRStatusNo = nullptr;
+  QLabel* ImgDRStatusYes = nullptr;
+  TSZLabel* LblProgressInfo = nullptr;
+  QPushButton* BtnInstall = nullptr;
+  QPushButton* BtnUninstall = nullptr;
+  QLineEdit* EditInstallDirPath = nullptr;
+  QProgressBar* PBMain = nullptr;
+};
+
+// Gives Window (the main window) its frame, size, font and icon, and creates its
+// controls in the directory view: captions, hints and fixed texts set, the tab order
+// Install, Uninstall, edit box, bar.
+TZMainControls CreateMainControls(QWidget* Window);
+
+// The status mark of a folder, with its hint set again.
+void ShowStatus(const TZMainControls& Controls, bool Valid);
+// The command button's state; the one that stays enabled has a bold, underlined caption.
+void SetCommandState(QPushButton* Button, bool Enabled);
+
+// What the labels show: a game folder of 40 characters or more becomes its first 36
+// and "..."; a progress text of more than 46 becomes its first 30, "..." and its last 13.
+QString ShortenedDirPath(const QString& Path);
+QString ShortenedProgressText(const QString& Text);

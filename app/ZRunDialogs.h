@@ -1,0 +1,16 @@
+// The dialogs that end a start-up check, an installation or a removal, as the player
+// sees them: their kinds, buttons, captions and messages (patcher/text/UConst.h). Each
+// is modal and returns once the player has answered. User-interface thread only.
+#pragma once
+
+#include <QString>
+
+// A start-up check that failed: an error with "OK".
+void ShowStartFailure(const QString& Message);
+// The program's own files are missing or altered: an error with "OK".
+void ShowCorruptData();
+// A run that logged errors: an error with "Fermer" and "Voir les logs". True when the
+// player chose "Voir les logs".
+bool ShowRunErrors(bool Install);
+// A clean run: an information with "OK", naming the project's web page.
+void ShowRunSuccess(bool Install);

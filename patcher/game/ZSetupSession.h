@@ -1,0 +1,114 @@
+// TZSetupSession: the program's steps over the game patcher, in their order, for
+// whoever presents them: the windows' background actions and zelt-pack.
+//
+//   Start()          the program's own lists, the game folder from Steam, the game
+//                    version, the installed state          (action FirstStartCheck)
+//   ChangeGameDir()  the game version and installed state of another folder
+//                                                          (action GamePathEdited)
+//   Install(),       refusal when the folder does not allow it, the check of the
+//   Uninstall()      sources, the walk, the outcome        (StartInstall, StartUninstall)
+//
+// The session owns the game patcher (and through it the text patcher and the game
+// folder, set only through SetDRDir) and the report, attached once to the text
+// patcher, through which the walk's events become log lines. Each step answers with
+// a value; while a step runs, the session tells its presenter which check is under
+// way (TZSessionEvents), so that a window can show it. Unforeseen failures never
+// leave a step: they are part of its answer (and, during a run, two error lines).
+//
+// All of it runs on one thread at a time, the thread that drives the session (a
+// background action in the program); the report's sink is reached through its
+// executor, the presenter's events are called on the driving thread.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "patcher/game/ZDRPatcher.h"
+#include "report/ZReport.h"
+
+// The four actions of the program.
+enum class TZAction { FirstStartCheck, GamePathEdited, StartInstall, StartUninstall };
+
+// The checks that a presenter may show while they run.
+enum class TZCheckStep {
+  LocalFiles,      // the program's lists
+  GameVersion,     // the five files that identify the game version
+  GameFiles,       // the installed state
+  InstallFiles,    // the sources of an installation
+  UninstallFiles,  // the sources of a removal
+};
+
+class TZSessionEvents {
+ public:
+  virtual ~TZSessionEvents() = default;
+  // A check begins.
+  virtual void CheckStep(TZCheckStep Step) = 0;
+  // The sources passed their check: the walk of an installation (Install true) or of a
+  // removal begins.
+  virtual void WalkStarting(bool Install) = 0;
+};
+
+// What Start() found out about the program's own files and Steam.
+struct TZStartResult {
+  TZDRPatcherError Error = 0;  // the failed requirement, 0 when none failed
+  QString Filename;            // the list concerned by ListNotFound and ListDamaged
+  QString Failure;             // the message of an unforeseen failure, empty when none
+  bool Ok() const { return Error == 0 && Failure.isEmpty(); }
+};
+
+enum class TZOutcome {
+  Success,           // the walk ran and logged no error (or had nothing to do)
+  Errors,            // the walk ran and logged errors
+  CorruptSources,    // a file that the walk takes from the data folder is missing or altered
+  NotValid,          // the game folder does not hold the supported game version
+  AlreadyInstalled,  // an installation where the translation is installed
+  NotInstalled,      // a removal where it is not
+};
+
+struct TZSessionOptions {
+  // The data folder; empty: the current folder's DRX.
+  QString WorkingDir;
+  // The files that identify the game version.
+  TZGameVersion GameVersion = CompiledGameVersion();
+};
+
+class TZSetupSession {
+ public:
+  // Events: the presenter's; Sink and Executor: where the report's lines go (see
+  // report/ZReport.h).
+  TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZExecutor& Executor,
+                 TZSessionOptions Options = {});
+  ~TZSetupSession();
+  TZSetupSession(const TZSetupSession&) = delete;
+  TZSetupSession& operator=(const TZSetupSession&) = delete;
+
+  // The program's lists, then the game folder: GameDir when it is given, else Steam's
+  // (a missing Steam then fails the requirements), then its version and installed
+  // state. After a failure the game folder is left as it was.
+  TZStartResult Start(const QString& GameDir = QString());
+  // Stores Dir as the game folder (normalised as SetDRDir does), then finds its
+  // version and installed state.
+  void ChangeGameDir(const QString& Dir);
+  // The installation and the removal, on the game folder of the last Start() or
+  // ChangeGameDir().
+  TZOutcome Install() { return Run(true); }
+  TZOutcome Uninstall() { return Run(false); }
+
+  // The game folder and what was found in it (by the last Start or ChangeGameDir).
+  const QString& GameDir() const { return FPatcher->DuskreachDir(); }
+  bool GameValid() const { return FGameValid; }
+  bool GamePatched() const { return FGamePatched; }
+
+  TZDRPatcher& Patcher() { return *FPatcher; }
+  TZReport& Report() { return FReport; }
+
+ private:
+  void CheckGame();
+  TZOutcome Run(bool Install);
+
+  TZSessionEvents& FEvents;
+  std::unique_ptr<TZDRPatcher> FPatcher;
+  TZReport FReport;
+  bool FGameValid = false;
+  bool FGamePatched = false;
+};

@@ -1,0 +1,196 @@
+// The setup session on a fresh demo: the order of the steps that a presenter sees,
+// the answer of each step, the refusals, the outcomes of a run, and the report's work
+// going through the executor it was given.
+#include "patcher/game/ZSetupSession.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+
+#include "platform/ZTestSteam.h"
+#include "testsupport/ZRecordingSink.h"
+#include "testsupport/ZTestUtil.h"
+#include "tools/ZDemo.h"
+
+namespace {
+
+// What a presenter sees: the steps, and the sink's lines, with the count of those
+// written while the executor ran the report's work.
+class TZWatcher final : public TZSessionEvents, public TZExecutor {
+ public:
+  void CheckStep(TZCheckStep Step) override { Seen << QStringLiteral("step %1").arg(int(Step)); }
+  void WalkStarting(bool Install) override {
+    Seen << (Install ? QStringLiteral("walk install") : QStringLiteral("walk uninstall"));
+  }
+
+  QStringList Seen;
+  TZRecordingSink Sink;
+  int Runs = 0;
+  qsizetype LinesInside = 0;
+
+ protected:
+  void RunRaw(TWorkFn Fn, void* Work) override {
+    ++Runs;
+    const qsizetype Before = Sink.Lines.size();
+    Fn(Work);
+    LinesInside += Sink.Lines.size() - Before;
+  }
+};
+
+QString Step(TZCheckStep S) { return QStringLiteral("step %1").arg(int(S)); }
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
+    Steam = std::make_unique<TZTestSteam>(Root.path());
+    Original = Snapshot();
+  }
+  void TearDown() override { Steam.reset(); }
+
+  QString Data() const { return Root.filePath("archive/DRX"); }
+  QString Game() const { return QDir::toNativeSeparators(Root.filePath("sourcemods/DRX")); }
+  std::map<QString, QByteArray> Snapshot() const {
+    std::map<QString, QByteArray> Files;
+    for (const QString& File : FilesBelow(Game()))
+      Files[File] = ReadFileBytes(Game() + u'/' + File);
+    return Files;
+  }
+  std::unique_ptr<TZSetupSession> Make(TZWatcher& W) {
+    return std::make_unique<TZSetupSession>(W, W.Sink, W,
+                                            TZSessionOptions{Data(), DemoGameVersion()});
+  }
+
+  QTemporaryDir Root;
+  std::unique_ptr<TZTestSteam> Steam;
+  std::map<QString, QByteArray> Original;
+};
+
+TEST_F(Session, StartRunsTheChecksInTheirOrder) {
+  TZWatcher W;
+  auto S = Make(W);
+  const TZStartResult Started = S->Start();
+  EXPECT_TRUE(Started.Ok());
+  EXPECT_EQ(W.Seen, (QStringList{Step(TZCheckStep::LocalFiles), Step(TZCheckStep::GameVersion),
+                                 Step(TZCheckStep::GameFiles)}));
+  EXPECT_EQ(S->GameDir(), Game() + QDir::separator());
+  EXPECT_TRUE(S->GameValid());
+  EXPECT_FALSE(S->GamePatched());
+  EXPECT_TRUE(W.Sink.Lines.isEmpty());  // the checks write no log line
+}
+
+TEST_F(Session, AGivenGameFolderNeedsNoSteam) {
+  Steam->RemoveSteam();
+  TZWatcher W;
+  auto Failing = Make(W);
+  const TZStartResult NoSteam = Failing->Start();
+  EXPECT_EQ(NoSteam.Error, ZDRPError::SteamNotFound);
+  EXPECT_FALSE(NoSteam.Ok());
+  EXPECT_EQ(Failing->GameDir(), QString());  // left as it was
+  EXPECT_EQ(W.Seen, QStringList{Step(TZCheckStep::LocalFiles)});
+
+  auto Given = Make(W);
+  EXPECT_TRUE(Given->Start(Game()).Ok());
+  EXPECT_EQ(Given->GameDir(), Game() + QDir::separator());
+  EXPECT_TRUE(Given->GameValid());
+}
+
+TEST_F(Session, AMissingListIsTheAnswerOfStart) {
+  QFile::remove(Data() + QStringLiteral("/zelt_uninstall"));
+  TZWatcher W;
+  const TZStartResult Started = Make(W)->Start(Game());
+  EXPECT_EQ(Started.Error, ZDRPError::ListNotFound);
+  EXPECT_EQ(Started.Filename, QDir::toNativeSeparators(Data()) + QDir::separator() +
+                                  QStringLiteral("zelt_uninstall"));
+  EXPECT_EQ(RequirementsErrorText(Started.Error, Started.Filename),
+            QStringLiteral("Impossible de localiser le fichier \"zelt_uninstall\".\n\r\n\r"
+                           "Fermeture du programme."));
+}
+
+TEST_F(Session, TheGameFolderIsOneForTheChecksAndTheWalk) {
+  TZWatcher W;
+  auto S = Make(W);
+  ASSERT_TRUE(S->Start().Ok());
+  W.Seen.clear();
+  S->ChangeGameDir(Game() + QStringLiteral("/nowhere"));
+  EXPECT_EQ(W.Seen, (QStringList{Step(TZCheckStep::GameVersion), Step(TZCheckStep::GameFiles)}));
+  EXPECT_FALSE(S->GameValid());
+  EXPECT_EQ(S->Install(), TZOutcome::NotValid);
+  // Doubled separators are the same folder to the checks and to the walk.
+  const QString Sep = QDir::separator();
+  S->ChangeGameDir(QString(Game()).replace(Sep, Sep + Sep));
+  EXPECT_EQ(S->GameDir(), Game() + Sep);
+  EXPECT_TRUE(S->GameValid());
+  EXPECT_EQ(S->Uninstall(), TZOutcome::NotInstalled);
+  EXPECT_EQ(Snapshot(), Original);
+}
+
+TEST_F(Session, InstallThenUninstallThroughTheExecutor) {
+  TZWatcher W;
+  auto S = Make(W);
+  ASSERT_TRUE(S->Start().Ok());
+  W.Seen.clear();
+  EXPECT_EQ(S->Install(), TZOutcome::Success);
+  EXPECT_EQ(W.Seen, (QStringList{Step(TZCheckStep::InstallFiles), QStringLiteral("walk install")}));
+  EXPECT_FALSE(W.Sink.Lines.isEmpty());
+  EXPECT_EQ(W.LinesInside, W.Sink.Lines.size()) << "a line outside the executor";
+  EXPECT_TRUE(W.Sink.Lines.first().startsWith(QStringLiteral("I -->Copie du fichier \"") +
+                                              QDir::toNativeSeparators(Data())))
+      << W.Sink.Lines.first().toStdString();
+  EXPECT_GE(W.Runs, W.Sink.Lines.size());
+  EXPECT_EQ(S->Report().ErrorsCount(), 0);
+  EXPECT_NE(Snapshot(), Original);
+
+  // A second run finds the translation: no second installation, a removal.
+  TZWatcher Again;
+  auto Next = Make(Again);
+  ASSERT_TRUE(Next->Start().Ok());
+  EXPECT_TRUE(Next->GamePatched());
+  EXPECT_EQ(Next->Install(), TZOutcome::AlreadyInstalled);
+  EXPECT_EQ(Next->Uninstall(), TZOutcome::Success);
+  EXPECT_TRUE(Again.Seen.contains(QStringLiteral("walk uninstall")));
+  EXPECT_EQ(Snapshot(), Original);
+}
+
+TEST_F(Session, OutcomesOfARun) {
+  {
+    // A file of the data folder altered: the sources fail, nothing is touched.
+    const QString Victim = Data() + QStringLiteral("/resource/drx_french.txt");
+    const QByteArray Bytes = ReadFileBytes(Victim);
+    WriteFileBytes(Victim, Bytes + "x");
+    TZWatcher W;
+    auto S = Make(W);
+    ASSERT_TRUE(S->Start().Ok());
+    EXPECT_EQ(S->Install(), TZOutcome::CorruptSources);
+    EXPECT_FALSE(W.Seen.contains(QStringLiteral("walk install")));
+    EXPECT_EQ(Snapshot(), Original);
+    WriteFileBytes(Victim, Bytes);
+  }
+  // A game file that cannot be replaced: the walk runs and its errors are the outcome.
+  const QString Target = Game() + QStringLiteral("/scripts/titles.txt");
+  ASSERT_TRUE(QFile::setPermissions(Target, QFileDevice::ReadOwner));
+  TZWatcher W;
+  auto S = Make(W);
+  ASSERT_TRUE(S->Start().Ok());
+  EXPECT_EQ(S->Install(), TZOutcome::Errors);
+  EXPECT_GT(S->Report().ErrorsCount(), 0);
+  EXPECT_EQ(S->Report().ErrorsCount(), W.Sink.Lines.filter(QRegularExpression("^E ")).size());
+  QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(Session, TheGameVersionComesFromItsOptions) {
+  TZGameVersion Other = DemoGameVersion();
+  Other[2].SHA1 = QString(40, u'0');  // gameinfo.txt of another version
+  TZWatcher W;
+  TZSetupSession S(W, W.Sink, W, TZSessionOptions{Data(), Other});
+  ASSERT_TRUE(S.Start().Ok());
+  EXPECT_FALSE(S.GameValid());
+  EXPECT_EQ(S.Install(), TZOutcome::NotValid);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// zelt-pack build ORIGINAL TRANSLATED OUT: the translation's data folder made from two
+// game folders (tools/ZDataBuilder.h). Progress on standard error, the summary on
+// standard output; every refusal on standard error, with its file.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include "tools/ZDataBuilder.h"
+#include "tools/ZeltPack.h"
+
+namespace {
+
+QString SizeText(qint64 Bytes) {
+  if (Bytes < 1024 * 1024)
+    return QStringLiteral("%1 Kio").arg(QLocale(QLocale::French).toString((Bytes + 1023) / 1024));
+  return QStringLiteral("%1 Mio").arg(
+      QLocale(QLocale::French).toString(double(Bytes) / (1024 * 1024), 'f', 1));
+}
+
+QString PhaseName(TZBuildPhase Phase) {
+  switch (Phase) {
+    case TZBuildPhase::Compare: return QStringLiteral("Comparaison des deux dossiers");
+    case TZBuildPhase::Write: return QStringLiteral("Écriture des données");
+    case TZBuildPhase::Install: return QStringLiteral("Installation d'essai");
+    case TZBuildPhase::Uninstall: return QStringLiteral("Désinstallation d'essai");
+  }
+  return {};
+}
+
+QString ProgressText(const TZBuildProgress& P) {
+  QString Text = QStringLiteral("%1 : %2/%3 %4")
+                     .arg(PhaseName(P.Phase))
+                     .arg(P.Files)
+                     .arg(P.FilesTotal)
+                     .arg(P.Phase == TZBuildPhase::Compare ? QStringLiteral("entrées")
+                          : P.Phase == TZBuildPhase::Write ? QStringLiteral("fichiers")
+                                                           : QStringLiteral("entrées de liste"));
+  if (P.BytesTotal > 0)
+    Text += QStringLiteral(", %1 sur %2").arg(SizeText(P.Bytes), SizeText(P.BytesTotal));
+  return Text;
+}
+
+// One line a second at most, and the last line of each phase.
+class TZProgressPrinter {
+ public:
+  TZProgressPrinter() { FClock.start(); }
+  void operator()(const TZBuildProgress& P) {
+    const bool Ended = P.Files == P.FilesTotal && P.Bytes == P.BytesTotal;
+    if (P.Phase == FPhase && !Ended && FClock.elapsed() < 1000) return;
+    if (P.Phase == FPhase && Ended && FEnded) return;
+    FPhase = P.Phase;
+    FEnded = Ended;
+    FClock.restart();
+    PrintErr(ProgressText(P));
+  }
+
+ private:
+  QElapsedTimer FClock;
+  TZBuildPhase FPhase = TZBuildPhase::Compare;
+  bool FEnded = false;
+};
+
+}  // namespace
+
+int CmdBuild(const QStringList& Args) {
+  const QString Synopsis = QStringLiteral("build ORIGINAL TRANSLATED OUT");
+  if (Args.size() != 3) return UsageError(Synopsis);
+  for (const QString& Arg : Args)
+    if (Arg.isEmpty() || Arg.startsWith(u'-')) return UsageError(Synopsis);
+  TZDataBuilder Builder(Args[0], Args[1], Args[2]);
+  TZProgressPrinter Printer;
+  Builder.OnProgress() = [&Printer](const TZBuildProgress& P) { Printer(P); };
+  const QString Out = QDir::toNativeSeparators(QFileInfo(Args[2]).absoluteFilePath());
+  if (!Builder.Build()) {
+    for (const TZRefusal& Refusal : Builder.Refusals()) PrintErr(Refusal.Text());
+    PrintErr(QStringLiteral("Rien n'a été écrit dans « %1 » : %2 problème(s) ci-dessus.")
+                 .arg(Out)
+                 .arg(Builder.Refusals().size()));
+    return KExitFailed;
+  }
+  const TZBuildSummary& S = Builder.Summary();
+  PrintOut(QStringLiteral("Données de la traduction écrites dans « %1 » :").arg(Out));
+  PrintOut(
+      QStringLiteral("  fichiers ajoutés : %1 (%2)").arg(S.FilesAdded).arg(SizeText(S.BytesAdded)));
+  PrintOut(QStringLiteral("  fichiers corrigés : %1 (%2 lignes modifiées)")
+               .arg(S.FilesPatched)
+               .arg(S.LinesChanged));
+  PrintOut(QStringLiteral("  fichiers inchangés : %1").arg(S.FilesUnchanged));
+  PrintOut(QStringLiteral("  listes : zelt_install et zelt_uninstall (sources .ini à côté)"));
+  PrintOut(QStringLiteral("  manifeste du jeu : game-version.sha1 (pour -DZELT_GAME_MANIFEST)"));
+  PrintOut(
+      QStringLiteral("Essai réussi : installée, la traduction donne TRANSLATED octet pour "
+                     "octet ; désinstallée, ORIGINAL."));
+  return KExitOk;
+}

@@ -1,0 +1,367 @@
+#include "tools/ZDataBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+
+#include "hash/ZHash.h"
+#include "patcher/game/ZDRPatcher.h"
+#include "patcher/text/ZTextPatcher.h"
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
+#include "util/ZCodePage.h"
+
+namespace {
+
+using TZTree = std::map<QString, QByteArray>;
+
+QByteArray Utf16(const char* Utf8) {
+  return QByteArray("\xFF\xFE") +
+         QStringEncoder(QStringConverter::Utf16LE).encode(QString::fromUtf8(Utf8));
+}
+QByteArray Utf8Bom(const char* Utf8) { return QByteArray("\xEF\xBB\xBF") + Utf8; }
+QByteArray Ansi(const char* Utf8) { return ToAnsi(QString::fromUtf8(Utf8)); }
+QByteArray Binary(const char* Magic, int Size) {
+  QByteArray Bytes(Size, '\0');
+  for (int I = 0; I < Size; ++I) Bytes[I] = char(I * 7 % 251);
+  return Bytes.replace(0, int(qstrlen(Magic)), Magic);
+}
+
+// A small Duskreach: the five identifying files, texts in three encodings, a picture.
+TZTree OriginalGame() {
+  return {
+      {"base.fgd", Ansi("@BaseClass = Base []\r\n")},
+      {"drx.fgd", Ansi("@include \"base.fgd\"\r\n")},
+      {"gameinfo.txt", Ansi("\"GameInfo\"\r\n{\r\n\tgame \"Duskreach\"\r\n}\r\n")},
+      {"maplist.txt", Ansi("drx_01\r\n")},
+      {"maps/credits.bsp", Binary("VBSP", 3000)},
+      {"resource/drx_english.txt", Utf16("\"Quit\"\r\n\"New game\"\r\n\"Options\"\r\n")},
+      {"scripts/titles.txt", Utf8Bom("Arrival\r\nHarbour\r\n")},
+      {"scripts/chapters.txt", Ansi("Chapter 1\r\nChapter 2\r\n")},
+      {"materials/logo.vtf", Binary("VTF", 2000)},
+  };
+}
+
+TZTree TranslatedGame() {
+  TZTree Tree = OriginalGame();
+  Tree["resource/drx_english.txt"] = Utf16("\"Quitter\"\r\n\"Nouvelle partie\"\r\n\"Options\"\r\n");
+  Tree["scripts/titles.txt"] = Utf8Bom("L'arrivée\r\nLe port \xE2\x86\x92\r\n");
+  Tree["scripts/chapters.txt"] = Ansi("Chapitre 1\r\nChapitre 2\r\n");
+  Tree["resource/drx_french.txt"] = Utf16("\"Bonjour\"\r\n");
+  Tree["lisez-moi.txt"] = Ansi("Traduction française.\r\n");
+  Tree["materials/logo_fr.vtf"] = Binary("VTF", 2500);
+  return Tree;
+}
+
+void WriteTree(const QString& Root, const TZTree& Tree) {
+  QDir().mkpath(Root);
+  for (const auto& [Path, Bytes] : Tree) WriteFileBytes(Root + u'/' + Path, Bytes);
+}
+
+TZTree ReadTree(const QString& Root) {
+  TZTree Tree;
+  for (const QString& File : FilesBelow(Root)) Tree[File] = ReadFileBytes(Root + u'/' + File);
+  return Tree;
+}
+
+QString Sha1(const QByteArray& Bytes) { return QString::fromLatin1(TZSHA1().HashStr(Bytes)); }
+
+class DataBuilder : public ::testing::Test {
+ public:
+  void SetUp() override {
+    Original = Root.filePath("original");
+    Translated = Root.filePath("translated");
+    Out = Root.filePath("release/DRX");
+    WriteTree(Original, OriginalGame());
+    WriteTree(Translated, TranslatedGame());
+  }
+  bool Build() {
+    TZDataBuilder Builder(Original, Translated, Out);
+    Builder.OnProgress() = [this](const TZBuildProgress& P) { Events.push_back(P); };
+    const bool Built = Builder.Build();
+    Refusals = Builder.Refusals();
+    Summary = Builder.Summary();
+    return Built;
+  }
+  // Work folders of a build beside OUT: none may stay.
+  QStringList Leftovers() const {
+    return QDir(QFileInfo(Out).absolutePath())
+        .entryList({QStringLiteral(".*build-*")}, QDir::AllEntries | QDir::Hidden);
+  }
+  bool Refused(const QString& Path, const QString& Reason) const {
+    for (const TZRefusal& R : Refusals)
+      if (R.Path == Path && R.Reason.contains(Reason)) return true;
+    return false;
+  }
+  std::string RefusalText() const {
+    QString Text;
+    for (const TZRefusal& R : Refusals) Text += R.Text() + u'\n';
+    return Text.toStdString();
+  }
+
+  QTemporaryDir Root;
+  QString Original, Translated, Out;
+  std::vector<TZRefusal> Refusals;
+  TZBuildSummary Summary;
+  std::vector<TZBuildProgress> Events;
+};
+
+TEST_F(DataBuilder, WritesDataThatTheGamePatcherInstallsAndRemoves) {
+  ASSERT_TRUE(Build()) << RefusalText();
+  EXPECT_TRUE(Leftovers().isEmpty());
+  EXPECT_EQ(Summary.FilesAdded, 3);
+  EXPECT_EQ(Summary.FilesPatched, 3);
+  EXPECT_EQ(Summary.LinesChanged, 6);
+  EXPECT_EQ(Summary.FilesUnchanged, 6);
+
+  const TZTree Data = ReadTree(Out);
+  QStringList Names;
+  for (const auto& [Name, Bytes] : Data) Names << Name;
+  EXPECT_EQ(Names, QStringList({"game-version.sha1", "lisez-moi.txt", "materials/logo_fr.vtf",
+                                "patches/chapters.patch", "patches/chapters.unpatch",
+                                "patches/drx_english.patch", "patches/drx_english.unpatch",
+                                "patches/titles.patch", "patches/titles.unpatch",
+                                "resource/drx_french.txt", "zelt_install", "zelt_install.ini",
+                                "zelt_uninstall", "zelt_uninstall.ini"}));
+  // Windows-1252 carries the French texts; the arrow needs the mark of UTF-8.
+  EXPECT_TRUE(Data.at("patches/titles.patch").startsWith("\xEF\xBB\xBF>2\r\n"));
+  EXPECT_TRUE(Data.at("patches/drx_english.patch").startsWith(">2\r\n"));
+  EXPECT_TRUE(Data.at("zelt_install.ini")
+                  .startsWith("; Liste d'installation \xE9"
+                              "crite par zelt-pack build"));
+
+  const TZTree Game = OriginalGame();
+  QByteArray Manifest;
+  for (const char* File : {"base.fgd", "drx.fgd", "gameinfo.txt", "maplist.txt"})
+    Manifest += Sha1(Game.at(File)).toLatin1() + "  " + File + "\n";
+  Manifest += Sha1(Game.at("maps/credits.bsp")).toLatin1() + "  maps\\credits.bsp\n";
+  EXPECT_EQ(Data.at("game-version.sha1"), Manifest);
+
+  TZTextPatcher Lists;
+  Lists.Load(Out + "/zelt_install");
+  ASSERT_EQ(Lists.LastError(), 0);
+  QStringList Entries;
+  for (const TZTPFileHeader& E : Lists.FileHeaders())
+    Entries << FromAnsi(E.Tag.Bytes() + " " + E.FFile.Bytes() + " " + E.PatchFile.Bytes());
+  EXPECT_EQ(Entries, QStringList({"$A lisez-moi.txt null", "$A materials\\logo_fr.vtf null",
+                                  "$A resource\\drx_french.txt null",
+                                  "$P resource\\drx_english.txt patches\\drx_english.patch",
+                                  "$P scripts\\chapters.txt patches\\chapters.patch",
+                                  "$P scripts\\titles.txt patches\\titles.patch"}));
+  const TZTPFileHeader& Titles = Lists.FileHeaders()[5];
+  EXPECT_EQ(FromAnsi(Titles.FileSHA1.Bytes()), Sha1(Game.at("scripts/titles.txt")));
+  EXPECT_EQ(FromAnsi(Titles.FilePatchedSHA1.Bytes()),
+            Sha1(TranslatedGame().at("scripts/titles.txt")));
+
+  // Independently of the build's own proof: the whole game, installed and removed.
+  const QString Game2 = Root.filePath("game");
+  WriteTree(Game2, Game);
+  TZGameVersion Version = CompiledGameVersion();
+  for (TZGameVersionFile& E : Version) E.SHA1 = Sha1(Game.at(QString(E.File).replace(u'\\', u'/')));
+  TZDRPatcher Patcher(Out, Version);
+  Patcher.CheckRequirements();  // no Steam here: the lists load all the same
+  Patcher.SetDRDir(QDir::toNativeSeparators(Game2));
+  ASSERT_TRUE(Patcher.IsDRValidDir(Patcher.DuskreachDir()));
+  ASSERT_TRUE(Patcher.CheckInstall());
+  ASSERT_TRUE(Patcher.Patch());
+  EXPECT_EQ(ReadTree(Game2), TranslatedGame());
+  ASSERT_TRUE(Patcher.CheckUninstall());
+  ASSERT_TRUE(Patcher.UnPatch());
+  EXPECT_EQ(ReadTree(Game2), Game);
+}
+
+TEST_F(DataBuilder, OutMayBeAnEmptyFolderButNothingIsWrittenOverData) {
+  QDir().mkpath(Out);
+  ASSERT_TRUE(Build()) << RefusalText();
+  const TZTree Data = ReadTree(Out);
+  EXPECT_FALSE(Build());
+  EXPECT_TRUE(Refused({}, "n'est pas vide"));
+  EXPECT_EQ(ReadTree(Out), Data);
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+// Patch files are named after their game file; two of one name (letter case ignored)
+// in different folders get a number, and both still install and come back.
+TEST_F(DataBuilder, GameFilesOfOneNameGetPatchFilesOfTheirOwn) {
+  WriteFileBytes(Original + "/scripts/a/notes.txt", Ansi("one\r\n"));
+  WriteFileBytes(Original + "/scripts/b/Notes.txt", Ansi("two\r\n"));
+  WriteFileBytes(Translated + "/scripts/a/notes.txt", Ansi("un\r\n"));
+  WriteFileBytes(Translated + "/scripts/b/Notes.txt", Ansi("deux\r\n"));
+  ASSERT_TRUE(Build()) << RefusalText();
+  EXPECT_EQ(ReadFileBytes(Out + "/patches/notes.patch").split('\n').at(3), "-one\r");
+  EXPECT_EQ(ReadFileBytes(Out + "/patches/Notes-2.unpatch").split('\n').at(3), "-deux\r");
+}
+
+struct TZRefusalCase {
+  const char* Name;
+  std::function<void(DataBuilder&)> Change;
+  const char* Path;  // the refusal's file, with backslashes; "" for the whole build
+  const char* Reason;
+};
+
+TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
+  const auto Add = [](const char* Path, const QByteArray& Bytes) {
+    return [=](DataBuilder& T) { WriteFileBytes(T.Translated + u'/' + Path, Bytes); };
+  };
+  const TZRefusalCase Cases[] = {
+      {"binary_changed", Add("materials/logo.vtf", Binary("VTF", 2001)), "materials\\logo.vtf",
+       "fichier binaire modifié"},
+      {"utf16_without_mark",
+       [](DataBuilder& T) {
+         const QByteArray Text = Utf16("a\r\nb\r\n").mid(2);
+         WriteFileBytes(T.Original + "/scripts/notes.txt", Text);
+         WriteFileBytes(T.Translated + "/scripts/notes.txt", Utf16("A\r\nb\r\n").mid(2));
+       },
+       "scripts\\notes.txt", "texte UTF-16 sans marque"},
+      {"file_removed",
+       [](DataBuilder& T) { QFile::remove(T.Translated + "/scripts/chapters.txt"); },
+       "scripts\\chapters.txt", "fichier retiré par la traduction"},
+      {"empty_folder_removed", [](DataBuilder& T) { QDir().mkpath(T.Original + "/cfg/old"); },
+       "cfg\\old", "dossier retiré"},
+      {"empty_folder_added", [](DataBuilder& T) { QDir().mkpath(T.Translated + "/cfg/new"); },
+       "cfg\\new", "dossier vide ajouté"},
+      {"file_becomes_folder",
+       [](DataBuilder& T) {
+         QFile::remove(T.Translated + "/scripts/chapters.txt");
+         WriteFileBytes(T.Translated + "/scripts/chapters.txt/x.txt", "x");
+       },
+       "scripts\\chapters.txt", "un dossier y remplace un fichier"},
+      {"line_added", Add("scripts/chapters.txt", Ansi("Chapitre 1\r\nChapitre 2\r\nFin\r\n")),
+       "scripts\\chapters.txt", "le nombre de lignes change"},
+      {"lf_line_ends", Add("scripts/chapters.txt", Ansi("Chapitre 1\nChapitre 2\n")),
+       "scripts\\chapters.txt", "fichier traduit a des fins de ligne LF seul"},
+      {"identifying_file_changed",
+       Add("gameinfo.txt", Ansi("\"GameInfo\" { game \"Crépuscule\" }\r\n")), "gameinfo.txt",
+       "identifient Duskreach 1.0"},
+      {"identifying_file_missing",
+       [](DataBuilder& T) {
+         QFile::remove(T.Original + "/maplist.txt");
+         QFile::remove(T.Translated + "/maplist.txt");
+       },
+       "maplist.txt", "manque dans ORIGINAL"},
+      {"name_outside_cp1252", Add("resource/\xE6\x97\xA5.txt", "x"), "resource\\\xE6\x97\xA5.txt",
+       "hors de Windows-1252"},
+      {"windows_forbidden_character", Add("what?.txt", "x"), "what?.txt", "« ? »"},
+      {"name_null", Add("null", "x"), "null", "valeur absente"},
+      {"reserved_name", Add("zelt_install.ini", "x"), "zelt_install.ini", "pris par un fichier"},
+      {"patch_folder_taken", Add("patches/mine.txt", "x"), "patches\\mine.txt",
+       "pris par un fichier"},
+      {"letter_case_only", Add("Resource/x.txt", "x"), "Resource\\x.txt",
+       "ne diffèrent que par la casse"},
+      {"no_added_file",
+       [](DataBuilder& T) {
+         for (const char* F : {"resource/drx_french.txt", "lisez-moi.txt", "materials/logo_fr.vtf"})
+           QFile::remove(T.Translated + u'/' + F);
+       },
+       "", "n'ajoute aucun fichier"},
+      {"nothing_changed",
+       [](DataBuilder& T) {
+         QDir(T.Translated).removeRecursively();
+         WriteTree(T.Translated, OriginalGame());
+       },
+       "", "ne diffère en rien"},
+      {"too_many_entries",
+       [](DataBuilder& T) {
+         for (int I = 0; I < 250; ++I)
+           WriteFileBytes(T.Translated + QStringLiteral("/sound/vo_%1.wav").arg(I), "RIFF");
+       },
+       "", "256 fichiers ajoutés ou corrigés"},
+      {"out_inside_translated", [](DataBuilder& T) { T.Out = T.Translated + "/data"; }, "",
+       "ni dans ORIGINAL ni dans TRANSLATED"},
+      {"same_folder_twice", [](DataBuilder& T) { T.Translated = T.Original + "/."; }, "",
+       "deux dossiers distincts"},
+      {"out_is_a_file", [](DataBuilder& T) { WriteFileBytes(T.Out, "x"); }, "",
+       "n'est pas un dossier"},
+#ifndef _WIN32
+      {"backslash_in_a_name", Add("a\\b.txt", "x"), "a\\b.txt", "barre oblique inverse"},
+      {"link_added",
+       [](DataBuilder& T) { QFile::link("../original/base.fgd", T.Translated + "/link.fgd"); },
+       "link.fgd", "lien symbolique ajouté"},
+#endif
+  };
+  for (const TZRefusalCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Root.remove();
+    Root = QTemporaryDir();  // NOLINT: a fresh pair of games for each case
+    SetUp();
+    Case.Change(*this);
+    const bool OutWasThere = QFileInfo::exists(Out);
+    EXPECT_FALSE(Build());
+    EXPECT_TRUE(Refused(QString::fromUtf8(Case.Path), QString::fromUtf8(Case.Reason)))
+        << RefusalText();
+    EXPECT_EQ(QFileInfo::exists(Out), OutWasThere);
+    EXPECT_TRUE(Leftovers().isEmpty());
+  }
+}
+
+TEST_F(DataBuilder, AFailedTrialRunFailsTheBuildWithItsFile) {
+  TZFaultFileSystem Faults;
+  TZScopedFileSystem Scope(Faults);
+  // The trial installation cannot replace the patched file in the scratch game.
+  Faults.Inject({TZFileOp::Rename, QStringLiteral("game/scripts/chapters.txt"), 0, -1});
+  EXPECT_FALSE(Build());
+  EXPECT_TRUE(Refused("scripts\\chapters.txt", "installation d'essai")) << RefusalText();
+  EXPECT_FALSE(QFileInfo::exists(Out));
+  EXPECT_TRUE(Leftovers().isEmpty());
+  EXPECT_EQ(ReadTree(Original), OriginalGame());
+  EXPECT_EQ(ReadTree(Translated), TranslatedGame());
+}
+
+TEST_F(DataBuilder, ProgressCountsEveryEntryAndEveryByteRead) {
+  ASSERT_TRUE(Build()) << RefusalText();
+  std::map<TZBuildPhase, TZBuildProgress> Last;
+  for (const TZBuildProgress& P : Events) {
+    if (Last.count(P.Phase)) {
+      EXPECT_GE(P.Files, Last[P.Phase].Files);
+      EXPECT_GE(P.Bytes, Last[P.Phase].Bytes);
+    }
+    EXPECT_LE(P.Files, P.FilesTotal);
+    EXPECT_LE(P.Bytes, P.BytesTotal);
+    Last[P.Phase] = P;
+  }
+  ASSERT_EQ(Last.size(), 4u);
+  qint64 Both = 0;
+  const TZTree O = OriginalGame(), T = TranslatedGame();
+  for (const auto& [Path, Bytes] : O) Both += Bytes.size() + T.at(Path).size();
+  EXPECT_EQ(Last[TZBuildPhase::Compare].Bytes, Both);
+  EXPECT_EQ(Last[TZBuildPhase::Compare].Files, Last[TZBuildPhase::Compare].FilesTotal);
+  EXPECT_EQ(Last[TZBuildPhase::Write].Files, 6);
+  EXPECT_EQ(Last[TZBuildPhase::Install].Files, 6);
+  EXPECT_EQ(Last[TZBuildPhase::Uninstall].Files, 6);
+}
+
+TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
+  const auto Run = [&](const QStringList& Args, QByteArray* Out, QByteArray* Err) {
+    QProcess Process;
+    Process.start(QStringLiteral(ZELT_PACK), QStringList{"build"} + Args);
+    if (!Process.waitForFinished(60000)) return -1;
+    *Out = Process.readAllStandardOutput();
+    *Err = Process.readAllStandardError();
+    return Process.exitCode();
+  };
+  QByteArray StdOut, StdErr;
+  EXPECT_EQ(Run({Original, Translated}, &StdOut, &StdErr), 2);
+  EXPECT_TRUE(StdErr.startsWith("Usage : zelt-pack build ORIGINAL TRANSLATED OUT"));
+
+  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2001));
+  EXPECT_EQ(Run({Original, Translated, Out}, &StdOut, &StdErr), 1);
+  EXPECT_TRUE(StdOut.isEmpty());
+  EXPECT_TRUE(StdErr.contains("« materials\\logo.vtf » : fichier binaire modifié"))
+      << StdErr.toStdString();
+  EXPECT_TRUE(StdErr.contains("Rien n'a été écrit dans")) << StdErr.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Out));
+
+  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2000));
+  EXPECT_EQ(Run({Original, Translated, Out}, &StdOut, &StdErr), 0) << StdErr.toStdString();
+  EXPECT_TRUE(StdOut.contains("fichiers ajoutés : 3")) << StdOut.toStdString();
+  EXPECT_TRUE(StdOut.contains("fichiers corrigés : 3 (6 lignes modifiées)"));
+  EXPECT_TRUE(StdErr.contains("Désinstallation d'essai : 6/6")) << StdErr.toStdString();
+}
+
+}  // namespace
