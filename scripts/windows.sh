@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with MinGW-w64 on Debian, tested under Wine.
 #
-# Usage: scripts/windows.sh [deps] [build] [test] [env] [cached]   (deps build test when none
-#        is named)
+# Usage: scripts/windows.sh [deps] [build] [test] [env] [cached] [-- CMAKE-ARGS...]
+#        (deps build test when no step is named; CMAKE-ARGS go to the build's configuration)
 #   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
 #          packages, into a cache folder outside the checkout, keyed by their versions;
 #          a later run with the same versions reuses it
@@ -169,7 +169,7 @@ step_build() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DZELT_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DOPENSSL_USE_STATIC_LIBS=ON -DZELT_WINE=wine >/dev/null
+    -DOPENSSL_USE_STATIC_LIBS=ON -DZELT_WINE=wine ${extra[@]+"${extra[@]}"} >/dev/null
   cmake --build "$build" -j "$jobs"
   say "projet construit en $((SECONDS - t0)) s : $build"
 }
@@ -236,7 +236,17 @@ step_env() {
     "$cache" "$prefix" "$build" "$toolchain" "$(wine_path)"
 }
 
-steps=("$@")
+steps=()
+extra=()  # after "--": more CMake arguments for the build's configuration
+while [ $# -gt 0 ]; do
+  if [ "$1" = -- ]; then
+    shift
+    extra=("$@")
+    break
+  fi
+  steps+=("$1")
+  shift
+done
 [ ${#steps[@]} -eq 0 ] && steps=(deps build test)
 for s in "${steps[@]}"; do
   case "$s" in
