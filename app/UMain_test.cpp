@@ -24,6 +24,7 @@
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
+#include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
@@ -76,16 +77,15 @@ class MainWindow : public ::testing::Test {
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
     OldCwd = QDir::currentPath();
-    OldHome = qgetenv("HOME");
     QDir::setCurrent(Tmp.path() + QStringLiteral("/archive"));
-    qputenv("HOME", (Tmp.path() + QStringLiteral("/home")).toLocal8Bit());
+    Steam = std::make_unique<TZTestSteam>(Tmp.path());
     Original = Snapshot(Game());
   }
 
   void TearDown() override {
     DestroyWindows();
     QDir::setCurrent(OldCwd);
-    qputenv("HOME", OldHome);
+    Steam.reset();
   }
 
   // The program entry's steps, with the end of the program recorded instead.
@@ -114,7 +114,7 @@ class MainWindow : public ::testing::Test {
 
   QTemporaryDir Tmp;
   QString OldCwd;
-  QByteArray OldHome;
+  std::unique_ptr<TZTestSteam> Steam;
   TZSnapshot Original;
   TZTestAnswers* Dialogs = nullptr;
   int Ended = 0;
@@ -180,6 +180,8 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   ASSERT_EQ(Dialogs->Shown().size(), 2);
   EXPECT_EQ(Dialogs->Shown()[1], QStringLiteral("Logs"));
   EXPECT_TRUE(FormMain->UIMode());
+  // The answer comes through the event loop, once the log window is up.
+  for (int Waited = 0; Ended == 0 && Waited < 5000; Waited += 10) QTest::qWait(10);
   EXPECT_EQ(Ended, 1);
   QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

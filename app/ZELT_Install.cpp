@@ -10,10 +10,13 @@
 #include "app/ZTestAnswers.h"
 #include "app/ZTestGameVersion.h"
 #include "log/ULog.h"
+#include "platform/ZProcess.h"
 #include "ui/ZDialogs.h"
 #include "ui/ZFonts.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   QApplication App(argc, argv);
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
@@ -52,3 +55,8 @@ int main(int argc, char** argv) {
   const int Code = App.exec();
   return Code;
 }
+
+}  // namespace
+
+// The application is gone once Run returns; what is left is ending the process.
+int main(int argc, char** argv) { EndProcess(Run(argc, argv)); }

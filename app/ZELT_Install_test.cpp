@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "patcher/text/UConst.h"
+#include "platform/ZTestSteam.h"
 #include "report/ZReport.h"
 #include "testsupport/ZTestUtil.h"
 
@@ -52,6 +53,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     // The demo needs the whole engine (list conversion included).
     if (Pack.exitCode() != 0)
       GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
+    Steam = std::make_unique<TZTestSteam>(Tmp.path());
     const QString Data = Tmp.path() + QStringLiteral("/archive/DRX/");
     // The demo game's manifest, kept out of the data folder that a case may alter.
     ASSERT_TRUE(QFile::copy(Data + QStringLiteral("game-version.sha1"), Manifest()));
@@ -61,7 +63,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
       case TZSetup::DamagedUninstallList:
         WriteFileBytes(Data + QStringLiteral("zelt_uninstall"), QByteArray(700, 'x'));
         break;
-      case TZSetup::NoSteam: QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively(); break;
+      case TZSetup::NoSteam: Steam->RemoveSteam(); break;
       case TZSetup::CorruptSource:
         for (const QString& F : FilesBelow(Data))
           if (!F.startsWith(u"zelt_")) WriteFileBytes(Data + F, "altered");
@@ -83,7 +85,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     QProcess Child;
     QProcess& Program = Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("HOME"), Tmp.path() + QStringLiteral("/home"));
+    Steam->ApplyTo(Env);
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
     Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"), Manifest());
@@ -111,6 +113,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
   QTemporaryDir Tmp;
   QString WorkingDir;  // empty: the demo's archive, as a player starts it
   QString Program = QStringLiteral(ZELT_INSTALL_PATH);
+  std::unique_ptr<TZTestSteam> Steam;
 };
 
 // A dialog's line as the program's hook writes it: line breaks as "\n".

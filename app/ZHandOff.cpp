@@ -75,10 +75,7 @@ void TZHandOff::Queue(TWorkFn Fn, void* Work) {
     if (Turn % KSpinChecks == 0 && TClock::now() >= SpinEnd) break;
     Seen = FDoneSeq.load(std::memory_order_acquire);
   }
-  while (Seen != Seq) {
-    FDoneSeq.wait(Seen, std::memory_order_acquire);
-    Seen = FDoneSeq.load(std::memory_order_acquire);
-  }
+  if (Seen != Seq) WaitForDone(Seq);
   TsanAcquire(&FDoneSeq);  // the entry's work, done on the user-interface thread
   TsanRelease(this);       // everything so far, for ServeUntil's end
   if (FFailure) {
@@ -99,9 +96,20 @@ bool TZHandOff::ServeOne() {
   }
   FServedCount.fetch_add(1, std::memory_order_relaxed);
   TsanRelease(&FDoneSeq);
-  FDoneSeq.fetch_add(1, std::memory_order_release);
-  FDoneSeq.notify_one();
+  FDoneSeq.fetch_add(1, std::memory_order_seq_cst);
+  // Pairs with WaitForDone: either it sees the new count, or we see it asleep.
+  if (FActionSleeping.load(std::memory_order_seq_cst)) {
+    std::lock_guard Lock(FActionMutex);
+    FActionSleep.notify_one();
+  }
   return true;
+}
+
+void TZHandOff::WaitForDone(quint32 Seq) {
+  std::unique_lock Lock(FActionMutex);
+  FActionSleeping.store(true, std::memory_order_seq_cst);
+  FActionSleep.wait(Lock, [&] { return FDoneSeq.load(std::memory_order_seq_cst) == Seq; });
+  FActionSleeping.store(false, std::memory_order_relaxed);
 }
 
 void TZHandOff::WaitForEntry(const std::atomic<bool>& End, TClock::time_point Deadline) {

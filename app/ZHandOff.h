@@ -10,10 +10,12 @@
 //
 // Why not Qt::BlockingQueuedConnection: an installation hands off once per 2 KiB
 // copied, and the event queue costs about 75 µs a round trip. Here the two threads
-// meet on two atomics; each side spins for a few microseconds before it sleeps (the
-// action thread on an atomic wait, the user-interface thread on a condition variable
-// with a time-out, so that window messages keep flowing during long quiet steps such
-// as hashing). The mutex only guards the sleep of the user-interface thread.
+// meet on two atomics; each side spins for a few microseconds before it sleeps on a
+// condition variable of its own (the user-interface thread with a time-out, so that
+// window messages keep flowing during long quiet steps such as hashing). A side wakes
+// the other only when that one has said it sleeps, so the mutexes stay off the fast
+// path. (Not std::atomic::wait: the MinGW runtime's loses wake-ups and froze the
+// action thread for good.)
 //
 // One action thread at a time: the program never runs two actions at once.
 //
@@ -54,6 +56,8 @@ class TZHandOff final : public TZExecutor {
   void Queue(TWorkFn Fn, void* Work);
   // Runs the queued entry if there is one; true when it did.
   bool ServeOne();
+  // Action thread: sleeps until the entry numbered Seq has been served.
+  void WaitForDone(quint32 Seq);
   // Waits until an entry arrives, End is set or Deadline passes.
   void WaitForEntry(const std::atomic<bool>& End, std::chrono::steady_clock::time_point Deadline);
 
@@ -64,9 +68,14 @@ class TZHandOff final : public TZExecutor {
   std::atomic<quint32> FDoneSeq{0};
   std::atomic<quint64> FServedCount{0};
 
+  // The user-interface thread's sleep, waiting for an entry.
   std::mutex FSleepMutex;
   std::condition_variable FSleep;
   std::atomic<bool> FUISleeping{false};
+  // The action thread's sleep, waiting for its entry to be served.
+  std::mutex FActionMutex;
+  std::condition_variable FActionSleep;
+  std::atomic<bool> FActionSleeping{false};
 };
 
 // The program's one hand-off (the user-interface thread is the one that serves it).

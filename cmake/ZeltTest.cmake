@@ -1,20 +1,32 @@
-# zelt_add_test(NAME SOURCES... [THREADED] [LIBS libs...])
+# zelt_add_test(NAME SOURCES... [THREADED] [STEAM] [LIBS libs...])
 # One GoogleTest executable per unit, registered with CTest.
 # THREADED marks tests that run more than one thread (background actions, hand-offs):
 # they get the CTest label "threaded", which scripts/sanitize.sh runs under
 # ThreadSanitizer (ctest -L threaded).
+# STEAM marks tests that point Steam's registry value at a demo (platform/ZTestSteam.h):
+# on Windows the value is the user's, so CTest runs them one at a time.
 function(zelt_add_test name)
   if(NOT ZELT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "THREADED" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;STEAM" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
   endif()
+  if(ARG_STEAM AND WIN32)
+    list(APPEND properties RESOURCE_LOCK steam_registry)
+  endif()
+  # Cross-built test programs run under an emulator (Wine): list their tests when CTest
+  # runs, in the test run's environment, not while building.
+  set(mode POST_BUILD)
+  if(CMAKE_CROSSCOMPILING)
+    set(mode PRE_TEST)
+  endif()
   # Parameterised cases are named by their row (each suite gives its rows names), not
   # by the bytes of their parameter.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE ${mode} NO_PRETTY_VALUES
+                       PROPERTIES ${properties})
 endfunction()

@@ -283,7 +283,7 @@ TEST_F(FormLogSave, AFailureShowsTheMessageAndChangesNothing) {
     SCOPED_TRACE(FileOpName(Op));
     WriteFileBytes(Path("journal.log"), "ancien");
     TZFaultFileSystem Faults;
-    Faults.Inject({Op, QString(), 0, -1, 28});
+    Faults.Inject({Op, QString(), 0, -1, KOsDiskFull});
     TZScopedFileSystem Scope(Faults);
     const int LinesBefore = Log.MemoLog()->LineCount();
     QString Title, Text;

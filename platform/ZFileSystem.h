@@ -117,3 +117,9 @@ class TZScopedFileSystem {
 
 // Reads a whole file through the seam; throws EZFileError on failure.
 QByteArray ReadWholeFile(const QString& Path);
+
+#ifdef _WIN32
+// Windows: Path as the seam hands it to the W calls: native separators, and past
+// MAX_PATH (less 12) the absolute "\\?\" form ("\\?\UNC\" for a share).
+QString WinApiPath(const QString& Path);
+#endif

@@ -1,9 +1,8 @@
 #include "platform/ZFileSystem.h"
 
-#include <fcntl.h>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <cerrno>
@@ -31,11 +30,12 @@ TEST_F(FileSystemTest, FilesAndFoldersAreTold) {
 
 TEST_F(FileSystemTest, ReadOnlyAttributeBindsRootToo) {
   WriteFileBytes(Path("ro"), "keep");
-  ::chmod(QFile::encodeName(Path("ro")).constData(), 0444);
+  // No write bit at all on POSIX, the read-only attribute on Windows.
+  QFile::setPermissions(Path("ro"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
   TZOsError Error;
   EXPECT_TRUE(Fs.IsReadOnly(Path("ro")));
   EXPECT_EQ(Fs.Open(Path("ro"), TZAccess::ReadWrite, TZShare::ReadWrite, &Error), nullptr);
-  EXPECT_EQ(Error.Code, EACCES);
+  EXPECT_EQ(Error.Code, KOsAccessDenied);
   EXPECT_NE(Fs.Open(Path("ro"), TZAccess::Read, TZShare::None, nullptr), nullptr);
   EXPECT_FALSE(Fs.Remove(Path("ro"), nullptr));
   WriteFileBytes(Path("new"), "new");
@@ -46,14 +46,14 @@ TEST_F(FileSystemTest, ReadOnlyAttributeBindsRootToo) {
 
 TEST_F(FileSystemTest, NoSharingIsRefusedWhileAnotherDescriptorHoldsTheFile) {
   WriteFileBytes(Path("held"), "x");
-  const int Other = ::open(QFile::encodeName(Path("held")).constData(), O_RDONLY);
-  ASSERT_GE(Other, 0);
+  QFile Other(Path("held"));  // a reader that shares everything, as most programs do
+  ASSERT_TRUE(Other.open(QIODevice::ReadOnly));
   TZOsError Error;
   EXPECT_EQ(Fs.Open(Path("held"), TZAccess::ReadWrite, TZShare::None, &Error), nullptr);
   EXPECT_TRUE(Error.SharingViolation);
   // A reader does not stop others who only read.
   EXPECT_NE(Fs.Open(Path("held"), TZAccess::Read, TZShare::Read, nullptr), nullptr);
-  ::close(Other);
+  Other.close();
   EXPECT_NE(Fs.Open(Path("held"), TZAccess::ReadWrite, TZShare::None, nullptr), nullptr);
 }
 
@@ -83,23 +83,46 @@ TEST_F(FileSystemTest, FaultsFireOnTheNamedCallAndAreRecorded) {
   WriteFileBytes(Path("f"), QByteArray(100, 'x'));
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
-  Faults.Inject({TZFileOp::Read, QStringLiteral("f"), 1, 1, ENOSPC});
+  Faults.Inject({TZFileOp::Read, QStringLiteral("f"), 1, 1, KOsDiskFull});
   auto File = FileSystem().Open(Path("f"), TZAccess::Read, TZShare::ReadWrite, nullptr);
   ASSERT_NE(File, nullptr);
   char Buffer[10];
   EXPECT_EQ(File->Read(Buffer, 10), 10);  // the first read is let through
   EXPECT_EQ(File->Read(Buffer, 10), -1);
-  EXPECT_EQ(File->Error().Code, ENOSPC);
+  EXPECT_EQ(File->Error().Code, KOsDiskFull);
   EXPECT_EQ(File->Read(Buffer, 10), 10);  // one failure only
   EXPECT_EQ(Faults.InjectedCount(), 1);
   ASSERT_EQ(Faults.Calls().size(), 4u);
   EXPECT_EQ(Faults.Calls()[0].Op, TZFileOp::Open);
 
-  Faults.Inject({TZFileOp::Open, QString(), 0, 1, EBUSY, true});
+  Faults.Inject({TZFileOp::Open, QString(), 0, 1, KOsSharing, true});
   TZOsError Error;
   EXPECT_EQ(FileSystem().Open(Path("f"), TZAccess::Read, TZShare::None, &Error), nullptr);
   EXPECT_TRUE(Error.SharingViolation);
   EXPECT_THROW(ReadWholeFile(Path("missing")), EZFileError);
+}
+
+// Game folders can lie deep: Windows wants paths past 260 characters in their long
+// form, which the seam writes itself.
+TEST_F(FileSystemTest, PathsPastTheOldLengthLimitWork) {
+  QString Folder = Dir.path();
+  while (Folder.size() < 300) Folder += QStringLiteral("/dossier-assez-long-pour-le-jeu");
+  ASSERT_TRUE(QDir().mkpath(Folder));
+  const QString From = Folder + QStringLiteral("/gameinfo.txt.tmp");
+  const QString To = Folder + QStringLiteral("/gameinfo.txt");
+  TZOsError Error;
+  auto File = Fs.Create(From, TZCreate::NewOnly, &Error);
+  ASSERT_NE(File, nullptr) << Error.Text().toStdString();
+  EXPECT_TRUE(File->Write("abc", 3));
+  EXPECT_TRUE(File->Close());
+  EXPECT_TRUE(Fs.FileExists(From));
+  EXPECT_TRUE(Fs.DirExists(Folder));
+  EXPECT_TRUE(Fs.Rename(From, To, true, &Error)) << Error.Text().toStdString();
+  EXPECT_TRUE(Fs.CopyPermissions(To, To, &Error)) << Error.Text().toStdString();
+  EXPECT_EQ(ReadWholeFile(To), "abc");
+  EXPECT_FALSE(Fs.IsReadOnly(To));
+  EXPECT_TRUE(Fs.Remove(To, &Error)) << Error.Text().toStdString();
+  EXPECT_FALSE(Fs.FileExists(To));
 }
 
 TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {
@@ -110,11 +133,12 @@ TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {
 }
 
 TEST(FileErrorText, NamesCallPathAndCauseInFrench) {
-  const EZFileError Error(TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), ENOSPC});
-  EXPECT_EQ(Error.Message(),
-            QStringLiteral("Erreur d'entrée/sortie : write « /g/a.txt » : espace disque "
-                           "insuffisant (%1)")
-                .arg(ENOSPC));
+  const EZFileError Error(
+      TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), KOsDiskFull});
+  EXPECT_EQ(Error.Message(), QStringLiteral("Erreur d'entrée/sortie : write « %1 » : espace disque "
+                                            "insuffisant (%2)")
+                                 .arg(QDir::toNativeSeparators(QStringLiteral("/g/a.txt")))
+                                 .arg(KOsDiskFull));
 }
 
 }  // namespace

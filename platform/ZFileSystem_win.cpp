@@ -8,11 +8,22 @@
 
 #include <QDir>
 
+// Beyond MAX_PATH (260, less 12 for a file name in a new folder) the W calls take a
+// path only in its "\\?\" form, which Windows passes on as it is: no relative
+// parts, no "." or "..", backslashes only. Shorter paths keep the plain form.
+QString WinApiPath(const QString& Path) {
+  constexpr qsizetype KPlainLimit = MAX_PATH - 12;
+  QString Result = QDir::toNativeSeparators(Path);
+  if (Result.size() < KPlainLimit || Result.startsWith(QLatin1String("\\\\?\\"))) return Result;
+  Result = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(Path)));
+  if (Result.startsWith(QLatin1String("\\\\")))  // \\server\share\...
+    return QStringLiteral("\\\\?\\UNC\\") + Result.mid(2);
+  return QStringLiteral("\\\\?\\") + Result;
+}
+
 namespace {
 
-std::wstring Native(const QString& Path) {
-  return QDir::toNativeSeparators(Path).toStdWString();
-}
+std::wstring Native(const QString& Path) { return WinApiPath(Path).toStdWString(); }
 
 TZOsError MakeError(const char* Call, const QString& Path, DWORD Code) {
   TZOsError Error;
@@ -129,6 +140,12 @@ class TZWinFileSystem final : public TZFileSystem {
 
   bool Rename(const QString& From, const QString& To, bool Replace,
               TZOsError* Error) override {
+    // Windows refuses to replace a read-only file; Wine replaces it. Refuse it here, so
+    // that both behave alike.
+    if (Replace && IsReadOnly(To)) {
+      if (Error) *Error = MakeError("MoveFileExW", To, ERROR_ACCESS_DENIED);
+      return false;
+    }
     const DWORD Flags = MOVEFILE_WRITE_THROUGH | (Replace ? MOVEFILE_REPLACE_EXISTING : 0);
     return MoveFileExW(Native(From).c_str(), Native(To).c_str(), Flags) ||
            Refuse(Error, "MoveFileExW", To);

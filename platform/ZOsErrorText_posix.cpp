@@ -3,6 +3,15 @@
 #include <cerrno>
 #include <cstring>
 
+const int KOsNotFound = ENOENT;
+const int KOsAccessDenied = EACCES;
+const int KOsFileExists = EEXIST;
+const int KOsDiskFull = ENOSPC;
+const int KOsSharing = EBUSY;
+const int KOsIoError = EIO;
+const int KOsIsFolder = EISDIR;
+const int KOsBadHandle = EBADF;
+
 QString OsErrorDescription(int Code) {
   switch (Code) {
     case 0: return QStringLiteral("erreur inconnue");

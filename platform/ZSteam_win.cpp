@@ -11,7 +11,7 @@ std::optional<QString> SteamSourceModInstallPath() {
   const LONG Opened =
       RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, KEY_QUERY_VALUE, &Key);
   if (Opened == ERROR_FILE_NOT_FOUND || Opened == ERROR_PATH_NOT_FOUND) return std::nullopt;
-  if (Opened != ERROR_SUCCESS) return QString();  // the key exists but cannot be opened
+  if (Opened != ERROR_SUCCESS) return std::nullopt;  // the key exists but cannot be read
   const DWORD Flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
   std::optional<QString> Result;
   DWORD Size = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 
 enum class TZFileOp {
   Open,
@@ -30,7 +31,7 @@ struct TZFault {
   QString PathPart;      // the call's path must contain this; empty matches any path
   int Skip = 0;          // matching calls let through before the first failure
   int Times = 1;         // failures to inject; -1 for every matching call from then on
-  int Code = 5;          // OS code reported (EIO by default)
+  int Code = KOsIoError;  // OS code reported
   bool Sharing = false;  // report the failure as a sharing violation ("in use")
   bool Partial = false;  // Write: put half of the data on disk before failing
 };

@@ -24,7 +24,6 @@
 // The operation must make its file accesses on the calling thread or wait for them.
 #pragma once
 
-#include <cerrno>
 #include <functional>
 #include <map>
 #include <set>
@@ -36,11 +35,11 @@
 struct TZSweepOptions {
   // The OS codes each call fails with, one faulty run per code: disk full,
   // input/output error, permission refused.
-  std::vector<int> Codes = {ENOSPC, EIO, EACCES};
+  std::vector<int> Codes = {KOsDiskFull, KOsIoError, KOsAccessDenied};
   // Each open fails once more as a sharing violation (another program holding the
   // file), reported with SharingCode.
   bool SharingOnOpen = true;
-  int SharingCode = EBUSY;
+  int SharingCode = KOsSharing;
   // A failing write puts half of its bytes on disk first.
   bool Partial = true;
   // How many matching calls fail, from the chosen one on: 1, or -1 for every call of

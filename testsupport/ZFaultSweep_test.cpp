@@ -95,9 +95,9 @@ TEST_F(FaultSweep, FailsEachCallInTurnWithEachCode) {
   EXPECT_EQ(Result.Runs, 19);
   EXPECT_EQ(Result.Injected, 19);
   ASSERT_EQ(Seen.size(), 19u);
-  EXPECT_EQ(Seen[0], "call 0: open #0 (src), code 28");
+  EXPECT_EQ(Seen[0], "call 0: open #0 (src), code " + std::to_string(KOsDiskFull));
   EXPECT_EQ(Seen[3], "call 0: open #0 (src), in use");
-  EXPECT_EQ(Seen[16], "call 5: rename #0 (dest), code 28");
+  EXPECT_EQ(Seen[16], "call 5: rename #0 (dest), code " + std::to_string(KOsDiskFull));
   EXPECT_EQ(Result.Figures("copy"),
             "[ faults ] copy: 6 calls, 19 faults injected\n"
             "[ faults ]   create -> failed\n[ faults ]   open -> failed\n"
@@ -109,7 +109,7 @@ TEST_F(FaultSweep, FailsEachCallInTurnWithEachCode) {
 // never failed, the labels are tallied by kind of call, and a run whose chosen call is
 // never made is listed, not judged.
 TEST_F(FaultSweep, StayingFaultsSparedCallsAndOtherCourses) {
-  Options.Codes = {EIO};
+  Options.Codes = {KOsIoError};
   Options.SharingOnOpen = false;
   Options.Times = -1;
   Options.Spared = [](const TZFileCall& Call) { return Call.Op == TZFileOp::Create; };
@@ -142,9 +142,10 @@ TEST_F(FaultSweep, StayingFaultsSparedCallsAndOtherCourses) {
   Judged.clear();
   Result = Shorter.FailEach([&](const TZSweepRun& Run) { Judged.push_back(Run.Index); });
   EXPECT_TRUE(Judged.empty());
-  EXPECT_EQ(Result.Unfired, (std::vector<std::string>{"call 1: write #0 (w), code 5",
-                                                      "call 2: write #1 (w), code 5",
-                                                      "call 3: write #2 (w), code 5"}));
+  EXPECT_EQ(Result.Unfired,
+            (std::vector<std::string>{"call 1: write #0 (w), code " + std::to_string(KOsIoError),
+                                      "call 2: write #1 (w), code " + std::to_string(KOsIoError),
+                                      "call 3: write #2 (w), code " + std::to_string(KOsIoError)}));
   EXPECT_EQ(Result.Injected, 0);
 }
 

@@ -1,8 +1,8 @@
 #include "testsupport/ZMemoryFileSystem.h"
 
-#include <cerrno>
 #include <cstring>
 
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
 
 namespace {
@@ -34,7 +34,7 @@ class TZMemoryFile final : public TZFileHandle {
   ~TZMemoryFile() override { Close(); }
 
   qint64 Read(char* Buffer, qint64 Size) override {
-    if (!FNode || !FCanRead || Size < 0) return Fail(&FError, "read", FPath, EBADF), -1;
+    if (!FNode || !FCanRead || Size < 0) return Fail(&FError, "read", FPath, KOsBadHandle), -1;
     const qint64 Left = std::max<qint64>(0, FNode->Data.size() - FPos);
     const qint64 Count = std::min(Size, Left);
     if (Count > 0) std::memcpy(Buffer, FNode->Data.constData() + FPos, Count);
@@ -43,7 +43,7 @@ class TZMemoryFile final : public TZFileHandle {
   }
 
   bool Write(const char* Data, qint64 Size) override {
-    if (!FNode || !FCanWrite || Size < 0) return Fail(&FError, "write", FPath, EBADF);
+    if (!FNode || !FCanWrite || Size < 0) return Fail(&FError, "write", FPath, KOsBadHandle);
     QByteArray& Bytes = FNode->Data;
     if (Bytes.size() < FPos + Size) Bytes.resize(FPos + Size);
     if (Size > 0) std::memcpy(Bytes.data() + FPos, Data, Size);
@@ -52,11 +52,11 @@ class TZMemoryFile final : public TZFileHandle {
   }
 
   qint64 Size() override {
-    if (!FNode) return Fail(&FError, "fstat", FPath, EBADF), -1;
+    if (!FNode) return Fail(&FError, "fstat", FPath, KOsBadHandle), -1;
     return FNode->Data.size();
   }
 
-  bool Flush() override { return FNode || Fail(&FError, "fsync", FPath, EBADF); }
+  bool Flush() override { return FNode || Fail(&FError, "fsync", FPath, KOsBadHandle); }
 
   bool Close() override {
     if (!FNode) return true;
@@ -127,23 +127,23 @@ bool TZMemoryFileSystem::DirExists(const QString& Path) { return FFolders.count(
 std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Open(const QString& Path, TZAccess Access,
                                                        TZShare Share, TZOsError* Error) {
   const auto Node = Find(Path);
-  if (!Node) return Fail(Error, "open", Path, DirExists(Path) ? EISDIR : ENOENT), nullptr;
+  if (!Node) return Fail(Error, "open", Path, DirExists(Path) ? KOsIsFolder : KOsNotFound), nullptr;
   const bool Writes = Access != TZAccess::Read;
-  if (Writes && Node->ReadOnly) return Fail(Error, "open", Path, EACCES), nullptr;
+  if (Writes && Node->ReadOnly) return Fail(Error, "open", Path, KOsAccessDenied), nullptr;
   const bool Exclusive = Share == TZShare::None || Share == TZShare::Read;
   if (Node->Exclusive > 0 || (Exclusive && Node->Opened > 0))
-    return Fail(Error, "open", Path, EBUSY, true), nullptr;
+    return Fail(Error, "open", Path, KOsSharing, true), nullptr;
   return std::make_unique<TZMemoryFile>(Node, Path, Access != TZAccess::Write, Writes, Exclusive);
 }
 
 std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Create(const QString& Path, TZCreate How,
                                                          TZOsError* Error) {
-  if (!DirExists(FolderOf(Path))) return Fail(Error, "create", Path, ENOENT), nullptr;
-  if (DirExists(Path)) return Fail(Error, "create", Path, EISDIR), nullptr;
+  if (!DirExists(FolderOf(Path))) return Fail(Error, "create", Path, KOsNotFound), nullptr;
+  if (DirExists(Path)) return Fail(Error, "create", Path, KOsIsFolder), nullptr;
   std::shared_ptr<TZNode> Node = Find(Path);
-  if (Node && How == TZCreate::NewOnly) return Fail(Error, "create", Path, EEXIST), nullptr;
-  if (Node && Node->ReadOnly) return Fail(Error, "create", Path, EACCES), nullptr;
-  if (Node && Node->Opened > 0) return Fail(Error, "create", Path, EBUSY, true), nullptr;
+  if (Node && How == TZCreate::NewOnly) return Fail(Error, "create", Path, KOsFileExists), nullptr;
+  if (Node && Node->ReadOnly) return Fail(Error, "create", Path, KOsAccessDenied), nullptr;
+  if (Node && Node->Opened > 0) return Fail(Error, "create", Path, KOsSharing, true), nullptr;
   if (!Node) {
     Node = std::make_shared<TZNode>();
     FFiles[Path] = Node;
@@ -154,8 +154,8 @@ std::unique_ptr<TZFileHandle> TZMemoryFileSystem::Create(const QString& Path, TZ
 
 bool TZMemoryFileSystem::Remove(const QString& Path, TZOsError* Error) {
   const auto Node = Find(Path);
-  if (!Node) return Fail(Error, "unlink", Path, ENOENT);
-  if (Node->ReadOnly) return Fail(Error, "unlink", Path, EACCES);
+  if (!Node) return Fail(Error, "unlink", Path, KOsNotFound);
+  if (Node->ReadOnly) return Fail(Error, "unlink", Path, KOsAccessDenied);
   FFiles.erase(Path);
   return true;
 }
@@ -163,11 +163,11 @@ bool TZMemoryFileSystem::Remove(const QString& Path, TZOsError* Error) {
 bool TZMemoryFileSystem::Rename(const QString& From, const QString& To, bool Replace,
                                 TZOsError* Error) {
   const auto Node = Find(From);
-  if (!Node) return Fail(Error, "rename", From, ENOENT);
-  if (!DirExists(FolderOf(To))) return Fail(Error, "rename", To, ENOENT);
+  if (!Node) return Fail(Error, "rename", From, KOsNotFound);
+  if (!DirExists(FolderOf(To))) return Fail(Error, "rename", To, KOsNotFound);
   if (const auto Old = Find(To); Old && Old != Node) {
-    if (!Replace) return Fail(Error, "rename", To, EEXIST);
-    if (Old->ReadOnly) return Fail(Error, "rename", To, EACCES);
+    if (!Replace) return Fail(Error, "rename", To, KOsFileExists);
+    if (Old->ReadOnly) return Fail(Error, "rename", To, KOsAccessDenied);
   }
   FFiles.erase(From);
   FFiles[To] = Node;
@@ -182,12 +182,12 @@ bool TZMemoryFileSystem::IsReadOnly(const QString& Path) {
 bool TZMemoryFileSystem::CopyPermissions(const QString& From, const QString& To, TZOsError* Error) {
   const auto Source = Find(From);
   const auto Target = Find(To);
-  if (!Source) return Fail(Error, "stat", From, ENOENT);
-  if (!Target) return Fail(Error, "chmod", To, ENOENT);
+  if (!Source) return Fail(Error, "stat", From, KOsNotFound);
+  if (!Target) return Fail(Error, "chmod", To, KOsNotFound);
   Target->ReadOnly = Source->ReadOnly;
   return true;
 }
 
 bool TZMemoryFileSystem::SyncFolder(const QString& Folder, TZOsError* Error) {
-  return DirExists(Folder) || Fail(Error, "fsync", Folder, ENOENT);
+  return DirExists(Folder) || Fail(Error, "fsync", Folder, KOsNotFound);
 }

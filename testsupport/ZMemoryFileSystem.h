@@ -1,7 +1,8 @@
 // A file system held in memory, for fuzzing and fast tests: the engine runs over it
 // through the seam (platform/ZFileSystem.h) exactly as over the disk, without any
 // system call. Paths are plain strings ("/m/list"); a folder exists when it was
-// added or holds a file. Errors carry POSIX codes (ENOENT, EEXIST, EACCES) and
+// added or holds a file. Errors carry the platform's codes (KOsNotFound, KOsFileExists,
+// KOsAccessDenied of platform/ZOsErrorText.h) and
 // sharing follows the seam's rules: a file opened with TZShare::None cannot be
 // opened again until it is closed, and the reverse. One thread at a time.
 #pragma once

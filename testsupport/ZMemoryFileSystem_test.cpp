@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
+#include "platform/ZOsErrorText.h"
 #include "util/ZAtomicFile.h"
 
 namespace {
@@ -22,7 +21,7 @@ TEST_F(MemoryFileSystemTest, FoldersFollowTheirFiles) {
   EXPECT_TRUE(Fs.DirExists(QStringLiteral("/g/")));
   EXPECT_FALSE(Fs.DirExists(QStringLiteral("/g/a.txt")));
   EXPECT_EQ(Fs.Create(QStringLiteral("/none/b"), TZCreate::Replace, &Error), nullptr);
-  EXPECT_EQ(Error.Code, ENOENT);
+  EXPECT_EQ(Error.Code, KOsNotFound);
 }
 
 TEST_F(MemoryFileSystemTest, ReadsAndWritesThroughHandles) {
@@ -61,7 +60,7 @@ TEST_F(MemoryFileSystemTest, ReadOnlyFilesRefuseChange) {
   Fs.AddFile(QStringLiteral("/g/new"), "new");
   EXPECT_TRUE(Fs.IsReadOnly(QStringLiteral("/g/ro")));
   EXPECT_EQ(Fs.Open(QStringLiteral("/g/ro"), TZAccess::Write, TZShare::ReadWrite, &Error), nullptr);
-  EXPECT_EQ(Error.Code, EACCES);
+  EXPECT_EQ(Error.Code, KOsAccessDenied);
   EXPECT_FALSE(Fs.Remove(QStringLiteral("/g/ro"), &Error));
   EXPECT_FALSE(Fs.Rename(QStringLiteral("/g/new"), QStringLiteral("/g/ro"), true, &Error));
   EXPECT_EQ(Fs.Create(QStringLiteral("/g/ro"), TZCreate::Replace, &Error), nullptr);
@@ -71,7 +70,7 @@ TEST_F(MemoryFileSystemTest, ReadOnlyFilesRefuseChange) {
 TEST_F(MemoryFileSystemTest, RenameReplacesOnlyWhenAsked) {
   Fs.AddFile(QStringLiteral("/g/b.txt"), "b");
   EXPECT_FALSE(Fs.Rename(QStringLiteral("/g/b.txt"), QStringLiteral("/g/a.txt"), false, &Error));
-  EXPECT_EQ(Error.Code, EEXIST);
+  EXPECT_EQ(Error.Code, KOsFileExists);
   EXPECT_TRUE(Fs.Rename(QStringLiteral("/g/b.txt"), QStringLiteral("/g/a.txt"), true, &Error));
   EXPECT_EQ(Fs.Files(), QStringList{QStringLiteral("/g/a.txt")});
   EXPECT_EQ(Fs.FileData(QStringLiteral("/g/a.txt")), "b");

@@ -247,13 +247,10 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
        "maplist.txt", "manque dans ORIGINAL"},
       {"name_outside_cp1252", Add("resource/\xE6\x97\xA5.txt", "x"), "resource\\\xE6\x97\xA5.txt",
        "hors de Windows-1252"},
-      {"windows_forbidden_character", Add("what?.txt", "x"), "what?.txt", "« ? »"},
       {"name_null", Add("null", "x"), "null", "valeur absente"},
       {"reserved_name", Add("zelt_install.ini", "x"), "zelt_install.ini", "pris par un fichier"},
       {"patch_folder_taken", Add("patches/mine.txt", "x"), "patches\\mine.txt",
        "pris par un fichier"},
-      {"letter_case_only", Add("Resource/x.txt", "x"), "Resource\\x.txt",
-       "ne diffèrent que par la casse"},
       {"no_added_file",
        [](DataBuilder& T) {
          for (const char* F : {"resource/drx_french.txt", "lisez-moi.txt", "materials/logo_fr.vtf"})
@@ -278,7 +275,10 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
        "deux dossiers distincts"},
       {"out_is_a_file", [](DataBuilder& T) { WriteFileBytes(T.Out, "x"); }, "",
        "n'est pas un dossier"},
-#ifndef _WIN32
+#ifndef _WIN32  // names that a Windows file system cannot hold, or holds as one
+      {"letter_case_only", Add("Resource/x.txt", "x"), "Resource\\x.txt",
+       "ne diffèrent que par la casse"},
+      {"windows_forbidden_character", Add("what?.txt", "x"), "what?.txt", "« ? »"},
       {"backslash_in_a_name", Add("a\\b.txt", "x"), "a\\b.txt", "barre oblique inverse"},
       {"link_added",
        [](DataBuilder& T) { QFile::link("../original/base.fgd", T.Translated + "/link.fgd"); },
@@ -304,7 +304,8 @@ TEST_F(DataBuilder, AFailedTrialRunFailsTheBuildWithItsFile) {
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
   // The trial installation cannot replace the patched file in the scratch game.
-  Faults.Inject({TZFileOp::Rename, QStringLiteral("game/scripts/chapters.txt"), 0, -1});
+  Faults.Inject({TZFileOp::Rename,
+                 QDir::toNativeSeparators(QStringLiteral("game/scripts/chapters.txt")), 0, -1});
   EXPECT_FALSE(Build());
   EXPECT_TRUE(Refused("scripts\\chapters.txt", "installation d'essai")) << RefusalText();
   EXPECT_FALSE(QFileInfo::exists(Out));

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/ZFileSystem.h"
+#include "platform/ZProcess.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int UsageError(const QString& Synopsis) {
 }
 
 int main(int argc, char** argv) {
+  UseBinaryStdStreams();  // dump writes CR LF itself
   QCoreApplication App(argc, argv);
   QStringList Args = App.arguments().mid(1);
   if (Args.isEmpty()) return GeneralUsage();

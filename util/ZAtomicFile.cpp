@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
 
 namespace {
@@ -35,7 +36,7 @@ bool TZAtomicFile::Open(TZOsError* Error) {
     FTempPath.clear();
     return false;
   }
-  if (Error) *Error = TZOsError{QStringLiteral("create"), FTarget, 17, false};
+  if (Error) *Error = TZOsError{QStringLiteral("create"), FTarget, KOsFileExists, false};
   FTempPath.clear();
   return false;
 }

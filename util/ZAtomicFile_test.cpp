@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
 
+#include "platform/ZTestFiles.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZTestUtil.h"
@@ -17,10 +17,13 @@ TEST(AtomicFile, ReplacesTheTargetAndKeepsItsPermissions) {
   QTemporaryDir Dir;
   const QString Target = Dir.filePath(QStringLiteral("t.txt"));
   WriteFileBytes(Target, "old");
-  QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(SetKeptAttribute(Target));
+  const QFile::Permissions Before = QFile::permissions(Target);
   WriteFileAtomically(Target, "new content");
   EXPECT_EQ(ReadFileBytes(Target), "new content");
-  EXPECT_TRUE(QFile::permissions(Target) & QFile::ExeOwner);
+  EXPECT_TRUE(HasKeptAttribute(Target));
+  EXPECT_EQ(QFile::permissions(Target), Before);
   EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("t.txt")});
 }
 
@@ -37,7 +40,7 @@ TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
   QTemporaryDir Dir;
   const QString Target = Dir.filePath(QStringLiteral("t.txt"));
   TZSweepOptions Options;
-  Options.Codes = {ENOSPC};
+  Options.Codes = {KOsDiskFull};
   Options.SharingOnOpen = false;
   // The folder sync is best effort, and the removal only tidies after a failure.
   Options.Spared = [](const TZFileCall& Call) {

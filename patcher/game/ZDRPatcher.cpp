@@ -114,6 +114,9 @@ void TZDRPatcher::SetDRDir(const QString& Dir) {
     Result += Native[I];
     if (Native[I] == KSep && I + 1 < Native.size() && Native[I + 1] == KSep) ++I;
   }
+  // Where file names ignore letter case, a folder that differs only in case (with or
+  // without its separators doubled or trailing) is the folder already stored: keep it.
+  if (Result.compare(FDuskreachDir, KFileNameCase) == 0) return;
   FDuskreachDir = Result;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "hash/ZHash.h"
+#include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
@@ -65,16 +66,15 @@ TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
     EXPECT_FALSE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Unsafe))) << Unsafe;
 }
 
-// A fresh demo per test, HOME pointing at its home folder.
+// A fresh demo per test, Steam pointing at its sourcemods folder.
 class DRPatcherDemo : public ::testing::Test {
  public:
   void SetUp() override {
     QString Error;
     ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
-    FOldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(Root.filePath("home")));
+    Steam = std::make_unique<TZTestSteam>(Root.path());
   }
-  void TearDown() override { qputenv("HOME", FOldHome); }
+  void TearDown() override { Steam.reset(); }
 
   QString Data() const { return Root.filePath("archive/DRX") + u'/'; }
   QString Game() const { return Root.filePath("sourcemods/DRX") + u'/'; }
@@ -104,7 +104,7 @@ class DRPatcherDemo : public ::testing::Test {
   }
 
   QTemporaryDir Root;
-  QByteArray FOldHome;
+  std::unique_ptr<TZTestSteam> Steam;
 };
 
 TEST_F(DRPatcherDemo, RequirementsSetTheGameFolderFromSteam) {
@@ -122,9 +122,6 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
     const char* File;  // relative to the data folder; empty for none
     int InstEntries;   // entries of FInstFile afterwards
   };
-  const QByteArray NoValve =
-      "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Other\"\n\t\t\t{\n"
-      "\t\t\t}\n\t\t}\n\t}\n}\n";
   const TZCase Cases[] = {
       {"no_lists",
        [](DRPatcherDemo& T) {
@@ -149,14 +146,9 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
          WriteFileBytes(List, ReadFileBytes(List).left(29 + 638 * 3 + 10));
        },
        1001, "zelt_uninstall", 7},
-      {"registry_without_valve_key",
-       [&](DRPatcherDemo& T) {
-         WriteFileBytes(T.Root.filePath("home/.steam/registry.vdf"), NoValve);
-       },
-       1002, "", 7},
-      {"no_registry_file",
-       [](DRPatcherDemo& T) { QFile::remove(T.Root.filePath("home/.steam/registry.vdf")); }, 1002,
-       "", 7},
+      {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002, "",
+       7},
+      {"no_steam", [](DRPatcherDemo& T) { T.Steam->RemoveSteam(); }, 1002, "", 7},
   };
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -184,9 +176,7 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
 }
 
 TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
-  WriteFileBytes(Root.filePath("home/.steam/registry.vdf"),
-                 "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { "
-                 "\"SourceModInstallPath\" \"\" } } } } }");
+  Steam->SetValue(QString());
   TZDRPatcher Patcher(Data());
   EXPECT_TRUE(Patcher.CheckRequirements());  // also without a handler
   EXPECT_EQ(Patcher.DuskreachDir(), N("/DRX/"));

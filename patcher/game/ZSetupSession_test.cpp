@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "platform/ZTestSteam.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
@@ -47,11 +48,10 @@ class Session : public ::testing::Test {
   void SetUp() override {
     QString Error;
     ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
-    FOldHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(Root.filePath("home")));
+    Steam = std::make_unique<TZTestSteam>(Root.path());
     Original = Snapshot();
   }
-  void TearDown() override { qputenv("HOME", FOldHome); }
+  void TearDown() override { Steam.reset(); }
 
   QString Data() const { return Root.filePath("archive/DRX"); }
   QString Game() const { return QDir::toNativeSeparators(Root.filePath("sourcemods/DRX")); }
@@ -67,7 +67,7 @@ class Session : public ::testing::Test {
   }
 
   QTemporaryDir Root;
-  QByteArray FOldHome;
+  std::unique_ptr<TZTestSteam> Steam;
   std::map<QString, QByteArray> Original;
 };
 
@@ -87,7 +87,7 @@ TEST_F(Session, StartRunsTheChecksInTheirOrder) {
 // Without Steam the start goes on with no game folder: the player types one, and the
 // walk works on it. A given folder needs no Steam at all.
 TEST_F(Session, AMissingSteamLeavesTheFolderToTheUser) {
-  QFile::remove(Root.filePath("home/.steam/registry.vdf"));
+  Steam->RemoveSteam();
   TZWatcher W;
   auto NoSteam = Make(W);
   const TZStartResult Started = NoSteam->Start();

@@ -1,7 +1,6 @@
 #include "patcher/text/ZCopyLoop.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -32,9 +31,11 @@ bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint6
   constexpr std::size_t KPage = 4096;
   const std::size_t Bytes =
       (static_cast<std::size_t>(std::min(Block, Size)) + KPage - 1) / KPage * KPage;
-  std::unique_ptr<char, decltype(&std::free)> Memory(
-      static_cast<char*>(std::aligned_alloc(KPage, std::max(Bytes, KPage))), &std::free);
-  if (!Memory) throw std::bad_alloc();
+  // Aligned operator new rather than std::aligned_alloc, which the Windows C runtime lacks.
+  constexpr std::align_val_t KAlign{KPage};
+  const auto Release = [](char* P) { ::operator delete(P, KAlign); };
+  std::unique_ptr<char, decltype(Release)> Memory(
+      static_cast<char*>(::operator new(std::max(Bytes, KPage), KAlign)), Release);
   char* const Buffer = Memory.get();
   Progress(0);
   qint64 Done = 0;

@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <cerrno>
 #include <cmath>
 #include <set>
 
 #include "patcher/text/ZTextPatcher.h"
+#include "platform/ZPathCase.h"
 #include "testsupport/ZEventRecorder.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZFaultSweep.h"
@@ -152,21 +152,25 @@ TEST_F(CopyTest, TemporaryName) {
 }
 
 // With every one-letter name but one taken, the copy of "a" must find that one.
+// Where file names ignore case, "A" is the name "a": the letters count once.
 TEST_F(CopyTest, TemporaryNameIsDrawnAgainWhileTaken) {
-  const QString Alphabet = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  const QString Alphabet = KFileNameCase == Qt::CaseSensitive
+                               ? "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                               : "abcdefghijklmnopqrstuvwxyz0123456789";
+  const QChar Free = u'7';
   WriteFileBytes(Path("source.bin"), "new");
   for (QChar C : Alphabet)
-    if (C != u'Q') WriteFileBytes(Path(C), QByteArray("taken ") + char(C.unicode()));
+    if (C != Free) WriteFileBytes(Path(C), QByteArray("taken ") + char(C.unicode()));
   Copy("source.bin", "a");
   EXPECT_EQ(Events.Lines().last(), "CopyFileComplete 0/0");
   EXPECT_EQ(ReadFileBytes(Path("a")), "new");
   for (QChar C : Alphabet)
-    if (C != u'Q' && C != u'a') {
+    if (C != Free && C != u'a') {
       EXPECT_EQ(ReadFileBytes(Path(C)), QByteArray("taken ") + char(C.unicode()));
     }
-  EXPECT_FALSE(QFile::exists(Path("Q")));
+  EXPECT_FALSE(QFile::exists(Path(Free)));
   // Every name taken: no temporary file can be made.
-  WriteFileBytes(Path("Q"), "taken Q");
+  WriteFileBytes(Path(Free), "taken 7");
   Copy("source.bin", "a");
   EXPECT_EQ(Events.Lines().size(), 1);
   EXPECT_TRUE(Events.Lines()[0].startsWith("CopyFileError 1003 "))
@@ -246,7 +250,7 @@ TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
   const QByteArray New = Content(150000);
   WriteFileBytes(Path("src"), New);
   TZSweepOptions Options;
-  Options.Codes = {EIO};
+  Options.Codes = {KOsIoError};
   Options.SharingOnOpen = false;
   Options.Partial = false;
   bool Threw = false;

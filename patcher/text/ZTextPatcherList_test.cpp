@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <cerrno>
 
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -412,7 +411,7 @@ TEST_F(ListTest, ConvertChecks) {
 TEST_F(ListTest, ConvertUnderFaultsNeverCutsTheDestination) {
   WriteFileBytes(Path("list.ini"), KThreeEntries);
   TZSweepOptions Options;
-  Options.Codes = {EIO};
+  Options.Codes = {KOsIoError};
   Options.SharingOnOpen = false;
   Options.Partial = false;
   TZFaultSweep Sweep([&] { WriteFileBytes(Path("list"), "old content"); },

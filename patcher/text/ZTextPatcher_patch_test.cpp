@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "patcher/text/ZTextPatcher.h"
+#include "platform/ZTestFiles.h"
 #include "testsupport/ZEventRecorder.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
@@ -362,7 +363,7 @@ TEST_P(PatchFailureTest, ThrowsAndLeavesTheTargetAsItWas) {
   Fault.Op = Case.Op;
   Fault.PathPart = QString::fromLatin1(Case.PathPart);
   Fault.Partial = Case.Partial;
-  Fault.Code = 28;  // no space left
+  Fault.Code = KOsDiskFull;
   Faults.Inject(Fault);
   {
     TZScopedFileSystem Scope(Faults);
@@ -385,14 +386,13 @@ TEST(PatchWriteBack, KeepsPermissionsAndNeverWritesThePatchFile) {
   PatchFixture F;
   const QByteArray Patch = B(">1\n@1\n-a\n+b\n\\\n");
   F.Write(Patch, B("a\n"));
-  const QFile::Permissions Mode =
-      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup;
-  QFile::setPermissions(F.TargetPath(), Mode);
+  QFile::setPermissions(F.TargetPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+  ASSERT_TRUE(SetKeptAttribute(F.TargetPath()));
+  const QFile::Permissions Mode = QFile::permissions(F.TargetPath());
   F.Run();
   EXPECT_EQ(F.Target(), B("b\r\n"));
-  EXPECT_EQ(
-      QFile::permissions(F.TargetPath()) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
-      Mode);
+  EXPECT_EQ(QFile::permissions(F.TargetPath()), Mode);
+  EXPECT_TRUE(HasKeptAttribute(F.TargetPath()));
   EXPECT_EQ(ReadFileBytes(F.PatchPath()), Patch);
 }
 
@@ -400,7 +400,7 @@ TEST(PatchWriteBack, ALinkedTargetIsPatchedThroughTheLink) {
   PatchFixture F;
   F.Write(B(">1\n@1\n-a\n+b\n\\\n"), B("a\n"));
   const QString Link = F.Dir.filePath(QStringLiteral("link.txt"));
-  ASSERT_TRUE(QFile::link(F.TargetPath(), Link));
+  if (!MakeSymbolicLink(F.TargetPath(), Link)) GTEST_SKIP() << "no symbolic links to be had here";
   F.Patcher.Patch(F.PatchPath(), Link);
   EXPECT_EQ(F.Target(), B("b\r\n"));
   EXPECT_TRUE(QFileInfo(Link).isSymbolicLink());

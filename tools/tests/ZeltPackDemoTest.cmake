@@ -1,5 +1,8 @@
 # Runs zelt-pack demo, status, install and uninstall as a user would, from the
-# installer's folder with HOME at the demo's home. Arguments: ZELT_PACK, WORK.
+# installer's folder with Steam pointing at the demo's sourcemods folder: HOME at the
+# demo's home, or on Windows Steam's registry value. Arguments: ZELT_PACK, WORK;
+# ZELT_WINDOWS for a Windows build, ZELT_RUN for the program that runs it (Wine) and
+# ZELT_DRIVE for the drive under which Wine shows this machine's folders.
 
 file(REMOVE_RECURSE "${WORK}")
 set(ARCHIVE "${WORK}/archive")
@@ -13,7 +16,7 @@ function(run expected out err)
   if(command MATCHES "^(status|install|uninstall)$" AND given EQUAL -1)
     list(INSERT args 1 --manifest "${ARCHIVE}/DRX/game-version.sha1")
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" "${ZELT_PACK}" ${args}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "HOME=${WORK}/home" ${ZELT_RUN} "${ZELT_PACK}" ${args}
                   WORKING_DIRECTORY "${ARCHIVE}" RESULT_VARIABLE code
                   OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT code EQUAL expected)
@@ -21,6 +24,30 @@ function(run expected out err)
   endif()
   set(${out} "${stdout}" PARENT_SCOPE)
   set(${err} "${stderr}" PARENT_SCOPE)
+endfunction()
+
+# A path as the program writes it: backslashes and a drive on Windows.
+function(native var path)
+  if(ZELT_WINDOWS)
+    string(REPLACE "/" "\\" path "${path}")
+    set(path "${ZELT_DRIVE}${path}")
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
+# Steam's registry value on Windows (set to FOLDER, or removed with the key when empty).
+function(windows_steam folder)
+  set(key "HKCU\\Software\\Valve\\Steam")
+  if(folder)
+    native(value "${folder}")
+    set(command reg add "${key}" /v SourceModInstallPath /t REG_SZ /d "${value}" /f)
+  else()
+    set(command reg delete "${key}" /f)
+  endif()
+  execute_process(COMMAND ${ZELT_RUN} ${command} RESULT_VARIABLE code OUTPUT_QUIET ERROR_QUIET)
+  if(folder AND NOT code EQUAL 0)
+    message(FATAL_ERROR "reg add: ${code}")
+  endif()
 endfunction()
 
 function(expect_in text what)
@@ -42,21 +69,27 @@ function(game_state var)
   set(${var} "${state}" PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND "${ZELT_PACK}" demo "${WORK}" RESULT_VARIABLE code)
+execute_process(COMMAND ${ZELT_RUN} "${ZELT_PACK}" demo "${WORK}" RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "zelt-pack demo failed: ${code}")
 endif()
 game_state(original)
+if(ZELT_WINDOWS)
+  windows_steam("${WORK}/sourcemods")
+endif()
+native(game_native "${WORK}/sourcemods/DRX/")
+native(archive_native "${ARCHIVE}")
 
 run(0 out err status)
-expect_in("${out}" "Dossier du jeu : ${WORK}/sourcemods/DRX/")
+expect_in("${out}" "Dossier du jeu : ${game_native}")
 expect_in("${out}" "Version 1.0 : oui")
 expect_in("${out}" "Traduction installée : non")
 run(1 out err uninstall)
 expect_in("${err}" "La traduction n'est pas installée")
 
 run(0 out err install)
-expect_in("${out}" "[INFO ] -->Copie du fichier \"${ARCHIVE}/DRX/sound/vo/intro_fr.wav\"")
+native(added "${ARCHIVE}/DRX/sound/vo/intro_fr.wav")
+expect_in("${out}" "[INFO ] -->Copie du fichier \"${added}\"")
 expect_in("${out}" "[INFO ] <--Fin de la modification du fichier.")
 string(FIND "${out}" "[ERROR]" at)
 if(NOT at EQUAL -1)
@@ -100,6 +133,9 @@ endif()
 run(1 out err status --game "${WORK}/archive")
 expect_in("${out}" "Version 1.0 : non")
 file(REMOVE "${WORK}/home/.steam/registry.vdf")
+if(ZELT_WINDOWS)
+  windows_steam("")
+endif()
 run(1 out err status)
 expect_in("${err}" "Impossible de lire les informations relatives à votre installation Steam")
 run(0 out err status --game "${WORK}/sourcemods/DRX" --data "${ARCHIVE}/DRX")

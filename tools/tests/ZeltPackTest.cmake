@@ -8,7 +8,7 @@ file(MAKE_DIRECTORY "${WORK}")
 # Runs zelt-pack with ARGN; fails unless the exit status is EXPECT. Leaves the output
 # in OUT and ERR.
 function(zelt_pack expect)
-  execute_process(COMMAND "${ZELT_PACK}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+  execute_process(COMMAND ${ZELT_RUN} "${ZELT_PACK}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc STREQUAL "${expect}")
     message(FATAL_ERROR "zelt-pack ${ARGN}: exit ${rc}, expected ${expect}\n${out}\n${err}")
@@ -37,7 +37,7 @@ foreach(list install uninstall)
   zelt_pack(0 convert "${FIXTURES}/${list}.ini" "${WORK}/${list}")
   expect_contains("${OUT}" "[INFO ] Liste")
   # Straight to a file: the dump is Windows-1252 with CR LF, bytes CMake would alter.
-  execute_process(COMMAND "${ZELT_PACK}" dump "${WORK}/${list}" RESULT_VARIABLE rc
+  execute_process(COMMAND ${ZELT_RUN} "${ZELT_PACK}" dump "${WORK}/${list}" RESULT_VARIABLE rc
                   OUTPUT_FILE "${WORK}/${list}.dump.ini")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "zelt-pack dump ${list}: exit ${rc}")

@@ -1,0 +1,40 @@
+// The paths that the Windows seam hands to the W calls. (Wine takes long paths in
+// either form; Windows wants the long form past MAX_PATH.)
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "platform/ZFileSystem.h"
+
+namespace {
+
+TEST(WinApiPath, LongPathsTakeTheLongFormAndShortOnesStayAsTheyAre) {
+  const QString Deep = QString(QStringLiteral("\\dossier")).repeated(40);  // 320 characters
+  struct {
+    QString Path;
+    QString Expected;
+  } const Cases[] = {
+      {QStringLiteral("C:/Jeux/DRX/gameinfo.txt"), QStringLiteral("C:\\Jeux\\DRX\\gameinfo.txt")},
+      {QStringLiteral("C:") + Deep + QStringLiteral("\\f.txt"),
+       QStringLiteral("\\\\?\\C:") + Deep + QStringLiteral("\\f.txt")},
+      // The long form passes "." and ".." and slashes on as they are: the seam resolves them.
+      {QStringLiteral("C:") + Deep + QStringLiteral("/./x/../f.txt"),
+       QStringLiteral("\\\\?\\C:") + Deep + QStringLiteral("\\f.txt")},
+      {QStringLiteral("\\\\serveur\\jeux") + Deep,
+       QStringLiteral("\\\\?\\UNC\\serveur\\jeux") + Deep},
+      {QStringLiteral("\\\\?\\C:") + Deep, QStringLiteral("\\\\?\\C:") + Deep},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(WinApiPath(Case.Path).toStdString(), Case.Expected.toStdString())
+        << Case.Path.toStdString();
+}
+
+TEST(WinApiPath, ALongRelativePathIsMadeAbsolute) {
+  const QString Relative = QString(QStringLiteral("dossier\\")).repeated(35) + QStringLiteral("f");
+  const QString Result = WinApiPath(Relative);
+  EXPECT_TRUE(Result.startsWith(QStringLiteral("\\\\?\\"))) << Result.toStdString();
+  EXPECT_TRUE(Result.endsWith(QStringLiteral("\\dossier\\f"))) << Result.toStdString();
+  EXPECT_EQ(Result.mid(4, 2).toUpper(), QDir::currentPath().left(2).toUpper());  // the drive
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiled with MinGW-w64 on Debian, tested under Wine.
+#
+# Usage: scripts/windows.sh [deps] [build] [test] [env] [cached] [-- CMAKE-ARGS...]
+#        (deps build test when no step is named; CMAKE-ARGS go to the build's configuration)
+#   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
+#          packages, into a cache folder outside the checkout, keyed by their versions;
+#          a later run with the same versions reuses it
+#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests)
+#   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
+#   env    prints the folders the other steps use, as shell assignments
+#   cached exits 0 when the dependencies for this machine's versions are in the cache
+#
+# Environment:
+#   ZELT_WINDOWS_CACHE  cache folder      (default: ${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows)
+#   ZELT_WINDOWS_BUILD  build folder      (default: build-windows/ in the checkout)
+#   ZELT_WINDOWS_JOBS   parallel jobs     (default: nproc)
+#   ZELT_WINDOWS_CTEST_ARGS  more arguments for CTest (for example "-R ZHandOff --repeat until-fail:20")
+# The dependencies end up in "$ZELT_WINDOWS_CACHE/deps-<versions>/prefix" (bin/ holds the
+# Qt DLLs, plugins/ the platform plugins); `scripts/windows.sh env` prints the exact folders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+mingw=x86_64-w64-mingw32
+# Raise when the way the dependencies are built changes, so that old caches are not reused.
+recipe=1
+cache=${ZELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows}
+build=${ZELT_WINDOWS_BUILD:-$root/build-windows}
+jobs=${ZELT_WINDOWS_JOBS:-$(nproc)}
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+# Wine runs the tests as this user id inside a user namespace: without root's rights, so
+# that the read-only attribute (which Wine maps to the Unix write bits) is enforced.
+wine_uid=7013
+
+say() { echo "== windows.sh: $*"; }
+
+host_packages=(
+  g++-mingw-w64-x86-64-posix dpkg-dev ninja-build perl xz-utils
+  qt6-base-dev qt6-base-dev-tools libssl-dev googletest
+  wine wine64 util-linux
+)
+
+pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
+
+# The cache key: the versions of everything that goes into the Windows dependencies.
+# Qt's host tools (moc, rcc, uic) come from Debian's qt6-base-dev-tools, so the Windows Qt
+# is built from the source of that very version.
+versions() {
+  qt_version=$(pkg_version qt6-base-dev-tools)
+  ssl_version=$(pkg_version libssl-dev)
+  gtest_version=$(pkg_version googletest)
+  gcc_version=$(pkg_version g++-mingw-w64-x86-64-posix)
+  key="qt${qt_version}_ssl${ssl_version}_gtest${gtest_version}_mingw${gcc_version}_r${recipe}"
+  key=${key//[^A-Za-z0-9._-]/.}
+  deps=$cache/deps-$key
+  prefix=$deps/prefix
+}
+
+# apt-get with its own source list (the system's archives as deb-src lines) and its own
+# state, so that fetching source packages changes nothing in the system's apt setup.
+apt_src() {
+  local state=$cache/apt
+  mkdir -p "$state/parts" "$state/lists/partial" "$state/cache/archives/partial"
+  : >"$state/sources.list"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >>"$state/sources.list"
+  fi
+  rm -f "$state/parts/"*
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$state/parts/$(basename "$f")"
+  done
+  for f in /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$state/parts/$(basename "$f")"
+  done
+  apt_opts=(-o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts="$state/parts"
+            -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache"
+            -o APT::Sandbox::User="$(id -un)" -o DPkg::Lock::Timeout=900)
+  apt-get "${apt_opts[@]}" -qq update
+}
+
+fetch_source() {  # package version: unpacks the Debian source into the current folder
+  # The exact version first; the archive may have dropped it (or serve a list entry
+  # whose files are gone): then each version that the lists name, newest first.
+  local v
+  for v in "$2" $(apt-cache "${apt_opts[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -rV); do
+    if apt-get "${apt_opts[@]}" -qq source "$1=$v" >/dev/null 2>&1; then
+      [ "$v" = "$2" ] || say "source $1 $v (la $2 n'est plus dans l'archive)"
+      return
+    fi
+  done
+  say "aucune source de $1 n'a pu être téléchargée"
+  return 1
+}
+
+build_openssl() {
+  say "OpenSSL ($ssl_version)"
+  (cd "$deps/src" && fetch_source openssl "$ssl_version")
+  local src
+  src=$(find "$deps/src" -maxdepth 1 -type d -name 'openssl-*' | head -1)
+  # libcrypto only, static: the program links it into the executables.
+  (cd "$src" && ./Configure mingw64 --cross-compile-prefix=$mingw- --prefix="$prefix" \
+      --libdir=lib no-shared no-tests no-engine no-module >/dev/null &&
+    make -j "$jobs" build_libs >/dev/null &&
+    make install_dev >/dev/null)
+}
+
+build_gtest() {
+  say "GoogleTest ($gtest_version)"
+  cmake -S /usr/src/googletest -B "$deps/build-gtest" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON >/dev/null
+  cmake --build "$deps/build-gtest" -j "$jobs" >/dev/null
+  cmake --install "$deps/build-gtest" >/dev/null
+}
+
+build_qt() {
+  say "Qt ($qt_version) : une dizaine de minutes sur 15 cœurs"
+  (cd "$deps/src" && fetch_source qt6-base "$qt_version")
+  local src
+  src=$(find "$deps/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+  # Host tools from Debian's own Qt of the same version; the tablet events need wintab.h,
+  # which Debian's source lacks; OpenGL stays on because the Windows platform plugin of
+  # this version needs it; the modules the program does not use are left out.
+  cmake -S "$src" -B "$deps/build-qt" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    -DFEATURE_tabletevent=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON \
+    -DFEATURE_system_zlib=OFF \
+    >"$deps/qt-configure.log" 2>&1 || { tail -40 "$deps/qt-configure.log"; return 1; }
+  cmake --build "$deps/build-qt" -j "$jobs" >"$deps/qt-build.log" 2>&1 ||
+    { grep -m 20 -B 2 -A 10 'error' "$deps/qt-build.log"; return 1; }
+  cmake --install "$deps/build-qt" >/dev/null
+}
+
+step_deps() {
+  scripts/deps.sh "${host_packages[@]}"
+  versions
+  if [ -f "$deps/done" ]; then
+    say "dépendances déjà construites : $prefix"
+    return
+  fi
+  local t0=$SECONDS
+  rm -rf "$deps"
+  mkdir -p "$deps/src" "$prefix"
+  apt_src
+  build_openssl
+  build_gtest
+  build_qt
+  rm -rf "$deps/src" "$deps/build-qt" "$deps/build-gtest"
+  printf 'qt6-base %s\nopenssl %s\ngoogletest %s\nmingw %s\n' \
+    "$qt_version" "$ssl_version" "$gtest_version" "$gcc_version" >"$deps/done"
+  say "dépendances construites en $((SECONDS - t0)) s : $prefix"
+}
+
+need_deps() {
+  versions
+  [ -f "$deps/done" ] || { say "dépendances absentes : lancez d'abord scripts/windows.sh deps"; exit 1; }
+}
+
+step_build() {
+  need_deps
+  local t0=$SECONDS
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DZELT_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DOPENSSL_USE_STATIC_LIBS=ON -DZELT_WINE=wine ${extra[@]+"${extra[@]}"} >/dev/null
+  cmake --build "$build" -j "$jobs"
+  say "projet construit en $((SECONDS - t0)) s : $build"
+}
+
+# A folder of this machine as Wine names it: drive Z: is the root.
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# Folders that Wine searches for DLLs: Qt's, and the MinGW runtime's (libstdc++, libgcc,
+# winpthread).
+wine_path() {
+  local gcc winpthread
+  gcc=$(dirname "$($mingw-g++-posix -print-file-name=libstdc++-6.dll)")
+  winpthread=$(dirname "$($mingw-g++-posix -print-file-name=libwinpthread-1.dll)")
+  echo "$(winpath "$prefix/bin");$(winpath "$(realpath "$gcc")");$(winpath "$(realpath "$winpthread")")"
+}
+
+step_test() {
+  need_deps
+  [ -f "$build/CTestTestfile.cmake" ] || { say "rien à tester : lancez d'abord scripts/windows.sh build"; exit 1; }
+  local t0=$SECONDS
+  # The whole run in a user namespace as an ordinary user id: files keep their owner,
+  # but root's power to write any file is gone.
+  local as_user=()
+  [ "$(id -u)" -eq 0 ] && as_user=(unshare --user --map-user=$wine_uid --map-group=$wine_uid)
+  "${as_user[@]}" env WINEPREFIX="$cache/wine-prefix" WINEPATH="$(wine_path)" WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY= WAYLAND_DISPLAY= \
+    QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$prefix/plugins")" \
+    bash "$root/scripts/windows.sh" _ctest
+  say "tests passés sous Wine en $((SECONDS - t0)) s"
+}
+
+# Inside the user namespace: one Wine server for the whole run, a prefix made on first use.
+step__ctest() {
+  [ "$(id -u)" -ne 0 ] || { say "les tests sous Wine ne tournent pas en root"; exit 1; }
+  mkdir -p "$WINEPREFIX"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "préfixe Wine neuf : $WINEPREFIX"
+    wineboot --init >/dev/null 2>&1 || true
+  fi
+  # Wine's own background programs (services, and the desktop that the first program
+  # with a window starts) keep the output of the program that started them open: start
+  # them here, away from CTest's pipes, or CTest would wait for them at the end of the
+  # test that started them and call it timed out.
+  wineserver -p 2>/dev/null || true  # one may already run for this prefix
+  wine rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
+  local rc=0
+  # shellcheck disable=SC2086  # extra arguments, split on purpose
+  (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 ${ZELT_WINDOWS_CTEST_ARGS:-}) || rc=$?
+  wineserver -k || true
+  return $rc
+}
+
+step_cached() {
+  for p in qt6-base-dev-tools libssl-dev googletest g++-mingw-w64-x86-64-posix; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || exit 1
+  done
+  versions
+  [ -f "$deps/done" ]
+}
+
+step_env() {
+  versions
+  printf 'ZELT_WINDOWS_CACHE=%q\nZELT_WINDOWS_PREFIX=%q\nZELT_WINDOWS_BUILD=%q\nZELT_WINDOWS_TOOLCHAIN=%q\nWINEPATH=%q\n' \
+    "$cache" "$prefix" "$build" "$toolchain" "$(wine_path)"
+}
+
+steps=()
+extra=()  # after "--": more CMake arguments for the build's configuration
+while [ $# -gt 0 ]; do
+  if [ "$1" = -- ]; then
+    shift
+    extra=("$@")
+    break
+  fi
+  steps+=("$1")
+  shift
+done
+[ ${#steps[@]} -eq 0 ] && steps=(deps build test)
+for s in "${steps[@]}"; do
+  case "$s" in
+    deps | build | test | env | cached | _ctest) "step_$s" ;;
+    *) echo "usage: scripts/windows.sh [deps] [build] [test] [env] [cached]" >&2; exit 2 ;;
+  esac
+done
