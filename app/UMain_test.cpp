@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,13 +68,10 @@ class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Tmp.isValid());
-    QProcess Pack;
-    Pack.start(QStringLiteral(ZELT_PACK_PATH), {QStringLiteral("demo"), Tmp.path()});
-    ASSERT_TRUE(Pack.waitForFinished(60000));
-    // The demo needs the whole engine (list conversion included); a build without it
-    // cannot run these tests.
-    if (Pack.exitCode() != 0)
-      GTEST_SKIP() << "zelt-pack demo failed: " << Pack.readAllStandardError().toStdString();
+    // Made in this process: a child started once threads run would be forked from a
+    // threaded process (which ThreadSanitizer cannot follow).
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Tmp.path(), &Error)) << Error.toStdString();
     OldCwd = QDir::currentPath();
     QDir::setCurrent(Tmp.path() + QStringLiteral("/archive"));
     Steam = std::make_unique<TZTestSteam>(Tmp.path());
@@ -417,9 +413,8 @@ TEST_F(MainWindow, AClickThatEndsAnEditActsOnceTheRecheckIsOver) {
   for (const bool ReleaseDuringRecheck : {true, false}) {
     SCOPED_TRACE(ReleaseDuringRecheck ? "released during the re-check" : "released after it");
     QDir(Game()).removeRecursively();
-    ASSERT_EQ(QProcess::execute(QStringLiteral(ZELT_PACK_PATH),
-                                {QStringLiteral("demo"), Tmp.path() + QStringLiteral("/again")}),
-              0);
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Tmp.path() + QStringLiteral("/again"), &Error)) << Error.toStdString();
     QDir().rename(Tmp.path() + QStringLiteral("/again/sourcemods/DRX"), Game());
     Start({QStringLiteral("OK")});
     QApplication::setActiveWindow(FormMain);
