@@ -377,7 +377,7 @@ TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
 
 // Without Steam, the player is told so, then types the folder and installs.
 TEST_F(MainWindow, WithoutSteamTheFolderIsTypedAndTheTranslationInstalled) {
-  QDir(Tmp.path() + QStringLiteral("/home")).removeRecursively();
+  Steam->RemoveSteam();
   Start({QStringLiteral("OK"), QStringLiteral("OK")});
   ASSERT_EQ(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(

@@ -37,7 +37,7 @@ say() { echo "== windows.sh: $*"; }
 
 host_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev ninja-build perl xz-utils
-  qt6-base-dev qt6-base-dev-tools libssl-dev googletest
+  qt6-base-dev qt6-base-dev-tools libssl-dev googletest qt6-translations-l10n
   wine wine64 util-linux
 )
 
@@ -161,6 +161,19 @@ step_deps() {
 need_deps() {
   versions
   [ -f "$deps/done" ] || { say "dépendances absentes : lancez d'abord scripts/windows.sh deps"; exit 1; }
+  install_qt_translations
+}
+
+# Qt's French translations, where an installed Qt keeps them: the .qm files of Debian's
+# Qt of the same version serve on every platform (Qt's source package does not hold them).
+install_qt_translations() {
+  local from
+  from=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
+  mkdir -p "$prefix/translations"
+  for f in qtbase_fr.qm qt_fr.qm; do
+    [ -f "$from/$f" ] && [ ! -f "$prefix/translations/$f" ] && cp "$from/$f" "$prefix/translations/$f"
+  done
+  return 0
 }
 
 step_build() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -157,17 +159,19 @@ TEST(CustomMessageDlg, EveryButtonInOrderWithItsCaptionAndResult) {
 
 // A width too small for its caption grows to fit it: "Voir les logs" in 75 pixels.
 TEST(CustomMessageDlg, AWidthTooSmallForItsCaptionGrowsToFitIt) {
-  int Width = 0, Needed = 0, Kept = 0;
+  int Width = 0, Needed = 0, Kept = 0, KeptNeeded = 0;
   WhenModal([&](QWidget* Dlg) {
     const QList<QPushButton*> Buttons = ButtonsOf(Dlg);
     Kept = Buttons[0]->width();
+    KeptNeeded = Buttons[0]->fontMetrics().horizontalAdvance(QStringLiteral("Fermer"));
     Width = Buttons[1]->width();
     Needed = Buttons[1]->fontMetrics().horizontalAdvance(QStringLiteral("Voir les logs"));
     Dlg->close();
   });
   CustomMessageDlg(QStringLiteral("M"), TZMsgDlgType::Error, MsgDlgButtons({B::OK, B::All}),
                    {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")});
-  EXPECT_EQ(Kept, 75);  // "Fermer" fits in its 75 pixels
+  // "Fermer" keeps its 75 pixels where they hold it (the fonts differ between systems).
+  EXPECT_EQ(Kept, std::max(75, KeptNeeded + 24));
   EXPECT_GE(Width, Needed + 16);
 }
 
@@ -196,11 +200,12 @@ TEST(CustomMessageDlg, CaptionsAndWidthsLandOnTheButtonsPresentInOrder) {
   };
   for (const TCase& C : Cases) {
     QStringList Captions;
-    QList<int> Widths;
+    QList<int> Widths, Needs;
     WhenModal([&](QWidget* Dlg) {
       for (QPushButton* Btn : ButtonsOf(Dlg)) {
         Captions << Btn->text();
         Widths << Btn->width();
+        Needs << Btn->fontMetrics().horizontalAdvance(QString(Btn->text()).remove(u'&')) + 24;
       }
       Dlg->close();
     });
@@ -208,9 +213,10 @@ TEST(CustomMessageDlg, CaptionsAndWidthsLandOnTheButtonsPresentInOrder) {
                      C.Widths);
     EXPECT_EQ(Captions, C.ExpectedCaptions);
     ASSERT_EQ(Widths.size(), C.ExpectedWidths.size());
+    // A width is kept unless the caption needs more (the fonts differ between systems).
     for (int I = 0; I < Widths.size(); ++I)
       if (C.ExpectedWidths[I] >= 0) {
-        EXPECT_EQ(Widths[I], C.ExpectedWidths[I]);
+        EXPECT_EQ(Widths[I], std::max(C.ExpectedWidths[I], Needs[I])) << I;
       }
   }
 }
