@@ -49,7 +49,8 @@ void TZActionEvents::WalkStarting(bool Install) {
 
 TFormThread::TFormThread(TZAction Action, TZActionHost& Host, std::shared_ptr<TZEnd> End)
     : FThrAction(Action), FHost(Host), FEnd(End) {
-  // Deleted on the user-interface thread once the thread has finished.
+  // Deleted on the user-interface thread once the thread has finished (QThread's
+  // destructor waits for a thread that is still finishing).
   connect(this, &QThread::finished, QCoreApplication::instance(), [this, End] {
     delete this;
     End->Released.store(true);

@@ -53,9 +53,11 @@ class TZActionEvents final : public TZSessionEvents {
   TZActionHost& FHost;
 };
 
+// No Q_OBJECT: the thread has no signals or slots of its own. With it, the finishing
+// thread would read the object's meta-object in code compiled into the program, which
+// ThreadSanitizer then holds against the deletion without seeing the order that Qt's
+// event queue and QThread's destructor (it waits for a thread still finishing) keep.
 class TFormThread : public QThread {
-  Q_OBJECT
-
  public:
   // What the waiter learns of the thread, without reading the object: Ended once the
   // body has run (the last hand-off is done), Released once the object is gone.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "app/ZTsan.h"
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
@@ -26,16 +28,7 @@ bool SpinningHelps() {
 // user-interface thread once it reads End (the next action thread starts after
 // that). It then reports, for instance, the action reading the log's error counter
 // after the hand-offs that wrote it. These calls state the same orders again for it;
-// they are nothing in a normal build.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* Address);
-extern "C" void __tsan_release(void* Address);
-void TsanRelease(void* Address) { __tsan_release(Address); }
-void TsanAcquire(void* Address) { __tsan_acquire(Address); }
-#else
-void TsanRelease(void*) {}
-void TsanAcquire(void*) {}
-#endif
+// they are nothing in a normal build (app/ZTsan.h).
 
 }  // namespace
 
