@@ -2,23 +2,23 @@
 // checked with a lease probe: the kernel grants a write lease only while no other
 // descriptor holds the file, and a read lease only while nobody has it open for
 // writing. The read-only attribute of Windows is a file without any write bit.
-#include "platform/ZFileSystem.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/ZFileSystem.h"
 
 namespace {
 
 QByteArray Native(const QString& Path) { return QFile::encodeName(Path); }
 
-TZOsError MakeError(const char* Call, const QString& Path, int Code,
-                    bool Sharing = false) {
+TZOsError MakeError(const char* Call, const QString& Path, int Code, bool Sharing = false) {
   TZOsError Error;
   Error.Call = QString::fromLatin1(Call);
   Error.Path = Path;
@@ -128,7 +128,8 @@ class TZPosixFileSystem final : public TZFileSystem {
     const QByteArray Name = Native(Path);
     struct stat St;
     if (!StatPath(Path, &St)) return Fail(Error, "open", Path, errno);
-    if (!S_ISREG(St.st_mode)) return Fail(Error, "open", Path, S_ISDIR(St.st_mode) ? EISDIR : EINVAL);
+    if (!S_ISREG(St.st_mode))
+      return Fail(Error, "open", Path, S_ISDIR(St.st_mode) ? EISDIR : EINVAL);
     if (Access != TZAccess::Read && NoWriteBit(St)) return Fail(Error, "open", Path, EACCES);
     if (OthersConflict(Name, Share)) {
       Set(Error, MakeError("open", Path, EBUSY, true));
@@ -147,8 +148,8 @@ class TZPosixFileSystem final : public TZFileSystem {
     struct stat St;
     if (How == TZCreate::Replace && StatPath(Path, &St) && NoWriteBit(St))
       return Fail(Error, "create", Path, EACCES);
-    const int Flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY |
-                      (How == TZCreate::NewOnly ? O_EXCL : O_TRUNC);
+    const int Flags =
+        O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | (How == TZCreate::NewOnly ? O_EXCL : O_TRUNC);
     const int Fd = ::open(Native(Path).constData(), Flags, 0666);
     if (Fd < 0) return Fail(Error, "create", Path, errno);
     return std::make_unique<TZPosixFile>(Fd, Path);
@@ -162,8 +163,7 @@ class TZPosixFileSystem final : public TZFileSystem {
     return Refuse(Error, "unlink", Path, errno);
   }
 
-  bool Rename(const QString& From, const QString& To, bool Replace,
-              TZOsError* Error) override {
+  bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) override {
     const QByteArray Source = Native(From), Target = Native(To);
     if (Replace) {
       struct stat St;
@@ -172,8 +172,8 @@ class TZPosixFileSystem final : public TZFileSystem {
       if (::rename(Source.constData(), Target.constData()) == 0) return true;
       return Refuse(Error, "rename", To, errno);
     }
-    if (::renameat2(AT_FDCWD, Source.constData(), AT_FDCWD, Target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, Source.constData(), AT_FDCWD, Target.constData(), RENAME_NOREPLACE) ==
+        0)
       return true;
     if (errno != EINVAL && errno != ENOSYS) return Refuse(Error, "rename", To, errno);
     // File systems without RENAME_NOREPLACE: a hard link fails when the name exists.
@@ -205,10 +205,41 @@ class TZPosixFileSystem final : public TZFileSystem {
     return Ok || Refuse(Error, "fsync", Path, Code);
   }
 
+  bool HardLink(const QString& From, const QString& To, TZOsError* Error) override {
+    if (::link(Native(From).constData(), Native(To).constData()) == 0) return true;
+    return Refuse(Error, "link", To, errno);
+  }
+
+  bool MakeFolder(const QString& Path, TZOsError* Error) override {
+    if (::mkdir(Native(Path).constData(), 0777) == 0) return true;
+    return Refuse(Error, "mkdir", Path, errno);
+  }
+
+  bool RemoveFolder(const QString& Path, TZOsError* Error) override {
+    if (::rmdir(Native(Path).constData()) == 0) return true;
+    return Refuse(Error, "rmdir", Path, errno);
+  }
+
+  bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
+    DIR* Dir = ::opendir(Native(Folder).constData());
+    if (!Dir) return Refuse(Error, "opendir", Folder, errno);
+    QStringList Found;
+    errno = 0;
+    while (const dirent* Entry = ::readdir(Dir)) {
+      const QByteArray Name(Entry->d_name);
+      if (Name != "." && Name != "..") Found << QFile::decodeName(Name);
+      errno = 0;
+    }
+    const int Code = errno;
+    ::closedir(Dir);
+    if (Code != 0) return Refuse(Error, "readdir", Folder, Code);
+    if (Names) *Names = Found;
+    return true;
+  }
+
  private:
   // Records the failure and returns nullptr, so callers can "return Fail(...)".
-  static std::nullptr_t Fail(TZOsError* Error, const char* Call, const QString& Path,
-                             int Code) {
+  static std::nullptr_t Fail(TZOsError* Error, const char* Call, const QString& Path, int Code) {
     Set(Error, MakeError(Call, Path, Code));
     return nullptr;
   }

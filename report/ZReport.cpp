@@ -238,6 +238,17 @@ void TZReport::UnexpectedError(const QString& Message) {
   Do([&] { ErrorLines(u"Une erreur inattendue a été levée :", Message); });
 }
 
+void TZReport::InfoLine(const QString& Line) {
+  Do([&] { Info(Line); });
+}
+
+void TZReport::ErrorLine(const QString& Line) {
+  Do([&] {
+    ++FErrorsCount;
+    FSink.WriteError(Line);
+  });
+}
+
 void TZReport::ShowProgress(const QString& Label) {
   Do([&] {
     FProgLabel = Label;

@@ -8,13 +8,14 @@
 namespace {
 
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
+thread_local QString CurrentTempFolder;
 
 QString TempNameBeside(const QString& Target) {
   static const char KAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QString Suffix;
   for (int I = 0; I < 8; ++I)
     Suffix += QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
-  return Target + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
+  return TempPlaceFor(Target) + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
 }
 
 }  // namespace
@@ -99,4 +100,15 @@ TZFolderSyncBatch::~TZFolderSyncBatch() {
 void TZFolderSyncBatch::Add(const QString& Folder) {
   // A walk touches few folders: a linear look-up beats hashing here.
   if (!FFolders.contains(Folder)) FFolders << Folder;
+}
+
+TZTempFolderScope::TZTempFolderScope(QString Folder) : FOuter(CurrentTempFolder) {
+  CurrentTempFolder = std::move(Folder);
+}
+
+TZTempFolderScope::~TZTempFolderScope() { CurrentTempFolder = FOuter; }
+
+QString TempPlaceFor(const QString& Target) {
+  if (CurrentTempFolder.isEmpty()) return Target;
+  return CurrentTempFolder + FileNameOf(Target);
 }

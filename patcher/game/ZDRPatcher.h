@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZWalkJournal.h"
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -87,9 +88,22 @@ class TZDRPatcher {
   bool IsDRPatched();
   // The walks: false (and nothing done) when the game folder does not exist or the
   // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
-  // the outcome of each file, which the text patcher's events tell.
-  bool Patch();
-  bool UnPatch();
+  // the outcome, which the text patcher's events and OnWalkLine tell.
+  //
+  // A walk is all or nothing. It first checks every entry it will act on, as the
+  // text patcher's operations check them (and each patch against the file's present
+  // text), and changes nothing after any problem. Then it writes its journal
+  // (patcher/game/ZWalkJournal.h), makes the folders that added files need, and acts;
+  // a failure on the way, or a file whose digest after the walk is not the list's
+  // FilePatchedSHA1, undoes everything done, so that the folder is as before. A
+  // removal also removes the folders that the installation made, once empty.
+  // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
+  // written.
+  bool Patch(bool DryRun = false);
+  bool UnPatch(bool DryRun = false);
+  // Brings the game folder back from an interrupted walk (RecoverWalk), telling
+  // OnWalkLine what it does.
+  TZRecovery Recover();
 
   // The folders that may hold the program's data, in order: the current folder's DRX,
   // then the DRX beside the program (ProgramDir, when given and not the same folder).
@@ -104,6 +118,11 @@ class TZDRPatcher {
   const TZTPFileHeaderArr& UnstFile() const { return FUnstFile; }
   TZTextPatcher& TextPatcher() { return *FTextPatcher; }
   TZDRPReqErrorEvent& OnCheckRequirementsError() { return FEventReqError; }
+  // The walk's own lines (undo, recovery, verification, the dry run's list).
+  TZWalkLine& OnWalkLine() { return FEventWalkLine; }
+  // An unforeseen input/output failure during a walk, with its message; the walk is
+  // undone after it.
+  std::function<void(const QString& Message)>& OnWalkFailure() { return FEventWalkFailure; }
 
   // A relative list path is safe when it stays inside the folder it is joined to.
   static bool IsSafeRelativePath(const QString& Path);
@@ -114,13 +133,22 @@ class TZDRPatcher {
   enum class TZWalk { Install, Uninstall };
 
   static std::optional<QString> GetSteamSourceModPath();
-  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
+  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool DryRun);
+  // After the walk: each file whose entry gives FilePatchedSHA1 has that digest.
+  bool VerifyWalk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
+  // Undoes a walk that failed on its way, and says where the folder stands.
+  void UndoFailedWalk(const TZWalkJournal& Plan);
+  void WalkLine(bool Error, const QString& Line) {
+    if (FEventWalkLine) FEventWalkLine(Error, Line);
+  }
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
   static bool FileMatches(const QString& Path, const QString& Expected);
 
   TZDRPReqErrorEvent FEventReqError;
+  TZWalkLine FEventWalkLine;
+  std::function<void(const QString&)> FEventWalkFailure;
   QString FWorkingDir;
   QString FDuskreachDir;
   TZTPFileHeaderArr FInstFile;

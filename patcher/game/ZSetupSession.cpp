@@ -36,6 +36,10 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
       FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
       FProgramDir(Options.ProgramDir) {
   FReport.Attach(FPatcher->TextPatcher());
+  FPatcher->OnWalkLine() = [this](bool Error, const QString& Line) {
+    Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
+  };
+  FPatcher->OnWalkFailure() = [this](const QString& Message) { FReport.UnexpectedError(Message); };
 }
 
 TZSetupSession::~TZSetupSession() = default;
@@ -63,13 +67,44 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
+  if (!RecoverGame(&Result.Failure)) {
+    FGameState = TZGameDirState::NoFolder;
+    FGamePatched = false;
+    return Result;
+  }
   CheckGame();
   return Result;
 }
 
 void TZSetupSession::ChangeGameDir(const QString& Dir) {
   FPatcher->SetDRDir(Dir);
+  if (!RecoverGame(nullptr)) {
+    FGameState = TZGameDirState::NotTheGame;  // nothing may act on it
+    FGamePatched = false;
+    return;
+  }
   CheckGame();
+}
+
+bool TZSetupSession::RecoverGame(QString* Failure) {
+  TZRecovery Recovered = TZRecovery::Nothing;
+  try {
+    Recovered = FPatcher->Recover();
+  } catch (const std::exception& E) {
+    FReport.UnexpectedError(MessageOf(E));
+    Recovered = TZRecovery::Failed;
+  }
+  if (Recovered != TZRecovery::Damaged && Recovered != TZRecovery::Failed) return true;
+  if (Failure)
+    *Failure =
+        Recovered == TZRecovery::Damaged
+            ? DamagedJournalMessage(WalkFolderOf(GameDir()) + QString::fromUtf16(KWalkJournalName))
+            : QStringLiteral(
+                  "Le dossier du jeu \"%1\" n'a pas pu être remis dans son état "
+                  "d'avant l'installation ou la désinstallation interrompue : "
+                  "voyez le journal.")
+                  .arg(GameDir());
+  return false;
 }
 
 void TZSetupSession::CheckGame() {
@@ -80,7 +115,7 @@ void TZSetupSession::CheckGame() {
   FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
 }
 
-TZOutcome TZSetupSession::Run(bool Install) {
+TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   if (!GameValid()) return TZOutcome::NotValid;
   if (Install && FGamePatched) return TZOutcome::AlreadyInstalled;
   if (!Install && !FGamePatched) return TZOutcome::NotInstalled;
@@ -94,12 +129,12 @@ TZOutcome TZSetupSession::Run(bool Install) {
   }
   if (!SourcesOk) return TZOutcome::CorruptSources;
 
-  FEvents.WalkStarting(Install);
+  if (!DryRun) FEvents.WalkStarting(Install);
   const int ErrorsBefore = FReport.ErrorsCount();
   // An input/output failure after the checks is logged, and the run goes on to its
   // error outcome.
   try {
-    Install ? FPatcher->Patch() : FPatcher->UnPatch();
+    Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun);
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
   }
