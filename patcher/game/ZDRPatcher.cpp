@@ -265,17 +265,13 @@ QString Fill(const char16_t* Template, const QString& Value) {
 
 QString Slashed(QString Path) { return Path.replace(u'\\', u'/'); }
 
-// The folders that the installation made, one a line, relative with "/".
+// The folders that the installation made, one a line, relative with "/". Throws
+// EZFileError when the record cannot be read.
 QStringList ReadFolderRecord(const QString& Path) {
-  if (!FileSystem().FileExists(Path)) return {};
   QStringList Folders;
-  try {
-    for (const QByteArray& Line : ReadWholeFile(Path).split('\n')) {
-      const QString Folder = QString::fromUtf8(Line);
-      if (!Folder.isEmpty() && TZDRPatcher::IsSafeRelativePath(Folder)) Folders << Folder;
-    }
-  } catch (const EZFileError&) {
-    return {};  // unreadable: the folders stay, which loses nothing
+  for (const QByteArray& Line : ReadWholeFile(Path).split('\n')) {
+    const QString Folder = QString::fromUtf8(Line);
+    if (!Folder.isEmpty() && TZDRPatcher::IsSafeRelativePath(Folder)) Folders << Folder;
   }
   return Folders;
 }
@@ -348,7 +344,13 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
       Present.removeAll(Rel);
     } else if (IsTag(Entry, "$P")) {
       const QString PatchFile = JoinPath(FWorkingDir, Text(Entry.PatchFile));
-      Clean = FTextPatcher->CheckPatch(PatchFile, Target) && Clean;
+      if (!FTextPatcher->CheckPatch(PatchFile, Target)) {
+        Clean = false;
+        const TZTextPatcherError Code = FTextPatcher->LastError();
+        if (Code == ZTPError::PatchLineOutOfRange || Code == ZTPError::PatchLineMismatch)
+          WalkLine(true, QStringLiteral("Le fichier \"%1\" ne correspond plus au patch \"%2\".")
+                             .arg(Target, PatchFile));
+      }
       Plan.push_back({{TZWalkStep::Replace, Rel, UndoCopy()},
                       [=, this] { FTextPatcher->Patch(PatchFile, Target); },
                       u"Fichier à modifier : \"%1\""});
@@ -366,7 +368,13 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
                     nullptr});
   } else if (!Install && Fs.FileExists(WalkPath(Game, RecordRel))) {
     // The folders that the installation made go once nothing else is left in them.
-    QStringList Folders = ReadFolderRecord(WalkPath(Game, RecordRel));
+    QStringList Folders;
+    try {
+      Folders = ReadFolderRecord(WalkPath(Game, RecordRel));
+    } catch (const EZFileError& E) {
+      WalkLine(true, E.Message());
+      Clean = false;
+    }
     std::sort(Folders.begin(), Folders.end(),
               [](const QString& A, const QString& B) { return A.count(u'/') > B.count(u'/'); });
     QStringList Gone;
@@ -374,9 +382,13 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
       if (P.Step.Kind == TZWalkStep::Remove) Gone << P.Step.Path;
     for (const QString& Folder : Folders) {
       QStringList Names;
-      if (!Fs.DirExists(WalkPath(Game, Folder)) ||
-          !Fs.ListFolder(WalkPath(Game, Folder), &Names, nullptr))
+      if (!Fs.DirExists(WalkPath(Game, Folder))) continue;
+      TZOsError Error;
+      if (!Fs.ListFolder(WalkPath(Game, Folder), &Names, &Error)) {
+        WalkLine(true, EZFileError(Error).Message());
+        Clean = false;
         continue;
+      }
       const bool Empties = std::all_of(Names.begin(), Names.end(), [&](const QString& Name) {
         return Gone.contains(Folder + u'/' + Name);
       });

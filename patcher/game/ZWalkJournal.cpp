@@ -201,8 +201,8 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line) {
     QStringList Names;
     if (!Fs.ListFolder(Folder, &Names, nullptr)) return TZRecovery::Nothing;
     Names.removeAll(QString::fromUtf16(KWalkFoldersName));
+    CleanWalkFolder(GameDir);  // an empty hidden folder goes too
     if (Names.isEmpty()) return TZRecovery::Nothing;
-    CleanWalkFolder(GameDir);
     Line(false, Fill(u"Les fichiers temporaires laissés dans \"%1\" sont supprimés.", Folder));
     return TZRecovery::Cleaned;
   }

@@ -443,18 +443,19 @@ bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPa
   }
   bool Clean = FLastError == 0;
   if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
+  // The first line that does not match tells the problem of the file: one error.
   TZTextLines Target = TZTextLines::Load(FileToPatch);
   for (const TZTPPatchLine& Record : Records) {
     if (Record.LineNumber < 1 || Record.LineNumber > Target.Count()) {
       Report(FEventPatchFileError, ZTPError::PatchLineOutOfRange, FileToPatch, Record.LineNumber);
       Clean = false;
-      continue;
+      break;
     }
     const qsizetype Index = Record.LineNumber - 1;
     if (!SameIgnoringCase(Target.Line(Index), Record.OldLine)) {
       Report(FEventPatchFileError, ZTPError::PatchLineMismatch, FileToPatch, Record.LineNumber);
       Clean = false;
-      continue;
+      break;
     }
     Target.SetLine(Index, Record.NewLine);
   }
