@@ -292,7 +292,7 @@ def main():
                 leftover_trials += 1
                 leftover_files += len(leftovers)
                 print(f"  trial {trial} ({kind}, kill at {delay:.3f} s): leftover temporary "
-                      f"files: {', '.join(leftovers)}")
+                      f"files (before the status run): {', '.join(leftovers)}")
             before_whole = whole["pristine" if kind == "install" else "installed"]
             after_whole = whole["installed" if kind == "install" else "pristine"]
             later, state = recover(args, data, game, before_whole, after_whole)
