@@ -65,7 +65,8 @@ struct TZStartResult {
 
 enum class TZOutcome {
   Success,           // the walk ran and logged no error (or had nothing to do)
-  Errors,            // the walk logged errors: the folder is back as before it
+  Errors,            // the walk logged errors: the folder is back as before it (or,
+                     // when even the undo failed, brought back at the next start)
   CorruptSources,    // a file that the walk takes from the data folder is missing or altered
   NotValid,          // the game folder does not hold the supported game version
   AlreadyInstalled,  // an installation where the translation is installed
