@@ -315,8 +315,9 @@ def main():
         print(f"crashtest: {args.trials} trials: install killed {killed['install']}, ended before "
               f"the kill {finished['install']}; uninstall killed {killed['uninstall']}, ended "
               f"before the kill {finished['uninstall']}")
-        print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; "
-              f"{leftover_trials} trials left {leftover_files} temporary files")
+        print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; right "
+              f"after the kill, {leftover_trials} trials had {leftover_files} files of the walk "
+              f"(journal, undo copies, temporary files) for the status run to remove")
         print(f"crashtest: after the next status run: {ends['before']} folders as before the "
               f"walk, {ends['after']} as after it; {recovery_failed} trials where the status "
               f"run, the state it left or the two walks after it failed")
