@@ -101,6 +101,8 @@ class TZFileSystem {
   // makes the call fail.
   virtual bool HardLink(const QString& From, const QString& To, TZOsError* Error) = 0;
   // Makes one folder (its parent must exist); an existing name makes the call fail.
+  // A folder whose name starts with a dot is hidden on POSIX; on Windows it gets the
+  // hidden attribute too.
   virtual bool MakeFolder(const QString& Path, TZOsError* Error) = 0;
   // Removes an empty folder; a folder that holds anything is refused.
   virtual bool RemoveFolder(const QString& Path, TZOsError* Error) = 0;

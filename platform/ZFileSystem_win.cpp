@@ -171,8 +171,13 @@ class TZWinFileSystem final : public TZFileSystem {
   }
 
   bool MakeFolder(const QString& Path, TZOsError* Error) override {
-    return CreateDirectoryW(Native(Path).c_str(), nullptr) ||
-           Refuse(Error, "CreateDirectoryW", Path);
+    if (!CreateDirectoryW(Native(Path).c_str(), nullptr))
+      return Refuse(Error, "CreateDirectoryW", Path);
+    QString Name = QDir::toNativeSeparators(Path);
+    while (Name.endsWith(u'\\')) Name.chop(1);
+    if (Name.mid(Name.lastIndexOf(u'\\') + 1).startsWith(u'.'))
+      SetFileAttributesW(Native(Path).c_str(), FILE_ATTRIBUTE_HIDDEN);  // best effort
+    return true;
   }
 
   bool RemoveFolder(const QString& Path, TZOsError* Error) override {
