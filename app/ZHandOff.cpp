@@ -95,6 +95,13 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
   TsanAcquire(&FDoneSeq);  // the entry's work, done on the user-interface thread
   TsanRelease(this);       // everything so far, for ServeUntil's end
   if (FRunFailure) std::rethrow_exception(std::exchange(FRunFailure, nullptr));
+  // A posted work that failed while this one waited.
+  std::exception_ptr Failure;
+  {
+    std::lock_guard Lock(FQueueMutex);
+    Failure = TakeFailure();
+  }
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 void TZHandOff::WaitForDone(quint32 Seq) {

@@ -8,8 +8,8 @@
 // - Run(Work) queues the work, wakes the user-interface thread and returns once the
 //   work has run there (after every entry posted before it): for what needs an answer
 //   or must be seen done, such as a dialog. An exception thrown by its work is
-//   rethrown to the caller of Run; one thrown by a posted work is rethrown to the
-//   caller of the next Run or Post.
+//   rethrown to the caller of Run; one thrown by a posted work is rethrown once, to
+//   the caller of the next Post or of the first Run that returns after it.
 // The user-interface thread calls ServeUntil(End) and never blocks on the action
 // thread: it runs the entries as they arrive and handles the window messages between
 // them at least every KMessageSlice, until End has been set.

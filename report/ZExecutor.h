@@ -9,7 +9,7 @@
 // seen done. Post(Work) returns at once: the work is moved into the executor and runs
 // later, after everything given before it; it must own what it uses (capture by
 // value). An exception thrown by a Run's work reaches that caller; one thrown by a
-// posted work reaches the caller of the next Run or Post.
+// posted work reaches a later caller of Run or Post (the executor says which).
 //
 // The program's executor is its hand-off to the user-interface thread
 // (app/ZHandOff.h); a tool without windows runs the work at once (TZDirectExecutor).
@@ -25,7 +25,9 @@ class TZExecutor {
   // Runs Work and returns when it has run. An exception thrown by Work reaches the caller.
   template <typename TWork>
   void Run(TWork&& Work) {
-    RunRaw(&Invoke<std::remove_reference_t<TWork>>, &Work);
+    // Invoke casts back to the same (possibly const) type.
+    RunRaw(&Invoke<std::remove_reference_t<TWork>>,
+           const_cast<void*>(static_cast<const void*>(&Work)));
   }
 
   // Has Work run after everything given so far, without waiting for it.
