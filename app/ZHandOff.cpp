@@ -79,7 +79,6 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
   const quint32 Seq = FDoneSeq.load(std::memory_order_acquire) + 1;
   {
     std::lock_guard Lock(FQueueMutex);
-    if (std::exception_ptr Failure = TakeFailure()) std::rethrow_exception(Failure);
     Append({Fn, Work, nullptr});
   }
   FWaitedCount.fetch_add(1, std::memory_order_relaxed);
@@ -95,7 +94,8 @@ void TZHandOff::RunRaw(TWorkFn Fn, void* Work) {
   TsanAcquire(&FDoneSeq);  // the entry's work, done on the user-interface thread
   TsanRelease(this);       // everything so far, for ServeUntil's end
   if (FRunFailure) std::rethrow_exception(std::exchange(FRunFailure, nullptr));
-  // A posted work that failed while this one waited.
+  // A posted work that failed before this one ran (the work still ran: it may be a
+  // dialog that has to be shown).
   std::exception_ptr Failure;
   {
     std::lock_guard Lock(FQueueMutex);

@@ -9,7 +9,8 @@
 //   work has run there (after every entry posted before it): for what needs an answer
 //   or must be seen done, such as a dialog. An exception thrown by its work is
 //   rethrown to the caller of Run; one thrown by a posted work is rethrown once, to
-//   the caller of the next Post or of the first Run that returns after it.
+//   the caller of the next Post (once that Post has queued its work) or of the next
+//   Run (once that Run's work has run).
 // The user-interface thread calls ServeUntil(End) and never blocks on the action
 // thread: it runs the entries as they arrive and handles the window messages between
 // them at least every KMessageSlice, until End has been set.

@@ -137,8 +137,8 @@ TEST(ZHandOff, AQueueThatIsFullMakesPostWait) {
   EXPECT_TRUE(InOrder);
 }
 
-// An exception of a posted work reaches the action once: at a later Post, or at the
-// first Run that returns after the work has run.
+// An exception of a posted work reaches the action once, at a later Post or Run; the
+// work given to that call is not lost.
 TEST(ZHandOff, AnExceptionOfAPostedWorkReachesTheActionOnce) {
   struct TCase {
     const char* Name;
@@ -158,7 +158,7 @@ TEST(ZHandOff, AnExceptionOfAPostedWorkReachesTheActionOnce) {
       UIHandOff().Post([] { throw std::runtime_error("mémoire épuisée"); });
       std::atomic<bool> Ran{false};
       Call([&] { Ran.store(true); });
-      while (!Ran.load()) QThread::yieldCurrentThread();
+      for (int Turn = 0; Turn < 10000 && !Ran.load(); ++Turn) QThread::msleep(1);
       for (int I = 0; I < 3; ++I) Call([] {});
     });
     EXPECT_EQ(Caught, QStringList{QStringLiteral("mémoire épuisée")});

@@ -176,10 +176,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const quint64 HandOffsBefore = UIHandOff().Served();
+  const quint64 WaitsBefore = UIHandOff().Waited();
   Clock.restart();
   FormMain->InstallButton()->click();
   const double InstallSeconds = Clock.nsecsElapsed() / 1e9;
   const quint64 HandOffs = UIHandOff().Served() - HandOffsBefore;
+  const quint64 Waits = UIHandOff().Waited() - WaitsBefore;
 
   qint64 Installed = 0;
   for (const QString& Rel : Payload.Files)
@@ -194,10 +196,12 @@ int main(int argc, char** argv) {
   const double Pauses = 0.3;
   std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
               KSmallFiles, Payload.Bytes / 1048576.0);
-  std::printf("install through the windows: %.3f s (%s; %d log lines, %llu hand-offs)\n",
-              InstallSeconds, Ok ? "all files installed, success dialog" : "FAILED",
-              FormLog->InfosCount() + FormLog->ErrorsCount(),
-              static_cast<unsigned long long>(HandOffs));
+  std::printf(
+      "install through the windows: %.3f s (%s; %d log lines, %llu hand-offs, %llu of them "
+      "waited for)\n",
+      InstallSeconds, Ok ? "all files installed, success dialog" : "FAILED",
+      FormLog->InfosCount() + FormLog->ErrorsCount(), static_cast<unsigned long long>(HandOffs),
+      static_cast<unsigned long long>(Waits));
   std::printf("cp -r:                       %.3f s\n", CpSeconds);
   std::printf("standard tools (sha1sum of every source, cp -r, sync): %.3f s\n", ToolsSeconds);
   std::printf(
