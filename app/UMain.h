@@ -10,8 +10,9 @@
 // (app/UThread.h) drive the session and hand their results to this window, the
 // TZActionHost; the engine's events reach the log window and the progress view
 // through the session's report, whose sink this window is and whose executor is the
-// blocking hand-off (app/ZHandOff.h), so log lines and refreshes keep the order of the
-// events.
+// hand-off (app/ZHandOff.h): log lines and refreshes are posted to this thread without
+// the action waiting for them, in the order of the events; what waits for an answer
+// (the dialogs) is run through it and waited for, after every line posted before.
 #pragma once
 
 #include <QCoreApplication>

@@ -25,6 +25,7 @@
 #include "log/ULog.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 #include "ui/SZLabel.h"
@@ -115,6 +116,47 @@ class MainWindow : public ::testing::Test {
   TZTestAnswers* Dialogs = nullptr;
   int Ended = 0;
 };
+
+// The lines that the session writes for a start and an installation, run on this
+// thread without windows (as zelt-pack runs it), marked as the log window marks them;
+// the game is then removed again.
+class TZNoSteps final : public TZSessionEvents {
+ public:
+  void CheckStep(TZCheckStep) override {}
+  void WalkStarting(bool) override {}
+};
+
+QStringList LinesWithoutWindows() {
+  TZNoSteps Steps;
+  TZRecordingSink Sink;
+  TZDirectExecutor Direct;
+  QStringList Lines;
+  {
+    TZSetupSession Session(Steps, Sink, Direct, TZSessionOptions{QString(), DemoGameVersion()});
+    if (!Session.Start().Ok() || Session.Install() != TZOutcome::Success) return {};
+    for (const QString& Line : Sink.Lines)
+      Lines << (Line.startsWith(u'E') ? QStringLiteral("[ERROR] ") : QStringLiteral("[INFO ] ")) +
+                   Line.mid(2);
+  }
+  TZSetupSession Removal(Steps, Sink, Direct, TZSessionOptions{QString(), DemoGameVersion()});
+  if (!Removal.Start().Ok() || Removal.Uninstall() != TZOutcome::Success) return {};
+  return Lines;
+}
+
+// The windows hand the lines to the log while the action goes on: the log holds
+// exactly the lines of the same run without windows, in the same order.
+TEST_F(MainWindow, TheLogHoldsTheLinesOfTheRunWithoutWindows) {
+  const QStringList Expected = LinesWithoutWindows();
+  ASSERT_FALSE(Expected.isEmpty());
+  ASSERT_EQ(Snapshot(Game()), Original);
+  Start({QStringLiteral("OK")});
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  QStringList Logged = LogLines();
+  Logged.removeFirst();  // the start marker, a system line
+  EXPECT_EQ(Logged, Expected);
+  EXPECT_EQ(FormLog->ErrorsCount(), 0);
+}
 
 TEST_F(MainWindow, InstallsThenRemovesTheTranslationLeavingTheGameAsItWas) {
   Start({QStringLiteral("OK")});

@@ -1,6 +1,8 @@
 // An installation of 256 MiB of added files (4 large, 200 small) through the real
-// windows (offscreen, log window hidden, every hand-off and log line included),
-// against `cp -r` of the same files, in the same run.
+// windows (offscreen, log window hidden, every hand-off and log line included) and
+// through the engine alone, against the same work done by standard tools in the same
+// run: `sha1sum` of every source (the check before the walk), `cp -r` (the walk) and
+// `sync` of the copied files (the engine flushes every file it writes).
 //
 // Usage: install [MiB]   (default 256)
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "app/UCheck.h"
@@ -33,6 +36,7 @@ bool Run(const QString& Program, const QStringList& Args, const QString& Cwd = Q
   QProcess P;
   if (!Cwd.isEmpty()) P.setWorkingDirectory(Cwd);
   P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  P.setStandardOutputFile(QProcess::nullDevice());
   P.start(Program, Args);
   return P.waitForFinished(600000) && P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
 }
@@ -107,6 +111,23 @@ double EngineOnlySeconds(const QString& Root) {
   return Clock.nsecsElapsed() / 1e9;
 }
 
+// sha1sum of every source, cp -r of the files, then sync of every copy: what the
+// engine does (check, copy, flush), done by the standard tools.
+double StandardToolsSeconds(const QString& Data, const TZPayload& Payload, const QString& Target) {
+  QStringList Sources, Copies;
+  for (const QString& Rel : Payload.Files) {
+    Sources << QString(Rel).replace(u'\\', u'/');
+    Copies << Target + Sources.last().mid(int(std::strlen("bench")));
+  }
+  QElapsedTimer Clock;
+  Clock.start();
+  const bool Ok =
+      Run(QStringLiteral("sha1sum"), Sources, Data) &&
+      Run(QStringLiteral("cp"), {QStringLiteral("-r"), Data + QStringLiteral("/bench"), Target}) &&
+      Run(QStringLiteral("sync"), Copies);
+  return Ok ? Clock.nsecsElapsed() / 1e9 : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +150,9 @@ int main(int argc, char** argv) {
   if (!Run(QStringLiteral("cp"), {QStringLiteral("-r"), Data + QStringLiteral("/bench"), CpTarget}))
     return 1;
   const double CpSeconds = Clock.nsecsElapsed() / 1e9;
+  const double ToolsSeconds =
+      StandardToolsSeconds(Data, Payload, Tmp.path() + QStringLiteral("/tools"));
+  if (ToolsSeconds < 0) return 1;
 
   // The real windows, as the program entry makes them.
   QDir::setCurrent(Archive);
@@ -152,10 +176,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const quint64 HandOffsBefore = UIHandOff().Served();
+  const quint64 WaitsBefore = UIHandOff().Waited();
   Clock.restart();
   FormMain->InstallButton()->click();
   const double InstallSeconds = Clock.nsecsElapsed() / 1e9;
   const quint64 HandOffs = UIHandOff().Served() - HandOffsBefore;
+  const quint64 Waits = UIHandOff().Waited() - WaitsBefore;
 
   qint64 Installed = 0;
   for (const QString& Rel : Payload.Files)
@@ -170,15 +196,25 @@ int main(int argc, char** argv) {
   const double Pauses = 0.3;
   std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
               KSmallFiles, Payload.Bytes / 1048576.0);
-  std::printf("install through the windows: %.3f s (%s; %d log lines, %llu hand-offs)\n",
-              InstallSeconds, Ok ? "all files installed, success dialog" : "FAILED",
-              FormLog->InfosCount() + FormLog->ErrorsCount(),
-              static_cast<unsigned long long>(HandOffs));
+  std::printf(
+      "install through the windows: %.3f s (%s; %d log lines, %llu hand-offs, %llu of them "
+      "waited for)\n",
+      InstallSeconds, Ok ? "all files installed, success dialog" : "FAILED",
+      FormLog->InfosCount() + FormLog->ErrorsCount(), static_cast<unsigned long long>(HandOffs),
+      static_cast<unsigned long long>(Waits));
   std::printf("cp -r:                       %.3f s\n", CpSeconds);
-  std::printf("engine alone (check + walk, no windows): %.3f s = %.2fx cp -r\n", EngineSeconds,
-              EngineSeconds / CpSeconds);
+  std::printf("standard tools (sha1sum of every source, cp -r, sync): %.3f s\n", ToolsSeconds);
+  std::printf(
+      "engine alone (check + walk, no windows): %.3f s = %.2fx cp -r, %.2fx the tools "
+      "(goal <= 1.2x)\n",
+      EngineSeconds, EngineSeconds / CpSeconds, EngineSeconds / ToolsSeconds);
   std::printf("ratio: %.2fx cp -r (%.2fx without the action's fixed 0.3 s of pauses; goal <= 5x)\n",
               InstallSeconds / CpSeconds, (InstallSeconds - Pauses) / CpSeconds);
+  std::printf(
+      "through the windows: %.2fx the tools (%.2fx without the pauses; goal <= 1.5x), "
+      "%.2fx the engine alone\n",
+      InstallSeconds / ToolsSeconds, (InstallSeconds - Pauses) / ToolsSeconds,
+      (InstallSeconds - Pauses) / EngineSeconds);
   std::printf("hand-offs: %.0f/s over the whole installation\n", HandOffs / InstallSeconds);
   if (!Ok) {
     const TZLineModel& Lines = FormLog->MemoLog()->Model();

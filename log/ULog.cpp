@@ -30,7 +30,6 @@ namespace {
 const char16_t* const KCannotCreateFile = u"Impossible de créer le fichier \"%1\". %2";
 const char* const KStartMarker = "=== Logging started: %1  %2 ===";
 const char* const KStopMarker = "=== Logging stopped: %1  %2 ===";
-const char* const KBottomInfo = "Info(s) : %1 | Erreur(s) : %2 | Debug : %3";
 
 // The four kinds of line.
 const QColor KClGreen(0, 128, 0);
@@ -73,6 +72,20 @@ QString Prefixed(const char* Prefix, const QString& M) {
   Line += QLatin1String(Prefix);
   Line += M;
   return Line;
+}
+
+// The look of a kind of line, made once for each kind: an installation writes one line
+// per 2 KiB copied.
+TZCharAttributes LineLook(const QColor& Color, const char16_t* FontName, TZFontStyles FontStyle) {
+  TZCharAttributes Look;
+  Look.Color = Color;
+  Look.FontSize = KLineSize;
+  Look.FontName = QString::fromUtf16(FontName);
+  Look.Bold = FontStyle & ZFsBold;
+  Look.Italic = FontStyle & ZFsItalic;
+  Look.Underline = FontStyle & ZFsUnderline;
+  Look.StrikeOut = FontStyle & ZFsStrikeOut;
+  return Look;
 }
 
 }  // namespace
@@ -215,19 +228,22 @@ void TFormLog::AppendStyledLine(const QString& Text, const QColor& Color, const 
 }
 
 void TFormLog::WriteInfo(const QString& M) {
-  AppendStyledLine(Prefixed("[INFO ] ", M), KClGreen, QString::fromUtf16(KTahoma), KLineSize, 0);
+  static const TZCharAttributes Look = LineLook(KClGreen, KTahoma, 0);
+  FMemoLog->AppendLine(Prefixed("[INFO ] ", M), Look);
   ++FInfoMsgCount;
   UpdateBottomInfo();
 }
 
 void TFormLog::WriteError(const QString& M) {
-  AppendStyledLine(Prefixed("[ERROR] ", M), KClRed, QString::fromUtf16(KTahoma), KLineSize, 0);
+  static const TZCharAttributes Look = LineLook(KClRed, KTahoma, 0);
+  FMemoLog->AppendLine(Prefixed("[ERROR] ", M), Look);
   ++FErrorMsgCount;
   UpdateBottomInfo();
 }
 
 void TFormLog::WriteDebug(const QString& M) {
-  AppendStyledLine(Prefixed("[DEBUG] ", M), KClTeal, QString::fromUtf16(KTahoma), KLineSize, 0);
+  static const TZCharAttributes Look = LineLook(KClTeal, KTahoma, 0);
+  FMemoLog->AppendLine(Prefixed("[DEBUG] ", M), Look);
   ++FDebugMsgCount;
   UpdateBottomInfo();
 }
@@ -237,8 +253,16 @@ void TFormLog::WriteSystem(const QString& M) {
 }
 
 void TFormLog::UpdateBottomInfo() {
-  FLblBottomInfo->setText(
-      QString::fromLatin1(KBottomInfo).arg(FInfoMsgCount).arg(FErrorMsgCount).arg(FDebugMsgCount));
+  // "Info(s) : %1 | Erreur(s) : %2 | Debug : %3", in one allocation: written per line.
+  QString Text;
+  Text.reserve(64);
+  Text += QLatin1String("Info(s) : ");
+  Text += QString::number(FInfoMsgCount);
+  Text += QLatin1String(" | Erreur(s) : ");
+  Text += QString::number(FErrorMsgCount);
+  Text += QLatin1String(" | Debug : ");
+  Text += QString::number(FDebugMsgCount);
+  FLblBottomInfo->setText(Text);
   // Sizing the label lays its text out, which costs more than the rest of a write:
   // done once per turn of the event loop, not once per line.
   if (FBottomSizeQueued) return;

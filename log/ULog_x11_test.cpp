@@ -57,6 +57,10 @@ void ClickAt(const QPoint& Global) {
   QTest::qWait(400);  // the window manager's restacking, and Qt's events
 }
 
+// A window manager frames and maps a new window in its own time, which a loaded machine
+// stretches well beyond QTest's default of five seconds.
+constexpr int ExposeTimeoutMs = 30000;
+
 bool LogAbove(QWidget& Log, QWidget& Main) {
   return StackingIndex(Log.winId()) > StackingIndex(Main.winId());
 }
@@ -67,10 +71,10 @@ TEST(LogWindowOnX11, StaysAboveTheDisabledMainWindow) {
   Main.setWindowTitle(QStringLiteral("Main"));
   Main.setFixedSize(505, 303);
   Main.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main, ExposeTimeoutMs));
   TFormLog Log(&Main);
   Log.show();  // as after "Voir les logs": the main window is disabled
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Log));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Log, ExposeTimeoutMs));
   ASSERT_FALSE(Main.isEnabled());
   // Shown last, so on top once the window manager has framed it (in its own time).
   ASSERT_TRUE(QTest::qWaitFor([&] { return LogAbove(Log, Main); }, 5000));

@@ -43,7 +43,9 @@ enum class TZAccess { Read, Write, ReadWrite };
 // Sharing granted to others while the file is open, in the manner of Windows' share
 // modes. On POSIX, None and Read are enforced at open time with a lease probe: the
 // open fails with SharingViolation when another descriptor (of any process) that the
-// sharing does not allow holds the file.
+// sharing does not allow holds the file. Where no lease is granted (a file that the
+// caller does not own), the descriptors of the processes that the caller may inspect
+// (its own user's, every one for root) are looked at instead.
 enum class TZShare { None, Read, Write, ReadWrite };
 enum class TZCreate {
   NewOnly,  // fail when a file of that name exists

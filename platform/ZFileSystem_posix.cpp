@@ -1,7 +1,9 @@
 // POSIX file system. Linux has no mandatory sharing modes, so "no sharing" is
 // checked with a lease probe: the kernel grants a write lease only while no other
 // descriptor holds the file, and a read lease only while nobody has it open for
-// writing. The read-only attribute of Windows is a file without any write bit.
+// writing. It grants none on a file that the caller does not own (root aside); the
+// descriptors of the process table answer then. The read-only attribute of Windows
+// is a file without any write bit.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/ZFileSystem.h"
 
@@ -36,6 +41,22 @@ bool StatPath(const QString& Path, struct stat* St) {
 }
 
 bool NoWriteBit(const struct stat& St) { return (St.st_mode & 0222) == 0; }
+
+// The "flags:" line of /proc/<pid>/fdinfo/<fd> (octal open flags) asks for writing.
+// A descriptor whose flags cannot be read counts as a writer.
+bool OpenForWriting(int Proc, const std::string& Process, const char* Fd) {
+  const int Info = ::openat(Proc, (Process + "/fdinfo/" + Fd).c_str(), O_RDONLY | O_CLOEXEC);
+  if (Info < 0) return true;
+  char Text[256];
+  const ssize_t Got = ::read(Info, Text, sizeof Text - 1);
+  ::close(Info);
+  if (Got <= 0) return true;
+  Text[Got] = 0;
+  const char* Flags = std::strstr(Text, "flags:");
+  if (!Flags) return true;
+  const unsigned long Bits = std::strtoul(Flags + 6, nullptr, 8);
+  return (Bits & O_ACCMODE) != O_RDONLY;
+}
 
 class TZPosixFile final : public TZFileHandle {
  public:
@@ -89,19 +110,67 @@ class TZPosixFile final : public TZFileHandle {
   QString FPath;
 };
 
-// Asks the kernel whether others hold the file in a way Share does not allow.
-// Returns false (no conflict seen) where leases are not available.
+// Whether a descriptor listed in the process table holds the file of File's device
+// and inode; with WritersOnly, one open for writing. Each process's descriptors are
+// the links of /proc/<pid>/fd, and their flags the "flags:" line of
+// /proc/<pid>/fdinfo/<fd>. Only the processes that this one may inspect are seen:
+// all of them for root, else the caller's own (whose programs are the ones that can
+// hold a file of the caller's game). The cost is one stat per descriptor of each
+// process seen (see bench/fileuse).
+bool HeldInProcessTable(const struct stat& File, bool WritersOnly) {
+  DIR* Proc = ::opendir("/proc");
+  if (!Proc) return false;
+  bool Held = false;
+  while (!Held) {
+    const dirent* Process = ::readdir(Proc);
+    if (!Process) break;
+    if (Process->d_name[0] < '1' || Process->d_name[0] > '9') continue;  // not a process
+    const std::string Base = std::string(Process->d_name);
+    const int Fds =
+        ::openat(::dirfd(Proc), (Base + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fds < 0) continue;  // another user's process, or one that just ended
+    DIR* List = ::fdopendir(Fds);
+    if (!List) {
+      ::close(Fds);
+      continue;
+    }
+    while (const dirent* Fd = ::readdir(List)) {
+      if (Fd->d_name[0] == '.') continue;
+      struct stat Target;
+      if (::fstatat(Fds, Fd->d_name, &Target, 0) != 0 || !S_ISREG(Target.st_mode) ||
+          Target.st_dev != File.st_dev || Target.st_ino != File.st_ino)
+        continue;
+      if (!WritersOnly || OpenForWriting(::dirfd(Proc), Base, Fd->d_name)) {
+        Held = true;
+        break;
+      }
+    }
+    ::closedir(List);
+  }
+  ::closedir(Proc);
+  return Held;
+}
+
+// Asks the kernel whether others hold the file in a way Share does not allow: a
+// lease probe, and where the kernel refuses the lease (a file that the caller does
+// not own, a file system without leases), the process table.
 bool OthersConflict(const QByteArray& Path, TZShare Share) {
   if (Share == TZShare::Write || Share == TZShare::ReadWrite) return false;
   const int Probe = ::open(Path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (Probe < 0) return errno == EWOULDBLOCK;  // someone else holds a lease on it
   const int Lease = Share == TZShare::None ? F_WRLCK : F_RDLCK;
   bool Conflict = false;
-  if (::fcntl(Probe, F_SETLEASE, Lease) == 0)
+  bool Answered = true;
+  if (::fcntl(Probe, F_SETLEASE, Lease) == 0) {
     ::fcntl(Probe, F_SETLEASE, F_UNLCK);
-  else
+  } else {
     Conflict = errno == EAGAIN || errno == EBUSY;
-  ::close(Probe);
+    Answered = Conflict;
+  }
+  struct stat File;
+  Answered = Answered || ::fstat(Probe, &File) != 0;
+  ::close(Probe);  // before the look at the process table, where it would count
+  if (!Answered) Conflict = HeldInProcessTable(File, Share == TZShare::Read);
   return Conflict;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZPaths.h"
@@ -110,31 +111,34 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnReadPatchComplete() = [this](TZTextPatcher*, qint32, qint32) { ReadPatchComplete(); };
 }
 
+// Each entry formats its lines on the caller's thread and posts what the sink's thread
+// does with them: the work owns copies of everything it uses.
+
 // --- copy
 
 void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile) {
-  Do([&] {
+  Do([this,
+      Label = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)}),
+      Line = FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
+                          {SourceFile, DestFile})] {
     FProgressCounter = 0;
-    FProgLabel = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)});
-    Info(FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
-                      {SourceFile, DestFile}));
+    FProgLabel = Label;
+    Info(Line);
     FSink.Refresh();
   });
 }
 
 void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  Do([&] {
-    ErrorLines(u"Une erreur a été levée durant la copie :",
-               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
-  });
+  ErrorLines(u"Une erreur a été levée durant la copie :",
+             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
 }
 
 void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
-  Do([&] {
+  Do([this, Current, Total, Line = ProgressLine(u"Progression de la copie [", Current, Total)] {
     FCurProgress = Current;
     FTotProgress = Total;
     ++FProgressCounter;
-    Info(ProgressLine(u"Progression de la copie [", Current, Total));
+    Info(Line);
     if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
       FProgressCounter = 0;
       FSink.Refresh();
@@ -142,100 +146,76 @@ void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
   });
 }
 
-void TZReport::CopyFileComplete() {
-  Do([&] { Completed(u"<--Fin de la copie du fichier."); });
-}
+void TZReport::CopyFileComplete() { Completed(u"<--Fin de la copie du fichier."); }
 
 // --- patch
 
 void TZReport::PatchFileStart(const QString& PatchFile, const QString& FileToPatch) {
-  Do([&] {
-    FProgLabel =
-        FillTemplate(QStringLiteral("Modification du fichier %s..."), {FileNameOf(FileToPatch)});
-    Info(FillTemplate(QStringLiteral("-->Modification du fichier \"%s\" avec le patch \"%s\"..."),
-                      {FileToPatch, PatchFile}));
-    FSink.Refresh();
-  });
+  StartLines(
+      FillTemplate(QStringLiteral("Modification du fichier %s..."), {FileNameOf(FileToPatch)}),
+      FillTemplate(QStringLiteral("-->Modification du fichier \"%s\" avec le patch \"%s\"..."),
+                   {FileToPatch, PatchFile}));
 }
 
 void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber,
                               TZFileUse Use) {
-  Do([&] {
-    const QString Template = TextPatcherErrorMessage(Error, Use);
-    const bool ByLine =
-        Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
-    ErrorLines(u"Une erreur a été levée durant la modification :",
-               ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
-  });
+  const QString Template = TextPatcherErrorMessage(Error, Use);
+  const bool ByLine =
+      Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
+  ErrorLines(u"Une erreur a été levée durant la modification :",
+             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
 }
 
 void TZReport::PatchFileProgress(qint32 Current, qint32 Total) {
-  Do([&] { Progress(u"Progression de la modification [", Current, Total); });
+  Progress(u"Progression de la modification [", Current, Total);
 }
 
-void TZReport::PatchFileComplete() {
-  Do([&] { Completed(u"<--Fin de la modification du fichier."); });
-}
+void TZReport::PatchFileComplete() { Completed(u"<--Fin de la modification du fichier."); }
 
 // --- delete
 
 void TZReport::DeleteFileStart(const QString& Filename) {
-  Do([&] {
-    FProgLabel =
-        FillTemplate(QStringLiteral("Suppression du fichier %s..."), {FileNameOf(Filename)});
-    Info(FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
-    FSink.Refresh();
-  });
+  StartLines(FillTemplate(QStringLiteral("Suppression du fichier %s..."), {FileNameOf(Filename)}),
+             FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
 }
 
 void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  Do([&] {
-    ErrorLines(u"Une erreur a été levée durant la suppression :",
-               FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
-  });
+  ErrorLines(u"Une erreur a été levée durant la suppression :",
+             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
 }
 
-void TZReport::DeleteFileComplete() {
-  Do([&] { Completed(u"<--Fin de la suppression du fichier."); });
-}
+void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }
 
 // --- reading a patch
 
 void TZReport::ReadPatchStart(const QString& PatchFile) {
-  Do([&] {
-    FProgLabel = FillTemplate(QStringLiteral("Lecture du patch %s..."), {FileNameOf(PatchFile)});
-    Info(FillTemplate(QStringLiteral("-->Lecture du patch \"%s\"..."), {PatchFile}));
-    FSink.Refresh();
-  });
+  StartLines(FillTemplate(QStringLiteral("Lecture du patch %s..."), {FileNameOf(PatchFile)}),
+             FillTemplate(QStringLiteral("-->Lecture du patch \"%s\"..."), {PatchFile}));
 }
 
 void TZReport::ReadPatchError(TZTextPatcherError Error, const QString& Filename,
                               qint32 LineNumber) {
-  Do([&] {
-    const QString Template = TextPatcherErrorMessage(Error);
-    QString Message;
-    if (Error == ZTPError::PatchLineNumberInvalid)
-      Message = FillTemplate(Template, {LineNumber, Filename});
-    else if (Error == ZTPError::PatchTextBeforeLineNumber)
-      Message = FillTemplate(Template, {LineNumber});
-    else
-      Message = FillTemplate(Template, {Filename});
-    ErrorLines(u"Une erreur a été levée durant la lecture :", Message);
-  });
+  const QString Template = TextPatcherErrorMessage(Error);
+  QString Message;
+  if (Error == ZTPError::PatchLineNumberInvalid)
+    Message = FillTemplate(Template, {LineNumber, Filename});
+  else if (Error == ZTPError::PatchTextBeforeLineNumber)
+    Message = FillTemplate(Template, {LineNumber});
+  else
+    Message = FillTemplate(Template, {Filename});
+  ErrorLines(u"Une erreur a été levée durant la lecture :", Message);
 }
 
 void TZReport::ReadPatchProgress(qint32 Current, qint32 Total) {
-  Do([&] { Progress(u"Progression de la lecture [", Current, Total); });
+  Progress(u"Progression de la lecture [", Current, Total);
 }
 
-void TZReport::ReadPatchComplete() {
-  Do([&] { Completed(u"<--Fin de la lecture du patch."); });
-}
+void TZReport::ReadPatchComplete() { Completed(u"<--Fin de la lecture du patch."); }
 
 // --- the program's own entries
 
 void TZReport::UnexpectedError(const QString& Message) {
-  Do([&] { ErrorLines(u"Une erreur inattendue a été levée :", Message); });
+  ErrorLines(u"Une erreur inattendue a été levée :", Message);
 }
 
 void TZReport::InfoLine(const QString& Line) {
@@ -250,30 +230,46 @@ void TZReport::ErrorLine(const QString& Line) {
 }
 
 void TZReport::ShowProgress(const QString& Label) {
-  Do([&] {
+  Do([this, Label] {
     FProgLabel = Label;
     FSink.Refresh();
   });
 }
 
-// --- shared steps (on the sink's thread)
+// --- shared steps
+
+void TZReport::StartLines(QString Label, QString Line) {
+  Do([this, Label = std::move(Label), Line = std::move(Line)] {
+    FProgLabel = Label;
+    Info(Line);
+    FSink.Refresh();
+  });
+}
 
 void TZReport::Progress(const char16_t* Prefix, qint32 Current, qint32 Total) {
-  FCurProgress = Current;
-  FTotProgress = Total;
-  Info(ProgressLine(Prefix, Current, Total));
-  FSink.Refresh();
+  Do([this, Current, Total, Line = ProgressLine(Prefix, Current, Total)] {
+    FCurProgress = Current;
+    FTotProgress = Total;
+    Info(Line);
+    FSink.Refresh();
+  });
 }
 
 void TZReport::Completed(const char16_t* Line) {
-  Info(QString::fromUtf16(Line));
-  FCurProgress = 0;
-  FTotProgress = 0;
-  FSink.Refresh();
+  Do([this, Line] {
+    Info(QString::fromUtf16(Line));
+    FCurProgress = 0;
+    FTotProgress = 0;
+    FSink.Refresh();
+  });
 }
 
-void TZReport::ErrorLines(const char16_t* Heading, const QString& Message) {
-  FErrorsCount += 2;
-  FSink.WriteError(QString::fromUtf16(Heading));
-  FSink.WriteError(Message);
+// Counted here, on the thread that raises the events and reads the count; the lines
+// follow on the sink's thread.
+void TZReport::ErrorLines(const char16_t* Heading, QString Message) {
+  FErrorsCount.fetch_add(2, std::memory_order_relaxed);
+  Do([this, Heading, Message = std::move(Message)] {
+    FSink.WriteError(QString::fromUtf16(Heading));
+    FSink.WriteError(Message);
+  });
 }

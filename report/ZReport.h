@@ -5,15 +5,19 @@
 //
 // The report is attached once to a text patcher, with a sink (where the lines go and
 // what a refresh redraws) and an executor (the thread of the sink: the program's
-// user-interface thread, reached through its blocking hand-off). Every entry below runs
-// whole through the executor, whichever thread calls it, so the lines keep the order of
-// the events and the progress state is only touched on the sink's thread.
+// user-interface thread, reached through its hand-off). Every entry below formats its
+// lines on the caller's thread and posts the rest to the executor (report/ZExecutor.h),
+// so the lines keep the order of the events, the progress state is only touched on the
+// sink's thread, and the caller never waits for the sink. The error count is kept on
+// the caller's thread, so the outcome of a run can be read at once.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <initializer_list>
+#include <utility>
 
 #include "patcher/text/UConst.h"
 #include "report/ZExecutor.h"
@@ -84,9 +88,10 @@ class TZReport {
   // Shows Label as the progress text (the start of a walk) and refreshes.
   void ShowProgress(const QString& Label);
 
-  // Error lines written since the report was made. Read it on the thread that drives
-  // the engine once the events it depends on have been raised.
-  int ErrorsCount() const { return FErrorsCount; }
+  // Error lines given to the sink since the report was made (counted when the event
+  // is raised; the sink may write them a little later). Read it on the thread that
+  // drives the engine once the events it depends on have been raised.
+  int ErrorsCount() const { return FErrorsCount.load(std::memory_order_relaxed); }
 
   // The progress state, for the sink's Refresh (on the sink's thread).
   const QString& ProgLabel() const { return FProgLabel; }
@@ -97,14 +102,16 @@ class TZReport {
   static constexpr int KCopyRefreshEvery = 30;
 
  private:
-  // Runs Work through the executor.
+  // Posts Work to the executor; Work owns what it uses.
   template <typename TWork>
   void Do(TWork&& Work) {
-    FExecutor.Run(Work);
+    FExecutor.Post(std::forward<TWork>(Work));
   }
+  // The entries' shared steps, on the caller's thread.
+  void StartLines(QString Label, QString Line);
   void Progress(const char16_t* Prefix, qint32 Current, qint32 Total);
   void Completed(const char16_t* Line);
-  void ErrorLines(const char16_t* Heading, const QString& Message);
+  void ErrorLines(const char16_t* Heading, QString Message);
   void Info(const QString& Line) { FSink.WriteInfo(Line); }
 
   TZReportSink& FSink;
@@ -114,5 +121,5 @@ class TZReport {
   qint32 FCurProgress = 0;
   qint32 FTotProgress = 0;
   int FProgressCounter = 0;
-  int FErrorsCount = 0;
+  std::atomic<int> FErrorsCount{0};
 };

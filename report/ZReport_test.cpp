@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "testsupport/ZRecordingSink.h"
 
 namespace {
@@ -92,6 +94,84 @@ TEST(Report, PatchAndReadingRefreshAtEveryEvent) {
   EXPECT_EQ(Report.ProgLabel(), QStringLiteral("Lecture du patch p.txt..."));
   Report.ReadPatchProgress(1, 0);
   EXPECT_EQ(Sink.Lines.back(), QStringLiteral("I Progression de la lecture [1/0]."));
+}
+
+// Holds posted work until Flush, as the program's hand-off does while the
+// user-interface thread is busy; what Run is given runs at once.
+class TZDeferringExecutor final : public TZExecutor {
+ public:
+  ~TZDeferringExecutor() override {
+    for (const TZHeld& Held : FHeld) Held.Release(Held.Work);
+  }
+  void Flush() {
+    for (const TZHeld& Held : FHeld) {
+      Held.Fn(Held.Work);
+      Held.Release(Held.Work);
+    }
+    FHeld.clear();
+  }
+  size_t Held() const { return FHeld.size(); }
+
+ protected:
+  void RunRaw(TWorkFn Fn, void* Work) override { Fn(Work); }
+  void PostRaw(TWorkFn Fn, void* Work, TWorkFn Release) override {
+    FHeld.push_back({Fn, Work, Release});
+  }
+
+ private:
+  struct TZHeld {
+    TWorkFn Fn;
+    void* Work;
+    TWorkFn Release;
+  };
+  std::vector<TZHeld> FHeld;
+};
+
+// One of every entry, each given strings that are gone before the sink sees them.
+void RaiseEveryEvent(TZReport& Report) {
+  const auto Gone = [](const char* Text) { return QString::fromUtf8(Text); };
+  Report.ShowProgress(Gone("Démarrage de l'installation..."));
+  Report.CopyFileStart(Gone("/d/src/a.bin"), Gone("/g/a.bin"));
+  for (int K = 0; K <= 70; K += 2) Report.CopyFileProgress(K, 70);
+  Report.CopyFileError(ZTPError::CopyWriteFailed, Gone("/g/a.bin"));
+  Report.CopyFileComplete();
+  Report.ReadPatchStart(Gone("/d/p.txt"));
+  Report.ReadPatchProgress(1, 2);
+  Report.ReadPatchError(6001, Gone("/d/p.txt"), 4);
+  Report.ReadPatchComplete();
+  Report.PatchFileStart(Gone("/d/p.txt"), Gone("/g/t.txt"));
+  Report.PatchFileProgress(1, 2);
+  Report.PatchFileError(2008, Gone("/g/t.txt"), 12);
+  Report.PatchFileComplete();
+  Report.DeleteFileStart(Gone("/g/old.txt"));
+  Report.DeleteFileError(3001, Gone("/g/old.txt"));
+  Report.DeleteFileComplete();
+  Report.UnexpectedError(Gone("Disque plein"));
+}
+
+// The work that the report posts owns its text: run later than the events were
+// raised, it writes exactly the lines and refreshes of work run at once, and the
+// error count is known as soon as the events have been raised.
+TEST(Report, PostedWorkWritesTheSameLinesLater) {
+  TZRecordingSink AtOnce;
+  TZReport Direct(AtOnce);
+  RaiseEveryEvent(Direct);
+
+  TZRecordingSink Later;
+  TZDeferringExecutor Executor;
+  TZReport Deferred(Later, Executor);
+  RaiseEveryEvent(Deferred);
+  EXPECT_TRUE(Later.Lines.isEmpty());
+  EXPECT_EQ(Later.Refreshes, 0);
+  EXPECT_EQ(Deferred.ProgLabel(), QString()) << "the progress state is the sink's thread's";
+  EXPECT_EQ(Deferred.ErrorsCount(), Direct.ErrorsCount());
+  EXPECT_EQ(Deferred.ErrorsCount(), AtOnce.Errors().size());
+  EXPECT_GT(Executor.Held(), 0u);
+
+  Executor.Flush();
+  EXPECT_EQ(Later.Lines, AtOnce.Lines);
+  EXPECT_EQ(Later.Refreshes, AtOnce.Refreshes);
+  EXPECT_EQ(Deferred.ProgLabel(), Direct.ProgLabel());
 }
 
 }  // namespace

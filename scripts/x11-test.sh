@@ -20,11 +20,12 @@ case $wm in
   openbox)
     openbox --sm-disable >"$dir/wm.log" 2>&1 &
     wm_pid=$!
-    # Ready once it owns the screen's window-manager selection.
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      sleep 0.05
-    done
+    # Ready once it has loaded its theme and taken the windows already there (its
+    # _OB_THEME and client lists appear then; its _NET_SUPPORTING_WM_CHECK comes before,
+    # while a window mapped in that gap waits unframed). A loaded machine takes seconds.
+    ready() { xprop -root 2>/dev/null | grep -q '^_NET_CLIENT_LIST_STACKING'; }
+    for _ in $(seq 600); do ready && break; sleep 0.05; done
+    ready || { echo "openbox did not take the screen within 30 s:"; cat "$dir/wm.log"; exit 1; }
     ;;
   *) echo "unknown window manager: $wm"; exit 2 ;;
 esac
@@ -32,4 +33,11 @@ esac
 # through libxkbcommon-x11, whose strndup on a buffer without a final NUL the strict
 # string checks report; that check alone is left out here.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-QT_QPA_PLATFORM=xcb ZELT_TEST_WM=$wm "$@"
+status=0
+QT_QPA_PLATFORM=xcb ZELT_TEST_WM=$wm "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # What the servers said, for a failure seen only elsewhere.
+  echo "== Xvfb:"; cat "$dir/xvfb.log"
+  [ -f "$dir/wm.log" ] && { echo "== $wm:"; cat "$dir/wm.log"; }
+fi
+exit "$status"

@@ -104,9 +104,6 @@ QString BadLineReason(qsizetype Index, const QString& Version, TZTextEncoding En
 
 // Why the patcher, reading Bytes and writing them back unchanged, gives other bytes.
 QString RoundTripReason(const QByteArray& Bytes, TZTextEncoding Encoding, const QString& Version) {
-  if ((Bytes.size() - MarkSize(Encoding)) % UnitSize(Encoding) != 0)
-    return QStringLiteral("le fichier %1 a un nombre impair d'octets, ce qui n'est pas de l'UTF-16")
-        .arg(Version);
   const std::vector<TZRawLine> Lines = RawLines(Bytes, Encoding);
   bool HasCrLf = false;
   for (const TZRawLine& Line : Lines) HasCrLf = HasCrLf || Line.End == TZLineEnd::CrLf;

@@ -74,6 +74,9 @@ TEST(PatchMaker, PatchesGiveTheTranslationAndBackThroughThePatcher) {
        In(E::Utf8, "A\r\n") + "\xFF\xFE\r\nb\r\n", E::Ansi, 1},
       // Windows-1252's undefined bytes and its C1 range.
       {"ansi_undefined_bytes", "\x81\x8D\r\nok\r\n", "\x81\x8D\x85\r\nok\r\n", E::Ansi, 1},
+      // The odd last byte of a UTF-16 file is no text: the patcher writes it back as it is.
+      {"utf16le_odd_last_byte", In(E::Utf16LE, "a\r\n") + "x", In(E::Utf16LE, "b\r\n") + "x",
+       E::Ansi, 1},
   };
   for (const TZGoodCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -112,7 +115,9 @@ TEST(PatchMaker, WhatThePatcherWouldWriteOtherwiseIsRefusedWithItsReason) {
       {"invalid_utf8_changed", In(E::Utf8, "a\r\n") + "b\xC3\r\n",
        In(E::Utf8, "a\r\n") + "c\xC3\r\n",
        "la ligne 2 du fichier d'origine contient des octets qui ne sont pas du UTF-8 valide"},
-      {"odd_utf16", In(E::Utf16LE, "a\r\n") + "x", In(E::Utf16LE, "b\r\n") + "x", "impair"},
+      // An odd last byte is kept after the lines; the last line must still end.
+      {"odd_utf16_no_final_line_end", In(E::Utf16LE, "a\r\nb") + "x",
+       In(E::Utf16LE, "a\r\nc") + "x", "dernière ligne du fichier d'origine (ligne 2)"},
   };
   for (const TZBadCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);

@@ -10,11 +10,29 @@ namespace {
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
 thread_local QString CurrentTempFolder;
 
-QString TempNameBeside(const QString& Target) {
+// The longest file name that every file system of the game accepts: 255 bytes on
+// Linux, 255 UTF-16 characters on Windows (never more than its UTF-8 bytes).
+constexpr qsizetype KNameMax = 255;
+constexpr qsizetype KSuffixSize = 13;  // ".<8 letters>.tmp"
+
+QLatin1Char RandomLetter() {
   static const char KAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  return QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
+}
+
+// "<name>.<8 letters>.tmp" beside the target; for a name too long to take the
+// suffix, a random name of the same length in the same folder, as a copy does.
+QString TempNameBeside(const QString& Target) {
+  const qsizetype Start = FileNameStart(Target);
+  const QStringView Name = QStringView(Target).sliced(Start);
+  if (Name.toUtf8().size() + KSuffixSize > KNameMax) {
+    const QString Place = TempPlaceFor(Target);
+    QString Temp = Place.left(FileNameStart(Place));
+    for (qsizetype I = 0; I < Name.size(); ++I) Temp += RandomLetter();
+    return Temp;
+  }
   QString Suffix;
-  for (int I = 0; I < 8; ++I)
-    Suffix += QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
+  for (int I = 0; I < 8; ++I) Suffix += RandomLetter();
   return TempPlaceFor(Target) + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
 }
 
@@ -52,11 +70,17 @@ bool TZAtomicFile::Commit(TZOsError* Error) {
   TZFileSystem& Fs = FileSystem();
   TZOsError Failure;
   bool Ok = FFile->Flush() && FFile->Close();
-  if (!Ok)
+  if (!Ok) {
     Failure = FFile->Error();
-  else
+  } else if (Fs.IsReadOnly(FTarget)) {
+    // The rename would be refused, and the temporary file, read-only too once given
+    // the target's permissions, could no longer be removed.
+    Failure = TZOsError{QStringLiteral("rename"), FTarget, KOsAccessDenied, false};
+    Ok = false;
+  } else {
     Ok = (!Fs.FileExists(FTarget) || Fs.CopyPermissions(FTarget, FTempPath, &Failure)) &&
          Fs.Rename(FTempPath, FTarget, true, &Failure);
+  }
   if (!Ok) {
     if (Error) *Error = Failure;
     Discard();

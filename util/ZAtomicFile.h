@@ -17,11 +17,15 @@ class TZAtomicFile {
   TZAtomicFile(const TZAtomicFile&) = delete;
   TZAtomicFile& operator=(const TZAtomicFile&) = delete;
 
-  // Creates the temporary file. False (with Error set) when it cannot be created.
+  // Creates the temporary file, "<name>.<8 letters>.tmp" beside the target, or for a
+  // name too long to take that suffix a random name of the same length. False (with
+  // Error set) when it cannot be created.
   bool Open(TZOsError* Error);
   bool Write(QByteArrayView Data, TZOsError* Error);
   // Flushes and closes the temporary file and renames it over the target (which may
   // not exist yet). On failure the target is as it was and the temporary file is gone.
+  // A read-only target fails with access denied, the temporary file untouched by its
+  // permissions.
   bool Commit(TZOsError* Error);
 
   const QString& TempPath() const { return FTempPath; }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/ZPaths.h"
 #include "platform/ZTestFiles.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZFaultSweep.h"
@@ -63,6 +64,53 @@ TEST(AtomicFile, AnyFailingCallLeavesTheTargetAsItWas) {
   EXPECT_EQ(Result.Unfired, std::vector<std::string>());
   EXPECT_GE(Result.Runs, 5);  // create, write, flush, close, chmod, rename
 }
+
+// A read-only target is refused, and refused before the temporary file is given its
+// permissions: a read-only temporary file could not be removed again.
+TEST(AtomicFile, ReadOnlyTargetIsRefusedWithoutLeavingItsTemporaryFile) {
+  QTemporaryDir Dir;
+  const QString Target = Dir.filePath(QStringLiteral("t.txt"));
+  WriteFileBytes(Target, "old");
+  ASSERT_TRUE(QFile::setPermissions(Target, QFile::ReadOwner | QFile::ReadGroup));
+  EXPECT_TRUE(ThrewFileError([&] { WriteFileAtomically(Target, "new"); }));
+  EXPECT_EQ(ReadFileBytes(Target), "old");
+  EXPECT_EQ(FilesBelow(Dir.path()), QStringList{QStringLiteral("t.txt")});
+  QFile::setPermissions(Target, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Names that leave no room for the temporary suffix within the 255 bytes of a file
+// name get a temporary name of their own length, in the same folder.
+struct TZLongName {
+  const char* Name;
+  QString File;
+};
+void PrintTo(const TZLongName& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class AtomicFileLongName : public testing::TestWithParam<TZLongName> {};
+
+TEST_P(AtomicFileLongName, IsCreatedAndReplaced) {
+  QTemporaryDir Dir;
+  const QString Target = Dir.filePath(GetParam().File);
+  TZFaultFileSystem Probe;
+  TZScopedFileSystem Scope(Probe);
+  WriteFileAtomically(Target, "first");
+  WriteFileAtomically(Target, "second");
+  EXPECT_EQ(ReadFileBytes(Target), "second");
+  EXPECT_EQ(FilesBelow(Dir.path()), QStringList{GetParam().File});
+  for (const TZFileCall& Call : Probe.Calls()) {
+    if (Call.Op != TZFileOp::Create) continue;
+    EXPECT_EQ(FolderOf(Call.Path), FolderOf(Target));
+    EXPECT_LE(QStringView(Call.Path).sliced(FileNameStart(Call.Path)).toUtf8().size(), 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, AtomicFileLongName,
+    testing::Values(TZLongName{"RoomForTheSuffix", QString(242, QLatin1Char('a'))},
+                    TZLongName{"OneByteShort", QString(243, QLatin1Char('a'))},
+                    TZLongName{"LongestName", QString(255, QLatin1Char('a'))},
+                    TZLongName{"TwoByteLetters", QString(127, QChar(0xE9))}),
+    [](const testing::TestParamInfo<TZLongName>& Info) { return std::string(Info.param.Name); });
 
 // The folder syncs that follow renames: one per rename without a batch; inside a
 // batch none until its end, then one per folder touched, after every rename.

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#endif
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,5 +85,107 @@ TEST_F(IOUtilsTest, InUseThroughTheSeam) {
   EXPECT_EQ(FileUse(Path("f")), TZFileUse::Held);
   EXPECT_FALSE(CanOpenFile(Path("f"), KOpenReadExclusive));
 }
+
+#ifndef _WIN32
+// A game file that the player does not own (installed by another account), held
+// open by one of the player's programs: the kernel grants no lease to a caller that
+// does not own the file, so the probe must see the holder another way. Needs a
+// second user: run as root, the holder and the prober become an ordinary user id.
+struct TZForeignHolder {
+  const char* Name;
+  int HolderFlags;  // -1: nobody holds the file
+  TZFileUse Use;
+  bool ReadExclusive;   // CanOpenFile(KOpenReadExclusive)
+  bool ReadSharedRead;  // CanOpenFile(0x20): others may read, a writer conflicts
+};
+void PrintTo(const TZForeignHolder& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class IOUtilsForeignFile : public IOUtilsTest,
+                           public ::testing::WithParamInterface<TZForeignHolder> {};
+
+constexpr uid_t KPlayer = 7013;
+
+// Becomes the player, a process whose descriptors the player's others may inspect
+// (a process that changed its user is not, until told so).
+bool BecomePlayer() {
+  return ::setgid(KPlayer) == 0 && ::setuid(KPlayer) == 0 &&
+         ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0;
+}
+
+TEST_P(IOUtilsForeignFile, HolderIsSeenWithoutALease) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two users (uid 0 and 7013)";
+  const TZForeignHolder& Row = GetParam();
+  const QString File = Path("foreign");
+  WriteFileBytes(File, "x");
+  const QByteArray Name = QFile::encodeName(File);
+  // Owned by root, readable and writable by all, in a folder the player can reach.
+  ASSERT_EQ(::chmod(Name.constData(), 0666), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+
+  int Ready[2], Release[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  ASSERT_EQ(::pipe(Release), 0);
+  pid_t Holder = -1;
+  if (Row.HolderFlags >= 0) {
+    Holder = ::fork();
+    ASSERT_GE(Holder, 0);
+    if (Holder == 0) {
+      ::close(Ready[0]);
+      ::close(Release[1]);
+      const int Fd = BecomePlayer() ? ::open(Name.constData(), Row.HolderFlags) : -1;
+      const char Ok = Fd >= 0 ? 1 : 0;
+      if (::write(Ready[1], &Ok, 1) != 1) ::_exit(1);
+      char Byte;
+      while (::read(Release[0], &Byte, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    char Ok = 0;
+    ASSERT_EQ(::read(Ready[0], &Ok, 1), 1);
+    ASSERT_EQ(Ok, 1) << "the holder could not open the file as uid 7013";
+  }
+
+  int Answer[2];
+  ASSERT_EQ(::pipe(Answer), 0);
+  const pid_t Prober = ::fork();
+  ASSERT_GE(Prober, 0);
+  if (Prober == 0) {
+    char Found[4] = {0, 0, 0, 0};
+    if (BecomePlayer()) {
+      // The lease is refused here: without that the row proves nothing.
+      const int Probe = ::open(Name.constData(), O_RDONLY | O_NONBLOCK);
+      Found[0] = Probe >= 0 && ::fcntl(Probe, F_SETLEASE, F_RDLCK) != 0 && errno == EACCES;
+      ::close(Probe);
+      Found[1] = static_cast<char>(FileUse(File));
+      Found[2] = CanOpenFile(File, KOpenReadExclusive);
+      Found[3] = CanOpenFile(File, 0x20);
+    }
+    ::_exit(::write(Answer[1], Found, sizeof Found) == sizeof Found ? 0 : 1);
+  }
+  ::close(Answer[1]);
+  char Found[4] = {0, 0, 0, 0};
+  const ssize_t Got = ::read(Answer[0], Found, sizeof Found);
+  ::close(Answer[0]);
+  int Status = 0;
+  ::waitpid(Prober, &Status, 0);
+  ::close(Release[1]);  // lets the holder go
+  if (Holder > 0) ::waitpid(Holder, &Status, 0);
+  for (const int Fd : {Ready[0], Ready[1], Release[0]}) ::close(Fd);
+
+  ASSERT_EQ(Got, 4);
+  EXPECT_TRUE(Found[0]) << "the player was granted a lease on root's file";
+  EXPECT_EQ(static_cast<TZFileUse>(Found[1]), Row.Use);
+  EXPECT_EQ(bool(Found[2]), Row.ReadExclusive);
+  EXPECT_EQ(bool(Found[3]), Row.ReadSharedRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, IOUtilsForeignFile,
+    ::testing::Values(TZForeignHolder{"Nobody", -1, TZFileUse::Free, true, true},
+                      TZForeignHolder{"Reader", O_RDONLY, TZFileUse::Held, false, true},
+                      TZForeignHolder{"Writer", O_WRONLY, TZFileUse::Held, false, false},
+                      TZForeignHolder{"ReaderAndWriter", O_RDWR, TZFileUse::Held, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+#endif
 
 }  // namespace

@@ -230,7 +230,10 @@ bool TZDRPatcher::IsDRPatched() {
   int Present = 0;
   int Skipped = 0;
   for (const TZTPFileHeader& Entry : FInstFile) {
-    if (IsTag(Entry, "$P") || !IsSafeEntry(Entry)) {
+    // An entry outside the game folder is never installed: it counts as missing, so
+    // that a list of nothing but such entries is not taken for an installation.
+    if (!IsSafeEntry(Entry)) continue;
+    if (IsTag(Entry, "$P")) {
       ++Skipped;
       continue;
     }

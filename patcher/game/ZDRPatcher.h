@@ -85,6 +85,8 @@ class TZDRPatcher {
   bool LoadLists();
   bool CheckInstall();
   bool CheckUninstall();
+  // Installed: every entry of the install list but the patches ("$P") names a file
+  // that is present in the game folder. An unsafe entry counts as missing.
   bool IsDRPatched();
   // The walks: false (and nothing done) when the game folder does not exist or the
   // translation already is (Patch) / is not (UnPatch) installed; else true, whatever

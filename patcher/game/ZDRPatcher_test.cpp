@@ -319,6 +319,40 @@ TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
   EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
 }
 
+// The installed state looks at the added files; one outside the game folder is never
+// there, whatever lies at the path it names.
+TEST_F(DRPatcherDemo, UnsafeAddedFilesCountAsMissing) {
+  const QString Outside = Root.filePath("sourcemods/victim.txt");
+  WriteFileBytes(Outside, "present");
+  const struct {
+    const char* Name;
+    QByteArray Ini;
+    bool Installed;
+  } Cases[] = {
+      {"only_unsafe_added_files",
+       "[MAIN]\nFilesCount=2\n[FILE_0]\nTag=$A\nFile=..\\victim.txt\n"
+       "[FILE_1]\nTag=$A\nFile=" +
+           QFile::encodeName(QDir::toNativeSeparators(Outside)) + "\n",
+       false},
+      {"unsafe_beside_a_present_one",
+       "[MAIN]\nFilesCount=2\n[FILE_0]\nTag=$A\nFile=gameinfo.txt\n"
+       "[FILE_1]\nTag=$A\nFile=..\\victim.txt\n",
+       false},
+      {"unsafe_patch_file",
+       "[MAIN]\nFilesCount=2\n[FILE_0]\nTag=$A\nFile=gameinfo.txt\n"
+       "[FILE_1]\nTag=$P\nFile=gameinfo.txt\nPatchFile=..\\..\\sourcemods\\victim.txt\n",
+       false},
+      {"safe_and_present", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=gameinfo.txt\n", true},
+  };
+  for (const auto& Case : Cases) {
+    WriteList("zelt_install", Case.Ini);
+    auto Patcher = Started();
+    EXPECT_EQ(Patcher->IsDRPatched(), Case.Installed) << Case.Name;
+    EXPECT_EQ(Patcher->Patch(), !Case.Installed) << Case.Name;
+    EXPECT_EQ(ReadFileBytes(Outside), "present") << Case.Name;
+  }
+}
+
 TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouched) {
   // Beside the game folder: what a list must never reach.
   const QString Outside = Root.filePath("sourcemods/victim.txt");
@@ -361,6 +395,14 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   auto Expected = Original;
   Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
   EXPECT_EQ(Snapshot(), Expected);
+  // The entries outside the game folder were never added: not installed.
+  EXPECT_FALSE(Patcher->IsDRPatched());
+  EXPECT_FALSE(Patcher->UnPatch());
+  EXPECT_EQ(Snapshot(), Expected);
+  // The removal walk runs once the install list names the safe entry alone.
+  WriteList("zelt_install", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=" + Readme +
+                                "\nFileSHA1=" + ReadmeDigest + "\n");
+  Patcher = Started();
   EXPECT_TRUE(Patcher->UnPatch());
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);

@@ -118,23 +118,25 @@ TZTextLines TZTextLines::Decode(QByteArray Bytes) {
     return Result;
   }
 
-  const QByteArrayView Units = QByteArrayView(Bytes).sliced(Body);
-  if (Result.FEncoding == KNativeUtf16 && Units.size() % 2 == 0) {
+  // A last byte that makes no whole UTF-16 unit is no text: it is written back as
+  // it was, after the lines, like the bytes from a NUL on.
+  const QByteArrayView Whole = QByteArrayView(Bytes).sliced(Body);
+  const QByteArrayView Units = Whole.first(Whole.size() & ~qsizetype(1));
+  qsizetype Nul = -1;
+  if (Result.FEncoding == KNativeUtf16) {
     // Already UTF-16 in this machine's byte order: the text is the bytes.
     const QStringView Raw(reinterpret_cast<const QChar*>(Units.data()), Units.size() / 2);
-    const qsizetype Nul = Raw.indexOf(QChar(0));
-    if (Nul >= 0) Result.FTail = Units.sliced(2 * Nul).toByteArray();
+    Nul = Raw.indexOf(QChar(0));
     Result.FText = QString::fromRawData(Raw.data(), Nul >= 0 ? Nul : Raw.size());
-    Result.FBytes = std::move(Bytes);  // keeps the buffer FText points into
   } else {
     Result.FText = DecoderFor(Result.FEncoding).decode(Units);
     // One code unit is two bytes, so the NUL's index gives its offset.
-    const qsizetype Nul = Result.FText.indexOf(QChar(0));
-    if (Nul >= 0) {
-      Result.FTail = Units.sliced(2 * Nul).toByteArray();
-      Result.FText.truncate(Nul);
-    }
+    Nul = Result.FText.indexOf(QChar(0));
+    if (Nul >= 0) Result.FText.truncate(Nul);
   }
+  if (Nul >= 0 || Units.size() < Whole.size())
+    Result.FTail = Whole.sliced(Nul >= 0 ? 2 * Nul : Units.size()).toByteArray();
+  if (Result.FEncoding == KNativeUtf16) Result.FBytes = std::move(Bytes);  // FText points into it
   const QStringView Text = Result.FText;
   Result.FLines.reserve(static_cast<std::size_t>(Text.size() / 40 + 16));
   SplitLines(

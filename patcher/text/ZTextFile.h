@@ -9,7 +9,8 @@
 // Writing: the encoding that was read, preceded by its byte-order mark for UTF-8
 // and UTF-16, every line followed by CR LF (the last one too). Bytes from a NUL on
 // are no lines, but they are written back after the lines exactly as they were
-// read, so that a file with an embedded NUL never loses its end.
+// read, so that a file with an embedded NUL never loses its end; so is the last
+// byte of a UTF-16 file of an odd size, which makes no whole character.
 //
 // Lines are spans of one buffer, so a file of many lines costs no allocation per
 // line. Files in Windows-1252 or UTF-8 stay as bytes: a line is decoded only when

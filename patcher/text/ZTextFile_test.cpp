@@ -117,14 +117,28 @@ const TZDecodeCase KDecodeCases[] = {
      B("\xFF\xFE"
        "a\0\r\0\n\0\0\0z\0")},
     {"LeadingNul", B("\0abc"), TZTextEncoding::Ansi, {}, B("\0abc")},
-    // A cut UTF-16 unit at the end shows up instead of vanishing.
-    {"Utf16OddByte",
+    // A last byte that makes no whole UTF-16 unit is no text, and is written back
+    // as it was, after the lines (or with the bytes from a NUL on).
+    {"Utf16LeOddByte",
      B("\xFF\xFE"
        "a\0b"),
      TZTextEncoding::Utf16LE,
-     {QStringLiteral("a\uFFFD")},
+     {"a"},
      B("\xFF\xFE"
-       "a\0\xFD\xFF\r\0\n\0")},
+       "a\0\r\0\n\0b")},
+    {"Utf16BeOddByte",
+     B("\xFE\xFF\0a\0\n\xD8"),
+     TZTextEncoding::Utf16BE,
+     {"a"},
+     B("\xFE\xFF\0a\0\r\0\n\xD8")},
+    {"Utf16OddByteOnly", B("\xFF\xFE\x80"), TZTextEncoding::Utf16LE, {}, B("\xFF\xFE\x80")},
+    {"Utf16OddByteAfterNul",
+     B("\xFF\xFE"
+       "a\0\0\0z\0q"),
+     TZTextEncoding::Utf16LE,
+     {"a"},
+     B("\xFF\xFE"
+       "a\0\r\0\n\0\0\0z\0q")},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextLines, DecodeTest, ::testing::ValuesIn(KDecodeCases),
