@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
@@ -31,6 +32,38 @@ bool IsTag(const TZTPFileHeader& Entry, const char* Tag) { return Entry.Tag.Byte
 bool IsSafeEntry(const TZTPFileHeader& Entry) {
   return TZDRPatcher::IsSafeRelativePath(Text(Entry.FFile)) &&
          TZDRPatcher::IsSafeRelativePath(Text(Entry.PatchFile));
+}
+
+// The undo copy of File where the volume gives no second name to a file (FAT32 and
+// exFAT have no hard links): its bytes and permissions copied to Copy. The copy takes
+// its name only once whole, so that an undo never puts a cut copy in place of the file.
+bool CopyForUndo(const QString& File, const QString& Copy, TZOsError* Error) {
+  TZFileSystem& Fs = FileSystem();
+  const QString Part = Copy + QStringLiteral(".part");
+  const auto Source = Fs.Open(File, TZAccess::Read, TZShare::Read, Error);
+  if (!Source) return false;
+  auto Target = Fs.Create(Part, TZCreate::Replace, Error);
+  if (!Target) return false;
+  const auto Fail = [&](const TZOsError& Failure) {
+    *Error = Failure;
+    Target.reset();
+    TZOsError Ignored;
+    Fs.Remove(Part, &Ignored);
+    return false;
+  };
+  std::vector<char> Buffer(1 << 20);
+  for (;;) {
+    const qint64 Count = Source->Read(Buffer.data(), qint64(Buffer.size()));
+    if (Count < 0) return Fail(Source->Error());
+    if (Count == 0) break;
+    if (!Target->Write(Buffer.data(), Count)) return Fail(Target->Error());
+  }
+  if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
+  Target.reset();
+  TZOsError Failure;
+  if (!Fs.CopyPermissions(File, Part, &Failure) || !Fs.Rename(Part, Copy, false, &Failure))
+    return Fail(Failure);
+  return true;
 }
 
 }  // namespace
@@ -451,7 +484,9 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
       }
       if (!P.Step.Undo.isEmpty()) {
         // The undo copy: a second name for the file as it is, made durable first.
-        if (!Fs.HardLink(Path, Hidden + P.Step.Undo, &Error)) {
+        // A copy of its bytes where the volume has no hard links.
+        if (!Fs.HardLink(Path, Hidden + P.Step.Undo, &Error) &&
+            !CopyForUndo(Path, Hidden + P.Step.Undo, &Error)) {
           WalkLine(true, QStringLiteral("Impossible de préparer l'annulation de la modification de "
                                         "\"%1\" : %2")
                              .arg(Path, EZFileError(Error).Message()));

@@ -274,7 +274,8 @@ TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
 // so the folder keeps the state of that moment, whatever the program does next.
 class TZKillingFileSystem final : public TZFileSystem {
  public:
-  explicit TZKillingFileSystem(int KillAt) : FKillAt(KillAt) {}
+  // NoHardLinks: a volume without hard links (FAT32, exFAT), where each link fails.
+  TZKillingFileSystem(int KillAt, bool NoHardLinks) : FKillAt(KillAt), FNoHardLinks(NoHardLinks) {}
   bool Killed = false;
   TZFileSystem& B() { return NativeFileSystem(); }
   bool FileExists(const QString& P) override { return B().FileExists(P); }
@@ -298,7 +299,10 @@ class TZKillingFileSystem final : public TZFileSystem {
     return !Dead(E) && B().SyncFolder(F, E);
   }
   bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
-    return !Dead(E) && B().HardLink(F, T, E);
+    if (Dead(E)) return false;
+    if (!FNoHardLinks) return B().HardLink(F, T, E);
+    if (E) *E = TZOsError{QStringLiteral("link"), F, KOsIoError, false};
+    return false;
   }
   bool MakeFolder(const QString& P, TZOsError* E) override {
     return !Dead(E) && B().MakeFolder(P, E);
@@ -318,41 +322,54 @@ class TZKillingFileSystem final : public TZFileSystem {
     return Killed;
   }
   int FKillAt;
+  bool FNoHardLinks;
   int FCalls = 0;
 };
 
 // A walk cut at each of its changing calls leaves its journal; the next start brings
-// the folder back to its state before the walk and leaves nothing of it.
+// the folder back to its state before the walk and leaves nothing of it. The same on a
+// volume without hard links, where the undo copies are copies of the bytes.
 TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
-  for (const bool Install : {true, false}) {
-    const TZState& Start = Install ? Before : After;
-    int Cuts = 0;
-    for (int KillAt = 1;; ++KillAt) {
-      CopyTree(Install ? Pristine() : Installed(), Game());
-      bool Killed = false;
-      {
-        TZKillingFileSystem Killer(KillAt);
-        TZScopedFileSystem Scope(Killer);
-        RunWalk(Install);
-        Killed = Killer.Killed;
+  for (const bool NoHardLinks : {false, true})
+    for (const bool Install : {true, false}) {
+      const std::string Case =
+          std::string(Install ? "install" : "removal") + (NoHardLinks ? " without hard links" : "");
+      const TZState& Start = Install ? Before : After;
+      const TZState& End = Install ? After : Before;
+      int Cuts = 0;
+      for (int KillAt = 1;; ++KillAt) {
+        CopyTree(Install ? Pristine() : Installed(), Game());
+        bool Killed = false;
+        TZOutcome Outcome{};
+        {
+          TZKillingFileSystem Killer(KillAt, NoHardLinks);
+          TZScopedFileSystem Scope(Killer);
+          Outcome = RunWalk(Install);
+          Killed = Killer.Killed;
+        }
+        if (!Killed) {
+          // The walk ran to its end: done, exactly.
+          EXPECT_EQ(Outcome, TZOutcome::Success) << Case << "\n"
+                                                 << Sink.Lines.join(u'\n').toStdString();
+          EXPECT_TRUE(StateOf(Game()) == End) << Case << " " << Differences(StateOf(Game()), End);
+          break;
+        }
+        ++Cuts;
+        Sink.Lines.clear();
+        const TZStartResult Started = StartOnly();
+        EXPECT_TRUE(Started.Ok()) << Case << " " << KillAt;
+        const TZState Now = StateOf(Game());
+        EXPECT_TRUE(Now == Start || Now == End) << Case << " cut at call " << KillAt << "\n"
+                                                << Sink.Lines.join(u'\n').toStdString();
+        for (const auto& [Path, Bytes] : Now)
+          EXPECT_TRUE(!Path.startsWith(u".zelt-walk") || Path == ".zelt-walk" ||
+                      Path == ".zelt-walk/folders")
+              << Path.toStdString() << " left after a cut at call " << KillAt << " (" << Case
+              << ")";
+        EXPECT_TRUE(Sink.Errors().isEmpty()) << Case << " " << KillAt;
       }
-      if (!Killed) break;
-      ++Cuts;
-      Sink.Lines.clear();
-      const TZStartResult Started = StartOnly();
-      EXPECT_TRUE(Started.Ok()) << KillAt;
-      const TZState Now = StateOf(Game());
-      EXPECT_TRUE(Now == Start || Now == (Install ? After : Before))
-          << (Install ? "install" : "removal") << " cut at call " << KillAt << "\n"
-          << Sink.Lines.join(u'\n').toStdString();
-      for (const auto& [Path, Bytes] : Now)
-        EXPECT_TRUE(!Path.startsWith(u".zelt-walk") || Path == ".zelt-walk" ||
-                    Path == ".zelt-walk/folders")
-            << Path.toStdString() << " left after a cut at call " << KillAt;
-      EXPECT_TRUE(Sink.Errors().isEmpty()) << KillAt;
+      EXPECT_GT(Cuts, 10) << Case;
     }
-    EXPECT_GT(Cuts, 10);
-  }
 }
 
 TEST_F(Walk, ADamagedJournalIsToldAndNothingIsTouched) {
