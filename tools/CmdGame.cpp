@@ -104,7 +104,11 @@ int RunWalk(QStringList Args, bool Install) {
   const QString& Game = Session.GameDir();
   switch (Install ? Session.Install(DryRun) : Session.Uninstall(DryRun)) {
     case TZOutcome::Success: return KExitOk;
-    case TZOutcome::Errors: return KExitFailed;
+    case TZOutcome::Errors:
+      // What the walk left: the game folder as before, or brought back at the next start.
+      if (const QString State = WalkEndText(Install, Session.LastWalkEnd()); !State.isEmpty())
+        PrintErr(State);
+      return KExitFailed;
     case TZOutcome::CorruptSources: PrintDialog(CorruptedDataMessage()); return KExitFailed;
     case TZOutcome::NotValid:
       PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")

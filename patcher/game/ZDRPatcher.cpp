@@ -289,8 +289,9 @@ bool TZDRPatcher::UnPatch(bool DryRun) {
 
 TZRecovery TZDRPatcher::Recover() {
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return TZRecovery::Nothing;
-  return RecoverWalk(FDuskreachDir,
-                     [this](bool Error, const QString& Line) { WalkLine(Error, Line); });
+  return RecoverWalk(
+      FDuskreachDir, [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
+      &FRecoveredInstall);
 }
 
 namespace {
@@ -322,6 +323,7 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
   const QString Game = FDuskreachDir;
   const QString Hidden = WalkFolderOf(Game);
   const QString HiddenRel = QString::fromUtf16(KWalkFolderName) + u'/';
+  FWalkEnd = TZWalkEnd::Unchanged;
   if (!DryRun && Fs.FileExists(Hidden + QString::fromUtf16(KWalkJournalName))) {
     const TZRecovery Recovered = Recover();
     if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return;
@@ -510,6 +512,7 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
   // 4. Each file against its digest; then the journal goes, and the walk is done.
   if (Done) Done = VerifyWalk(Entries, Direction);
   if (!Done) return UndoFailedWalk(Journal);
+  FWalkEnd = TZWalkEnd::Done;
   CleanWalkFolder(Game);
 }
 
@@ -540,12 +543,14 @@ void TZDRPatcher::UndoFailedWalk(const TZWalkJournal& Plan) {
   WalkLine(false, QStringLiteral("Annulation des modifications déjà faites..."));
   const auto Line = [this](bool Error, const QString& Text) { WalkLine(Error, Text); };
   if (!UndoWalk(FDuskreachDir, Plan, Line)) {
+    FWalkEnd = TZWalkEnd::NotUndone;
     // The journal stays: the next start tries again.
     WalkLine(true, QStringLiteral("Le dossier du jeu n'a pas pu être remis entièrement dans son "
                                   "état d'avant : le programme s'en chargera à son prochain "
                                   "lancement."));
     return;
   }
+  FWalkEnd = TZWalkEnd::Undone;
   CleanWalkFolder(FDuskreachDir);
   WalkLine(false,
            QString::fromUtf16(Plan.Install ? u"Le dossier du jeu est revenu à son état d'avant "

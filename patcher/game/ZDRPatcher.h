@@ -53,6 +53,14 @@ enum class TZGameDirState {
   OtherVersion,  // the five files, but not all with the digests of version 1.0
 };
 
+// What the last walk left in the game folder.
+enum class TZWalkEnd {
+  Unchanged,  // nothing was changed (a check failed, or nothing to do, or a dry run)
+  Done,       // every step done
+  Undone,     // a failure after the first change: everything undone, as before
+  NotUndone,  // even the undo failed: the journal stays for the next start
+};
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
@@ -106,6 +114,10 @@ class TZDRPatcher {
   // Brings the game folder back from an interrupted walk (RecoverWalk), telling
   // OnWalkLine what it does.
   TZRecovery Recover();
+  // What the last Patch or UnPatch left in the game folder.
+  TZWalkEnd LastWalkEnd() const { return FWalkEnd; }
+  // Whether the walk that the last Recover() found was an installation.
+  bool RecoveredInstall() const { return FRecoveredInstall; }
 
   // The folders that may hold the program's data, in order: the current folder's DRX,
   // then the DRX beside the program (ProgramDir, when given and not the same folder).
@@ -157,4 +169,6 @@ class TZDRPatcher {
   TZTPFileHeaderArr FUnstFile;
   std::unique_ptr<TZTextPatcher> FTextPatcher;
   TZGameVersion FGameVersion;
+  TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
+  bool FRecoveredInstall = false;
 };

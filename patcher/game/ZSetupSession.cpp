@@ -25,6 +25,43 @@ TAnswer Answer(TQuestion&& Question, TAnswer No) {
 
 }  // namespace
 
+QString WalkEndText(bool Install, TZWalkEnd End) {
+  switch (End) {
+    case TZWalkEnd::Unchanged:
+      return Install
+                 ? QStringLiteral("Aucun fichier du jeu n'a été modifié : rien n'a été installé.")
+                 : QStringLiteral(
+                       "Aucun fichier du jeu n'a été modifié : la traduction est toujours "
+                       "installée.");
+    case TZWalkEnd::Undone:
+      return Install ? QStringLiteral(
+                           "Le dossier du jeu est revenu à son état d'avant l'installation : "
+                           "rien n'a été installé.")
+                     : QStringLiteral(
+                           "Le dossier du jeu est revenu à son état d'avant la désinstallation "
+                           ": la traduction est toujours installée.");
+    case TZWalkEnd::NotUndone:
+      return QStringLiteral(
+          "Le dossier du jeu n'a pas pu être remis entièrement dans son état d'avant : le "
+          "programme s'en chargera à son prochain lancement.");
+    case TZWalkEnd::Done: break;
+  }
+  return QString();
+}
+
+QString RecoveryNotice(bool Install) {
+  return Install ? QStringLiteral(
+                       "Une installation interrompue (programme fermé ou ordinateur arrêté en "
+                       "cours de route) a été trouvée : le dossier du jeu a été remis dans son "
+                       "état d'avant l'installation.\n\r\n\rVous pouvez relancer "
+                       "l'installation.")
+                 : QStringLiteral(
+                       "Une désinstallation interrompue (programme fermé ou ordinateur arrêté "
+                       "en cours de route) a été trouvée : le dossier du jeu a été remis dans "
+                       "son état d'avant la désinstallation, la traduction est toujours "
+                       "installée.\n\r\n\rVous pouvez relancer la désinstallation.");
+}
+
 TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZExecutor& Executor,
                                TZSessionOptions Options)
     : FEvents(Events),
@@ -94,6 +131,7 @@ bool TZSetupSession::RecoverGame(QString* Failure) {
     FReport.UnexpectedError(MessageOf(E));
     Recovered = TZRecovery::Failed;
   }
+  FRecovered = Recovered == TZRecovery::Restored;
   if (Recovered != TZRecovery::Damaged && Recovered != TZRecovery::Failed) return true;
   if (Failure)
     *Failure =

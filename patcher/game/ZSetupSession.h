@@ -73,6 +73,13 @@ enum class TZOutcome {
   NotInstalled,      // a removal where it is not
 };
 
+// What the player is told, with the error outcome of a walk, of the game folder it
+// left (empty for a walk done).
+QString WalkEndText(bool Install, TZWalkEnd End);
+// What the player is told when the game folder was brought back from a walk that was
+// interrupted (Install: that walk was an installation).
+QString RecoveryNotice(bool Install);
+
 struct TZSessionOptions {
   // The data folder; empty: the current folder's DRX when it holds both lists, else
   // the DRX beside the program (TZDRPatcher::DefaultWorkingDir).
@@ -115,6 +122,12 @@ class TZSetupSession {
   bool GameValid() const { return FGameState == TZGameDirState::Valid; }
   TZGameDirState GameState() const { return FGameState; }
   bool GamePatched() const { return FGamePatched; }
+  // What the last walk left in the game folder (with its outcome: see WalkEndText).
+  TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
+  // True when the last Start or ChangeGameDir brought the game folder back from an
+  // interrupted walk; RecoveredInstall() tells whether that walk was an installation.
+  bool Recovered() const { return FRecovered; }
+  bool RecoveredInstall() const { return FPatcher->RecoveredInstall(); }
 
   TZDRPatcher& Patcher() { return *FPatcher; }
   TZReport& Report() { return FReport; }
@@ -133,4 +146,5 @@ class TZSetupSession {
   QString FProgramDir;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   bool FGamePatched = false;
+  bool FRecovered = false;
 };

@@ -192,7 +192,7 @@ QString DamagedJournalMessage(const QString& JournalPath) {
       .arg(JournalPath, FolderOf(JournalPath));
 }
 
-TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line) {
+TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install) {
   TZFileSystem& Fs = FileSystem();
   const QString Folder = WalkFolderOf(GameDir);
   if (!Fs.DirExists(Folder)) return TZRecovery::Nothing;
@@ -216,6 +216,7 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line) {
     Line(true, DamagedJournalMessage(JournalPath));
     return TZRecovery::Damaged;
   }
+  if (Install) *Install = Journal->Install;
   Line(false, Fill(Journal->Install
                        ? u"Une installation interrompue a été trouvée dans \"%1\" : le dossier du "
                          u"jeu est remis dans son état d'avant l'installation."

@@ -76,8 +76,9 @@ enum class TZRecovery {
 };
 
 // Finds what an interrupted walk left in GameDir and brings the folder back to its
-// state before that walk, with information lines saying so.
-TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line);
+// state before that walk, with information lines saying so. Install, when given, tells
+// whether that walk was an installation (for Restored and Failed).
+TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install = nullptr);
 
 // The message that names a damaged journal.
 QString DamagedJournalMessage(const QString& JournalPath);
