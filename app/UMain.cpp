@@ -244,6 +244,7 @@ void TFormMain::StartFailed(const TZStartResult& Result) {
 }
 
 void TFormMain::ShowSteamMissing() { ::ShowSteamMissing(); }
+void TFormMain::ShowRecovered(bool Install) { ::ShowRecovered(Install); }
 
 void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {
@@ -286,7 +287,8 @@ void TFormMain::FormCriticalClose() {
 void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
   if (Critical)
     ShowCorruptData();
-  else if (ShowRunErrors(Install))
+  else if (ShowRunErrors(Install,
+                         FSession ? WalkEndText(Install, FSession->LastWalkEnd()) : QString()))
     return FormLog->show();
   EndProgram();
 }

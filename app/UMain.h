@@ -141,6 +141,7 @@ class TFormMain : public QWidget,
   void ShowGameDir(const QString& Shown) override;
   void StartFailed(const TZStartResult& Result) override;
   void ShowSteamMissing() override;
+  void ShowRecovered(bool Install) override;
   void ShowOutcome(bool Install, TZOutcome Outcome) override;
 
   // TZReportSink: the report's lines go to the log window, its refreshes here.

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -206,6 +207,10 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   ASSERT_GE(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral(
       "Erreur: Une ou plusieurs erreurs critiques se sont produites lors de l'installation.")));
+  // The check found the file before the first change: the player is told so.
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(
+      QStringLiteral("Aucun fichier du jeu n'a été modifié : rien n'a été installé.")))
+      << Dialogs->Shown()[0].toStdString();
   EXPECT_GT(FormLog->ErrorsCount(), 0);
   EXPECT_TRUE(LogLines().filter(QStringLiteral("[ERROR] Une erreur a été levée durant")).size() >
               0);
@@ -228,19 +233,44 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   TZFaultFileSystem Faults;
   TZScopedFileSystem Use(Faults);
   Start({QStringLiteral("Fermer")});
-  // Once the checks are over, nothing can be written into the game folder: the
-  // rewriting of a patched file throws out of the engine.
-  Faults.Inject({TZFileOp::Write, QStringLiteral("sourcemods"), 0, -1});
+  // Once the checks are over, one patched file cannot be written: its rewriting throws
+  // out of the engine in the middle of the walk.
+  Faults.Inject({TZFileOp::Write, QStringLiteral("titles.txt"), 0, -1});
   FormMain->InstallButton()->click();
   ASSERT_EQ(Dialogs->Shown().size(), 1);
   EXPECT_TRUE(Dialogs->Shown()[0].startsWith(QStringLiteral("Erreur: Une ou plusieurs erreurs")));
+  // The failure came after the first change: the walk was undone, and the player told so.
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QStringLiteral(
+      "Le dossier du jeu est revenu à son état d'avant l'installation : rien n'a été installé.")))
+      << Dialogs->Shown()[0].toStdString();
   EXPECT_EQ(LogLines().filter(QStringLiteral("[ERROR] Une erreur inattendue a été levée :")).size(),
             1);
   EXPECT_EQ(Ended, 1);
-  // No game file is left cut: what existed is as it was.
-  const TZSnapshot After = Snapshot(Game());
-  for (auto It = Original.begin(); It != Original.end(); ++It)
-    EXPECT_EQ(After.value(It.key()), It.value()) << It.key().toStdString();
+  // No game file is left cut or added: the folder is as it was.
+  EXPECT_EQ(Snapshot(Game()), Original);
+}
+
+// A walk cut by a crash left its journal: the start-up check brings the folder back,
+// tells the player in a dialog, and offers the installation again.
+TEST_F(MainWindow, AWalkCutByACrashIsUndoneAtStartAndThePlayerToldSo) {
+  QDir().mkpath(Game() + QStringLiteral("/.zelt-walk"));
+  WriteFileBytes(Game() + QStringLiteral("/.zelt-walk/journal"),
+                 "zelt-walk 1\ninstall\ncreate - resource/added_fr.txt\nend\n");
+  WriteFileBytes(Game() + QStringLiteral("/resource/added_fr.txt"), "half installed\r\n");
+  Start({QStringLiteral("OK")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !FormCheck->isVisible(); }, 5000));
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+      QStringLiteral("Informations: Une installation interrompue (programme fermé ou ordinateur "
+                     "arrêté en cours de route) a été trouvée : le dossier du jeu a été remis "
+                     "dans son état d'avant l'installation.")))
+      << Dialogs->Shown()[0].toStdString();
+  EXPECT_EQ(Snapshot(Game()), Original);
+  EXPECT_FALSE(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk")));
+  EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
+  EXPECT_EQ(LogLines().filter(QStringLiteral("Une installation interrompue a été trouvée")).size(),
+            1);
+  EXPECT_EQ(Ended, 0);
 }
 
 TEST_F(MainWindow, ACorruptSourceFileGivesTheCriticalDialogAndChangesNothing) {

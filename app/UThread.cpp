@@ -101,13 +101,16 @@ void TFormThread::FirstStartCheck() {
   }
   HandOff([&] { FHost.ShowGameDir(Session.GameDir()); });
   HandOff([&] { FHost.HideCheck(); });
+  if (Session.Recovered()) HandOff([&] { FHost.ShowRecovered(Session.RecoveredInstall()); });
 }
 
 void TFormThread::GamePathEdited() {
   const QString Typed = FHost.EditedGameDir();
-  FHost.SetupSession().ChangeGameDir(Typed);
+  TZSetupSession& Session = FHost.SetupSession();
+  Session.ChangeGameDir(Typed);
   HandOff([&] { FHost.ShowGameDir(Typed); });
   HandOff([&] { FHost.HideCheck(); });
+  if (Session.Recovered()) HandOff([&] { FHost.ShowRecovered(Session.RecoveredInstall()); });
 }
 
 void TFormThread::StartSetup(bool Install) {

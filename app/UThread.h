@@ -34,6 +34,9 @@ class TZActionHost {
   virtual void StartFailed(const TZStartResult& Result) = 0;
   // Steam was not found at start: the dialog that says the folder can be typed.
   virtual void ShowSteamMissing() = 0;
+  // The game folder was brought back from an interrupted walk (Install: an
+  // installation): the dialog that says so.
+  virtual void ShowRecovered(bool Install) = 0;
   // The end of an installation (Install true) or a removal.
   virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
 

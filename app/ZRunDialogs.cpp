@@ -1,6 +1,7 @@
 #include "app/ZRunDialogs.h"
 
 #include "app/ZSettings.h"
+#include "patcher/game/ZSetupSession.h"
 #include "patcher/text/UConst.h"
 #include "ui/ZDialogs.h"
 
@@ -14,12 +15,14 @@ void ShowWithOk(const QString& Message, TZMsgDlgType Type) {
 
 void ShowStartFailure(const QString& Message) { ShowWithOk(Message, TZMsgDlgType::Error); }
 
+void ShowRecovered(bool Install) { ShowWithOk(RecoveryNotice(Install), TZMsgDlgType::Information); }
+
 void ShowSteamMissing() { ShowWithOk(SteamMissingMessage(), TZMsgDlgType::Warning); }
 
 void ShowCorruptData() { ShowWithOk(CorruptedDataMessage(), TZMsgDlgType::Error); }
 
-bool ShowRunErrors(bool Install) {
-  return CustomMessageDlg(RunErrorsMessage(Install), TZMsgDlgType::Error,
+bool ShowRunErrors(bool Install, const QString& FolderState) {
+  return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
                           {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
 }

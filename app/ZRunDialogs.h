@@ -13,6 +13,10 @@ void ShowSteamMissing();
 void ShowCorruptData();
 // A run that logged errors: an error with "Fermer" and "Voir les logs". True when the
 // player chose "Voir les logs".
-bool ShowRunErrors(bool Install);
+// FolderState: what the run left in the game folder (WalkEndText), said after the
+// first sentence; empty: nothing said.
+bool ShowRunErrors(bool Install, const QString& FolderState = QString());
+// The game folder was brought back from an interrupted walk: an information with "OK".
+void ShowRecovered(bool Install);
 // A clean run: an information with "OK", naming the project's web page.
 void ShowRunSuccess(bool Install);

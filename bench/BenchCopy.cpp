@@ -64,6 +64,14 @@ class TZNoSyncFileSystem final : public TZFileSystem {
     return Native().CopyPermissions(F, T, E);
   }
   bool SyncFolder(const QString&, TZOsError*) override { return true; }
+  bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
+    return Native().HardLink(F, T, E);
+  }
+  bool MakeFolder(const QString& P, TZOsError* E) override { return Native().MakeFolder(P, E); }
+  bool RemoveFolder(const QString& P, TZOsError* E) override { return Native().RemoveFolder(P, E); }
+  bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
+    return Native().ListFolder(F, N, E);
+  }
 
  private:
   static TZFileSystem& Native() { return NativeFileSystem(); }

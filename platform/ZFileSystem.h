@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,19 @@ class TZFileSystem {
   virtual bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) = 0;
   // Makes a rename or creation in Folder durable (fsync of the folder on POSIX).
   virtual bool SyncFolder(const QString& Folder, TZOsError* Error) = 0;
+  // Gives the existing file From a second name To, on the same volume (a hard link:
+  // both names share the same bytes until one of them is replaced); an existing To
+  // makes the call fail.
+  virtual bool HardLink(const QString& From, const QString& To, TZOsError* Error) = 0;
+  // Makes one folder (its parent must exist); an existing name makes the call fail.
+  // A folder whose name starts with a dot is hidden on POSIX; on Windows it gets the
+  // hidden attribute too.
+  virtual bool MakeFolder(const QString& Path, TZOsError* Error) = 0;
+  // Removes an empty folder; a folder that holds anything is refused.
+  virtual bool RemoveFolder(const QString& Path, TZOsError* Error) = 0;
+  // The names (without their folder) of the files and folders that Folder holds, "."
+  // and ".." left out, in no particular order.
+  virtual bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) = 0;
 };
 
 // The file system in force: the platform's own unless a test installed another.

@@ -4,27 +4,26 @@
 // writing. It grants none on a file that the caller does not own (root aside); the
 // descriptors of the process table answer then. The read-only attribute of Windows
 // is a file without any write bit.
-#include "platform/ZFileSystem.h"
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/ZFileSystem.h"
 
 namespace {
 
 QByteArray Native(const QString& Path) { return QFile::encodeName(Path); }
 
-TZOsError MakeError(const char* Call, const QString& Path, int Code,
-                    bool Sharing = false) {
+TZOsError MakeError(const char* Call, const QString& Path, int Code, bool Sharing = false) {
   TZOsError Error;
   Error.Call = QString::fromLatin1(Call);
   Error.Path = Path;
@@ -273,6 +272,38 @@ class TZPosixFileSystem final : public TZFileSystem {
     const int Code = errno;
     ::close(Fd);
     return Ok || Refuse(Error, "fsync", Path, Code);
+  }
+
+  bool HardLink(const QString& From, const QString& To, TZOsError* Error) override {
+    if (::link(Native(From).constData(), Native(To).constData()) == 0) return true;
+    return Refuse(Error, "link", To, errno);
+  }
+
+  bool MakeFolder(const QString& Path, TZOsError* Error) override {
+    if (::mkdir(Native(Path).constData(), 0777) == 0) return true;
+    return Refuse(Error, "mkdir", Path, errno);
+  }
+
+  bool RemoveFolder(const QString& Path, TZOsError* Error) override {
+    if (::rmdir(Native(Path).constData()) == 0) return true;
+    return Refuse(Error, "rmdir", Path, errno);
+  }
+
+  bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
+    DIR* Dir = ::opendir(Native(Folder).constData());
+    if (!Dir) return Refuse(Error, "opendir", Folder, errno);
+    QStringList Found;
+    errno = 0;
+    while (const dirent* Entry = ::readdir(Dir)) {
+      const QByteArray Name(Entry->d_name);
+      if (Name != "." && Name != "..") Found << QFile::decodeName(Name);
+      errno = 0;
+    }
+    const int Code = errno;
+    ::closedir(Dir);
+    if (Code != 0) return Refuse(Error, "readdir", Folder, Code);
+    if (Names) *Names = Found;
+    return true;
   }
 
  private:

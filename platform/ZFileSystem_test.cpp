@@ -1,9 +1,9 @@
 #include "platform/ZFileSystem.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 
@@ -123,6 +123,38 @@ TEST_F(FileSystemTest, PathsPastTheOldLengthLimitWork) {
   EXPECT_FALSE(Fs.IsReadOnly(To));
   EXPECT_TRUE(Fs.Remove(To, &Error)) << Error.Text().toStdString();
   EXPECT_FALSE(Fs.FileExists(To));
+}
+
+// What a walk's undo copy relies on: a second name keeps the old bytes when the file is
+// replaced in one step, renaming it back restores them (also over the very same file),
+// and only empty folders go.
+TEST_F(FileSystemTest, AHardLinkKeepsTheReplacedFileAndFoldersGoOnlyEmpty) {
+  WriteFileBytes(Path("game.txt"), "old");
+  ASSERT_TRUE(Fs.MakeFolder(Path("hidden"), nullptr));
+  EXPECT_FALSE(Fs.MakeFolder(Path("hidden"), nullptr));
+  const QString Undo = Path("hidden/u1");
+  ASSERT_TRUE(Fs.HardLink(Path("game.txt"), Undo, nullptr));
+  EXPECT_FALSE(Fs.HardLink(Path("game.txt"), Undo, nullptr));  // the name is taken
+  WriteFileBytes(Path("new.tmp"), "new");
+  ASSERT_TRUE(Fs.Rename(Path("new.tmp"), Path("game.txt"), true, nullptr));
+  EXPECT_EQ(ReadFileBytes(Undo), "old");
+  QStringList Names;
+  ASSERT_TRUE(Fs.ListFolder(Dir.path(), &Names, nullptr));
+  Names.sort();
+  EXPECT_EQ(Names, QStringList({"game.txt", "hidden"}));
+  TZOsError Error;
+  EXPECT_FALSE(Fs.RemoveFolder(Path("hidden"), &Error));  // it holds u1
+  EXPECT_FALSE(Error.Call.isEmpty());
+  ASSERT_TRUE(Fs.Rename(Undo, Path("game.txt"), true, nullptr));
+  EXPECT_EQ(ReadFileBytes(Path("game.txt")), "old");
+  // A link renamed over the file it names: the file stays whole.
+  ASSERT_TRUE(Fs.HardLink(Path("game.txt"), Undo, nullptr));
+  EXPECT_TRUE(Fs.Rename(Undo, Path("game.txt"), true, nullptr));
+  EXPECT_EQ(ReadFileBytes(Path("game.txt")), "old");
+  Fs.Remove(Undo, nullptr);
+  EXPECT_TRUE(Fs.RemoveFolder(Path("hidden"), nullptr));
+  EXPECT_FALSE(Fs.DirExists(Path("hidden")));
+  EXPECT_FALSE(Fs.ListFolder(Path("hidden"), &Names, nullptr));
 }
 
 TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {

@@ -4,9 +4,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "platform/ZFileSystem.h"
-
 #include <QDir>
+
+#include "platform/ZFileSystem.h"
 
 // Beyond MAX_PATH (260, less 12 for a file name in a new folder) the W calls take a
 // path only in its "\\?\" form, which Windows passes on as it is: no relative
@@ -118,9 +118,8 @@ class TZWinFileSystem final : public TZFileSystem {
 
   std::unique_ptr<TZFileHandle> Open(const QString& Path, TZAccess Access, TZShare Share,
                                      TZOsError* Error) override {
-    const HANDLE Handle = CreateFileW(Native(Path).c_str(), AccessFlags(Access),
-                                      ShareFlags(Share), nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE Handle = CreateFileW(Native(Path).c_str(), AccessFlags(Access), ShareFlags(Share),
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (Handle == INVALID_HANDLE_VALUE) return Fail(Error, "CreateFileW", Path);
     return std::make_unique<TZWinFile>(Handle, Path);
   }
@@ -138,8 +137,7 @@ class TZWinFileSystem final : public TZFileSystem {
     return DeleteFileW(Native(Path).c_str()) || Refuse(Error, "DeleteFileW", Path);
   }
 
-  bool Rename(const QString& From, const QString& To, bool Replace,
-              TZOsError* Error) override {
+  bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) override {
     // Windows refuses to replace a read-only file; Wine replaces it. Refuse it here, so
     // that both behave alike.
     if (Replace && IsReadOnly(To)) {
@@ -166,6 +164,47 @@ class TZWinFileSystem final : public TZFileSystem {
 
   // MOVEFILE_WRITE_THROUGH already makes the rename durable.
   bool SyncFolder(const QString&, TZOsError*) override { return true; }
+
+  bool HardLink(const QString& From, const QString& To, TZOsError* Error) override {
+    return CreateHardLinkW(Native(To).c_str(), Native(From).c_str(), nullptr) ||
+           Refuse(Error, "CreateHardLinkW", To);
+  }
+
+  bool MakeFolder(const QString& Path, TZOsError* Error) override {
+    if (!CreateDirectoryW(Native(Path).c_str(), nullptr))
+      return Refuse(Error, "CreateDirectoryW", Path);
+    QString Name = QDir::toNativeSeparators(Path);
+    while (Name.endsWith(u'\\')) Name.chop(1);
+    if (Name.mid(Name.lastIndexOf(u'\\') + 1).startsWith(u'.'))
+      SetFileAttributesW(Native(Path).c_str(), FILE_ATTRIBUTE_HIDDEN);  // best effort
+    return true;
+  }
+
+  bool RemoveFolder(const QString& Path, TZOsError* Error) override {
+    return RemoveDirectoryW(Native(Path).c_str()) || Refuse(Error, "RemoveDirectoryW", Path);
+  }
+
+  bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
+    QString Pattern = QDir::toNativeSeparators(Folder);
+    if (!Pattern.endsWith(u'\\')) Pattern += u'\\';
+    Pattern += u'*';
+    WIN32_FIND_DATAW Data;
+    const HANDLE Find = FindFirstFileW(Native(Pattern).c_str(), &Data);
+    if (Find == INVALID_HANDLE_VALUE) return Refuse(Error, "FindFirstFileW", Folder);
+    QStringList Found;
+    do {
+      const QString Name = QString::fromWCharArray(Data.cFileName);
+      if (Name != QLatin1String(".") && Name != QLatin1String("..")) Found << Name;
+    } while (FindNextFileW(Find, &Data));
+    const DWORD Code = GetLastError();
+    FindClose(Find);
+    if (Code != ERROR_NO_MORE_FILES) {
+      if (Error) *Error = MakeError("FindNextFileW", Folder, Code);
+      return false;
+    }
+    if (Names) *Names = Found;
+    return true;
+  }
 
  private:
   static std::nullptr_t Fail(TZOsError* Error, const char* Call, const QString& Path) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTemporaryDir>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 #include "platform/ZFileSystem.h"
 
@@ -35,6 +39,18 @@ TEST(WinApiPath, ALongRelativePathIsMadeAbsolute) {
   EXPECT_TRUE(Result.startsWith(QStringLiteral("\\\\?\\"))) << Result.toStdString();
   EXPECT_TRUE(Result.endsWith(QStringLiteral("\\dossier\\f"))) << Result.toStdString();
   EXPECT_EQ(Result.mid(4, 2).toUpper(), QDir::currentPath().left(2).toUpper());  // the drive
+}
+
+// The program's own folders start with a dot: hidden on Windows as elsewhere.
+TEST(WinFolders, AFolderNamedWithALeadingDotIsHidden) {
+  QTemporaryDir Dir;
+  for (const char* Name : {".cache", "visible"}) {
+    const QString Path = QDir::toNativeSeparators(Dir.filePath(QString::fromLatin1(Name))) + u'\\';
+    ASSERT_TRUE(NativeFileSystem().MakeFolder(Path, nullptr)) << Name;
+    const DWORD Attributes = GetFileAttributesW(WinApiPath(Path).toStdWString().c_str());
+    ASSERT_NE(Attributes, INVALID_FILE_ATTRIBUTES) << Name;
+    EXPECT_EQ((Attributes & FILE_ATTRIBUTE_HIDDEN) != 0, Name[0] == '.') << Name;
+  }
 }
 
 }  // namespace

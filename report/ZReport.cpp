@@ -218,6 +218,16 @@ void TZReport::UnexpectedError(const QString& Message) {
   ErrorLines(u"Une erreur inattendue a été levée :", Message);
 }
 
+// The work may run after the caller's line is gone: it keeps its own copy.
+void TZReport::InfoLine(const QString& Line) {
+  Do([this, Line] { Info(Line); });
+}
+
+void TZReport::ErrorLine(const QString& Line) {
+  FErrorsCount.fetch_add(1, std::memory_order_relaxed);
+  Do([this, Line] { FSink.WriteError(Line); });
+}
+
 void TZReport::ShowProgress(const QString& Label) {
   Do([this, Label] {
     FProgLabel = Label;

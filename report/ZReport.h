@@ -82,6 +82,9 @@ class TZReport {
   // An unforeseen input/output failure inside an action: heading and message, as
   // two error lines, so that the run ends with its error outcome.
   void UnexpectedError(const QString& Message);
+  // One line of the program's own: information, or an error line (counted).
+  void InfoLine(const QString& Line);
+  void ErrorLine(const QString& Line);
   // Shows Label as the progress text (the start of a walk) and refreshes.
   void ShowProgress(const QString& Label);
 

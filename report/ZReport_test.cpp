@@ -147,6 +147,8 @@ void RaiseEveryEvent(TZReport& Report) {
   Report.DeleteFileError(3001, Gone("/g/old.txt"));
   Report.DeleteFileComplete();
   Report.UnexpectedError(Gone("Disque plein"));
+  Report.InfoLine(Gone("Annulation des modifications déjà faites..."));
+  Report.ErrorLine(Gone("Impossible de créer le dossier \"/g/x\""));
 }
 
 // The work that the report posts owns its text: run later than the events were

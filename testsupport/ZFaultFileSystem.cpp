@@ -13,6 +13,10 @@ const char* FileOpName(TZFileOp Op) {
     case TZFileOp::Rename: return "rename";
     case TZFileOp::CopyPermissions: return "chmod";
     case TZFileOp::SyncFolder: return "syncfolder";
+    case TZFileOp::HardLink: return "link";
+    case TZFileOp::MakeFolder: return "mkdir";
+    case TZFileOp::RemoveFolder: return "rmdir";
+    case TZFileOp::ListFolder: return "listfolder";
   }
   return "?";
 }
@@ -125,4 +129,20 @@ bool TZFaultFileSystem::CopyPermissions(const QString& From, const QString& To, 
 
 bool TZFaultFileSystem::SyncFolder(const QString& Folder, TZOsError* Error) {
   return !ShouldFail(TZFileOp::SyncFolder, Folder, Error) && FBase.SyncFolder(Folder, Error);
+}
+
+bool TZFaultFileSystem::HardLink(const QString& From, const QString& To, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::HardLink, To, Error) && FBase.HardLink(From, To, Error);
+}
+
+bool TZFaultFileSystem::MakeFolder(const QString& Path, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::MakeFolder, Path, Error) && FBase.MakeFolder(Path, Error);
+}
+
+bool TZFaultFileSystem::RemoveFolder(const QString& Path, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::RemoveFolder, Path, Error) && FBase.RemoveFolder(Path, Error);
+}
+
+bool TZFaultFileSystem::ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) {
+  return !ShouldFail(TZFileOp::ListFolder, Folder, Error) && FBase.ListFolder(Folder, Names, Error);
 }

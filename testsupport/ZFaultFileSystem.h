@@ -1,6 +1,7 @@
 // A file system that forwards every call to another one (the native one by default)
 // and fails the calls that a test names: open, create, read, write, size, flush,
-// close, remove, rename, chmod, folder sync, and "in use" (an open refused as a
+// close, remove, rename, chmod, folder sync, hard link, folder making, removal and
+// listing, and "in use" (an open refused as a
 // sharing violation). It also records every call, so a test can first run an
 // operation cleanly, then fail each recorded call in turn.
 #pragma once
@@ -21,19 +22,23 @@ enum class TZFileOp {
   Remove,
   Rename,
   CopyPermissions,
-  SyncFolder
+  SyncFolder,
+  HardLink,
+  MakeFolder,
+  RemoveFolder,
+  ListFolder
 };
 
 const char* FileOpName(TZFileOp Op);
 
 struct TZFault {
   TZFileOp Op = TZFileOp::Open;
-  QString PathPart;      // the call's path must contain this; empty matches any path
-  int Skip = 0;          // matching calls let through before the first failure
-  int Times = 1;         // failures to inject; -1 for every matching call from then on
+  QString PathPart;       // the call's path must contain this; empty matches any path
+  int Skip = 0;           // matching calls let through before the first failure
+  int Times = 1;          // failures to inject; -1 for every matching call from then on
   int Code = KOsIoError;  // OS code reported
-  bool Sharing = false;  // report the failure as a sharing violation ("in use")
-  bool Partial = false;  // Write: put half of the data on disk before failing
+  bool Sharing = false;   // report the failure as a sharing violation ("in use")
+  bool Partial = false;   // Write: put half of the data on disk before failing
 };
 
 struct TZFileCall {
@@ -68,6 +73,10 @@ class TZFaultFileSystem final : public TZFileSystem {
   bool IsReadOnly(const QString& Path) override { return FBase.IsReadOnly(Path); }
   bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) override;
   bool SyncFolder(const QString& Folder, TZOsError* Error) override;
+  bool HardLink(const QString& From, const QString& To, TZOsError* Error) override;
+  bool MakeFolder(const QString& Path, TZOsError* Error) override;
+  bool RemoveFolder(const QString& Path, TZOsError* Error) override;
+  bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
 
  private:
   struct TZArmed {

@@ -191,3 +191,43 @@ bool TZMemoryFileSystem::CopyPermissions(const QString& From, const QString& To,
 bool TZMemoryFileSystem::SyncFolder(const QString& Folder, TZOsError* Error) {
   return DirExists(Folder) || Fail(Error, "fsync", Folder, KOsNotFound);
 }
+
+QStringList TZMemoryFileSystem::Children(const QString& Folder) const {
+  const QString Parent = Key(Folder);
+  QStringList Names;
+  const auto Add = [&](const QString& Path) {
+    if (Path != Parent && Key(FolderOf(Path)) == Parent) Names << Path.mid(FileNameStart(Path));
+  };
+  for (const auto& [Path, Node] : FFiles) Add(Path);
+  for (const QString& Path : FFolders) Add(Path);
+  return Names;
+}
+
+bool TZMemoryFileSystem::HardLink(const QString& From, const QString& To, TZOsError* Error) {
+  const auto Node = Find(From);
+  if (!Node) return Fail(Error, "link", From, KOsNotFound);
+  if (!DirExists(FolderOf(To))) return Fail(Error, "link", To, KOsNotFound);
+  if (Find(To) || DirExists(To)) return Fail(Error, "link", To, KOsFileExists);
+  FFiles[To] = Node;
+  return true;
+}
+
+bool TZMemoryFileSystem::MakeFolder(const QString& Path, TZOsError* Error) {
+  if (!DirExists(FolderOf(Key(Path)))) return Fail(Error, "mkdir", Path, KOsNotFound);
+  if (Find(Key(Path)) || DirExists(Path)) return Fail(Error, "mkdir", Path, KOsFileExists);
+  FFolders.insert(Key(Path));
+  return true;
+}
+
+bool TZMemoryFileSystem::RemoveFolder(const QString& Path, TZOsError* Error) {
+  if (!DirExists(Path)) return Fail(Error, "rmdir", Path, KOsNotFound);
+  if (!Children(Path).isEmpty()) return Fail(Error, "rmdir", Path, KOsAccessDenied);
+  FFolders.erase(Key(Path));
+  return true;
+}
+
+bool TZMemoryFileSystem::ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) {
+  if (!DirExists(Folder)) return Fail(Error, "opendir", Folder, KOsNotFound);
+  if (Names) *Names = Children(Folder);
+  return true;
+}

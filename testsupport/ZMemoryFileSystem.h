@@ -37,6 +37,11 @@ class TZMemoryFileSystem final : public TZFileSystem {
   bool IsReadOnly(const QString& Path) override;
   bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) override;
   bool SyncFolder(const QString& Folder, TZOsError* Error) override;
+  // A hard link shares the node: both names see the same bytes.
+  bool HardLink(const QString& From, const QString& To, TZOsError* Error) override;
+  bool MakeFolder(const QString& Path, TZOsError* Error) override;
+  bool RemoveFolder(const QString& Path, TZOsError* Error) override;
+  bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
 
   // One file's content and state; shared with its open handles, so that a file
   // removed while open stays readable through them, as on POSIX.
@@ -50,6 +55,8 @@ class TZMemoryFileSystem final : public TZFileSystem {
  private:
   static QString Key(const QString& Path);
   std::shared_ptr<TZNode> Find(const QString& Path) const;
+  // The names directly inside Folder (files and folders).
+  QStringList Children(const QString& Folder) const;
 
   std::map<QString, std::shared_ptr<TZNode>> FFiles;
   std::set<QString> FFolders;

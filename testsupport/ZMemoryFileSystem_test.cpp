@@ -77,6 +77,28 @@ TEST_F(MemoryFileSystemTest, RenameReplacesOnlyWhenAsked) {
 }
 
 // The one-step replacement runs over it as over the disk.
+TEST_F(MemoryFileSystemTest, HardLinksShareBytesAndFoldersGoOnlyEmpty) {
+  Fs.AddFile("/m/game.txt", "old");
+  ASSERT_TRUE(Fs.MakeFolder("/m/hidden", nullptr));
+  EXPECT_FALSE(Fs.MakeFolder("/m/hidden", nullptr));
+  EXPECT_FALSE(Fs.MakeFolder("/m/none/deeper", nullptr));  // no parent
+  ASSERT_TRUE(Fs.HardLink("/m/game.txt", "/m/hidden/u1", nullptr));
+  EXPECT_FALSE(Fs.HardLink("/m/game.txt", "/m/hidden/u1", nullptr));
+  Fs.AddFile("/m/new.tmp", "new");
+  ASSERT_TRUE(Fs.Rename("/m/new.tmp", "/m/game.txt", true, nullptr));
+  EXPECT_EQ(Fs.FileData("/m/hidden/u1"), "old");
+  QStringList Names;
+  ASSERT_TRUE(Fs.ListFolder("/m", &Names, nullptr));
+  Names.sort();
+  EXPECT_EQ(Names, QStringList({"game.txt", "hidden"}));
+  EXPECT_FALSE(Fs.RemoveFolder("/m/hidden", nullptr));
+  ASSERT_TRUE(Fs.Rename("/m/hidden/u1", "/m/game.txt", true, nullptr));
+  EXPECT_EQ(Fs.FileData("/m/game.txt"), "old");
+  EXPECT_TRUE(Fs.RemoveFolder("/m/hidden", nullptr));
+  EXPECT_FALSE(Fs.DirExists("/m/hidden"));
+  EXPECT_FALSE(Fs.ListFolder("/m/hidden", &Names, nullptr));
+}
+
 TEST_F(MemoryFileSystemTest, CarriesAnAtomicReplacement) {
   TZScopedFileSystem Scope(Fs);
   WriteFileAtomically(QStringLiteral("/g/a.txt"), "replaced");

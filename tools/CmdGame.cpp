@@ -90,18 +90,25 @@ class TZConsoleSession {
   TZSetupSession FSession;
 };
 
-int RunWalk(const QStringList& Args, bool Install) {
+int RunWalk(QStringList Args, bool Install) {
   TZGameOptions Options;
-  if (!ParseOptions(Args, Options)) return UsageError(Synopsis(Install ? "install" : "uninstall"));
+  // --dry-run: the checks and the list of what would change, nothing written.
+  const bool DryRun = Args.removeAll(QStringLiteral("--dry-run")) > 0;
+  if (!ParseOptions(Args, Options))
+    return UsageError(Synopsis(Install ? "install [--dry-run]" : "uninstall [--dry-run]"));
   TZGameVersion Version;
   if (!GameVersionOf(Options, Version)) return KExitFailed;
   TZConsoleSession Console(Options, Version);
   if (!Console.Start(Options)) return KExitFailed;
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
-  switch (Install ? Session.Install() : Session.Uninstall()) {
+  switch (Install ? Session.Install(DryRun) : Session.Uninstall(DryRun)) {
     case TZOutcome::Success: return KExitOk;
-    case TZOutcome::Errors: return KExitFailed;
+    case TZOutcome::Errors:
+      // What the walk left: the game folder as before, or brought back at the next start.
+      if (const QString State = WalkEndText(Install, Session.LastWalkEnd()); !State.isEmpty())
+        PrintErr(State);
+      return KExitFailed;
     case TZOutcome::CorruptSources: PrintDialog(CorruptedDataMessage()); return KExitFailed;
     case TZOutcome::NotValid:
       PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")

@@ -11,6 +11,8 @@
 
 namespace {
 
+const QString KInstallStep = QStringLiteral("l'installation d'essai");
+
 QString Backslashed(QString Path) { return Path.replace(u'/', u'\\'); }
 
 // Error lines of the walks, each with the list entry whose operation raised it (the
@@ -77,8 +79,8 @@ class TZProof final : public TZSessionEvents {
       Fail(
           QStringLiteral("dans le jeu d'origine, le programme croit la traduction déjà installée"));
     if (!FFailures.empty() || !Walk(true) ||
-        !Compare(FIn.Translated, FIn.Kept + FIn.Added, FIn.TranslatedFolders,
-                 QStringLiteral("l'installation d'essai"), QStringLiteral("la traduction")))
+        !Compare(FIn.Translated, FIn.Kept + FIn.Added, FIn.TranslatedFolders, KInstallStep,
+                 QStringLiteral("la traduction")))
       return false;
     // What the program finds at its next start.
     FSession.ChangeGameDir(FSession.GameDir());
@@ -183,7 +185,12 @@ class TZProof final : public TZSessionEvents {
     const QSet<QString> WantedFiles(Files.begin(), Files.end());
     const QSet<QString> WantedFolders(Folders.begin(), Folders.end());
     QSet<QString> Seen;
+    // An installation that made folders keeps their list in the program's hidden
+    // folder, for the removal; nothing else of it may stay.
+    const QString Hidden = QString::fromUtf16(KWalkFolderName);
+    const QString Record = Hidden + u'/' + QString::fromUtf16(KWalkFoldersName);
     for (const TZTreeEntry& Entry : Entries) {
+      if (Step == KInstallStep && (Entry.Path == Hidden || Entry.Path == Record)) continue;
       Seen.insert(Entry.Path);
       const bool Wanted = Entry.Kind == TZEntryKind::File     ? WantedFiles.contains(Entry.Path)
                           : Entry.Kind == TZEntryKind::Folder ? WantedFolders.contains(Entry.Path)

@@ -12,8 +12,11 @@
 
 #include "hash/ZHash.h"
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZGameManifest.h"
+#include "patcher/game/ZSetupSession.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "util/ZCodePage.h"
 
@@ -174,6 +177,41 @@ TEST_F(DataBuilder, WritesDataThatTheGamePatcherInstallsAndRemoves) {
   ASSERT_TRUE(Patcher.CheckUninstall());
   ASSERT_TRUE(Patcher.UnPatch());
   EXPECT_EQ(ReadTree(Game2), Game);
+}
+
+// Files added in folders that the game lacks: the installation makes the folders, the
+// removal takes them away again, and the trial run proves both.
+TEST_F(DataBuilder, FilesInNewFoldersAreInstalledAndRemovedWithTheirFolders) {
+  WriteFileBytes(Translated + "/sound/vo/fr/intro_fr.wav", Binary("RIFF", 1500));
+  WriteFileBytes(Translated + "/sound/vo/fr/outro_fr.wav", Binary("RIFF", 1600));
+  WriteFileBytes(Translated + "/materials/fr/logo.vtf", Binary("VTF", 900));
+  ASSERT_TRUE(Build()) << RefusalText();
+
+  const QString Game = Root.filePath("game");
+  WriteTree(Game, OriginalGame());
+  TZGameVersion Version;
+  QString Error;
+  ASSERT_TRUE(ReadGameManifest(Out + "/game-version.sha1", Version, Error)) << Error.toStdString();
+  struct TZQuiet final : TZSessionEvents {
+    void CheckStep(TZCheckStep) override {}
+    void WalkStarting(bool) override {}
+  } Events;
+  TZRecordingSink Sink;
+  TZDirectExecutor Direct;
+  {
+    TZSetupSession Session(Events, Sink, Direct, {Out, Version});
+    ASSERT_TRUE(Session.Start(QDir::toNativeSeparators(Game)).Ok());
+    ASSERT_EQ(Session.Install(), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(Game + "/sound/vo/fr/outro_fr.wav").isFile());
+  {
+    TZSetupSession Session(Events, Sink, Direct, {Out, Version});
+    ASSERT_TRUE(Session.Start(QDir::toNativeSeparators(Game)).Ok());
+    ASSERT_EQ(Session.Uninstall(), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(ReadTree(Game), OriginalGame());
+  for (const char* Gone : {"sound", "materials/fr", ".zelt-walk"})
+    EXPECT_FALSE(QFileInfo::exists(Game + u'/' + Gone)) << Gone;
 }
 
 TEST_F(DataBuilder, OutMayBeAnEmptyFolderButNothingIsWrittenOverData) {

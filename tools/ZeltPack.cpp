@@ -27,9 +27,10 @@ const std::map<QString, TZCommand>& Commands() {
       {QStringLiteral("status"),
        {CmdStatus, "status [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("install"),
-       {CmdInstall, "install [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
+       {CmdInstall, "install [--dry-run] [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("uninstall"),
-       {CmdUninstall, "uninstall [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
+       {CmdUninstall,
+        "uninstall [--dry-run] [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
       {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
   };

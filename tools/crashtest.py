@@ -6,8 +6,11 @@ and a large text file to patch to its lists, then, trial after trial, runs
 `zelt-pack install` on a fresh copy of the original game folder (or `uninstall` on
 a fresh copy of the installed one), kills it with SIGKILL at a random moment of the
 run, and checks every game file: byte for byte its original version or its
-installed version (present or absent as one of the two states has it). Files that
-belong to neither state are leftover temporary files: allowed, counted and listed.
+installed version (present or absent as one of the two states has it). Then the
+next `zelt-pack status` must bring the whole folder (files and folders) to exactly
+its state before or after the walk, with no temporary, undo or journal file left,
+and the two walks must then both run and exit 0 (install then uninstall, or the
+reverse), each ending with exactly the state it should.
 
 Usage: tools/crashtest.py --zelt-pack build/tools/zelt-pack [--trials 200]
        [--big-files 3] [--big-mib 24] [--seed N] [--work DIR] [--keep]
@@ -34,10 +37,15 @@ def sha1_file(path):
     return h.hexdigest()
 
 
-def snapshot(folder):
-    """Relative path (with /) -> SHA-1 of every file below folder."""
+def snapshot(folder, folders=False):
+    """Relative path (with /) -> SHA-1 of every file below folder (and "<dir>" for
+    each folder when folders is true)."""
     state = {}
-    for root, _, files in os.walk(folder):
+    for root, dirs, files in os.walk(folder):
+        if folders:
+            for name in dirs:
+                path = os.path.join(root, name)
+                state[os.path.relpath(path, folder).replace(os.sep, "/") + "/"] = "<dir>"
         for name in files:
             path = os.path.join(root, name)
             state[os.path.relpath(path, folder).replace(os.sep, "/")] = sha1_file(path)
@@ -111,6 +119,17 @@ def prepare(args, work):
         digest = sha1_file(path)
         install.append(lambda n, rel=rel, d=digest: ini_entry(n, "$A", rel, file_sha=d))
         uninstall.append(lambda n, rel=rel, d=digest: ini_entry(n, "$D", rel, file_sha=d))
+    # A small file in folders that the game lacks: the installer makes them, the
+    # removal takes them away again.
+    os.makedirs(os.path.join(data, "resource", "fr", "extra"), exist_ok=True)
+    extra = os.path.join(data, "resource", "fr", "extra", "notes_fr.txt")
+    with open(extra, "wb") as f:
+        f.write(b"Notes de traduction\r\n" * 200)
+    extra_sha = sha1_file(extra)
+    install.append(lambda n: ini_entry(n, "$A", "resource\\fr\\extra\\notes_fr.txt",
+                                       file_sha=extra_sha))
+    uninstall.append(lambda n: ini_entry(n, "$D", "resource\\fr\\extra\\notes_fr.txt",
+                                         file_sha=extra_sha))
     # A big text file of the game, patched in place and back.
     lines, every = args.text_lines, 7
     original = big_text(lines)
@@ -123,10 +142,11 @@ def prepare(args, work):
     new_sha = hashlib.sha1(patched_text(lines, every)).hexdigest()
     p_sha = sha1_file(os.path.join(data, "patches", "drx_big.patch"))
     u_sha = sha1_file(os.path.join(data, "patches", "drx_big.unpatch"))
+    # FilePatchedSHA1: the file once patched, which the walk checks after its change.
     install.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
-                                       "patches\\drx_big.patch", orig_sha, p_sha))
+                                       "patches\\drx_big.patch", orig_sha, p_sha, new_sha))
     uninstall.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
-                                         "patches\\drx_big.unpatch", "null", u_sha, new_sha))
+                                         "patches\\drx_big.unpatch", new_sha, u_sha, orig_sha))
     for name, entries in (("zelt_install", install), ("zelt_uninstall", uninstall)):
         ini = os.path.join(lists, name + ".ini")
         append_entries(ini, entries)
@@ -158,7 +178,7 @@ def prepare(args, work):
         if run.returncode != 0:
             sys.exit(f"crashtest: {kind} without a kill failed ({run.returncode}): "
                      f"{run.stderr.decode(errors='replace')}")
-    if snapshot(os.path.join(work, "roundtrip")) != snapshot(pristine):
+    if snapshot(os.path.join(work, "roundtrip"), True) != snapshot(pristine, True):
         sys.exit("crashtest: install then uninstall does not give back the original game")
     if snapshot(installed)["resource/drx_big_english.txt"] != new_sha:
         sys.exit("crashtest: the big text file was not patched as expected")
@@ -177,6 +197,45 @@ def check(game, before, after):
     for path in sorted(set(now) - set(before) - set(after)):
         leftovers.append(path)
     return problems, leftovers
+
+
+def walk(args, data, kind, game):
+    return subprocess.run([args.zelt_pack, kind, "--manifest", args.manifest, "--data", data,
+                           "--game", game], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def recover(args, data, game, before, after):
+    """After a kill: `zelt-pack status`, then both walks. Problems found, and which
+    state the status run left ("before" or "after")."""
+    problems = []
+    run = walk(args, data, "status", game)
+    if run.returncode != 0:
+        problems.append(f"status exit {run.returncode}: {run.stderr.decode(errors='replace')}")
+    now = snapshot(game, True)
+    state = "before" if now == before else "after" if now == after else None
+    if state is None:
+        extra = sorted(set(now) - set(before) - set(after))
+        odd = sorted(p for p in set(now) | set(before) if now.get(p) != before.get(p) and
+                     now.get(p) != after.get(p))
+        problems.append(f"after status neither before nor after (left: {', '.join(extra)}; "
+                        f"differing: {', '.join(odd)})")
+        return problems, None
+    return problems, state
+
+
+def both_walks(args, data, game, pristine_state, installed_state):
+    """From the pristine or the installed state: the walk that applies, then the other."""
+    problems = []
+    now = snapshot(game, True)
+    order = ["install", "uninstall"] if now == pristine_state else ["uninstall", "install"]
+    for kind in order:
+        run = walk(args, data, kind, game)
+        want = installed_state if kind == "install" else pristine_state
+        if run.returncode != 0:
+            problems.append(f"{kind} exit {run.returncode}: {run.stderr.decode(errors='replace')}")
+        elif snapshot(game, True) != want:
+            problems.append(f"{kind} did not end with the expected folder")
+    return problems
 
 
 def main():
@@ -201,6 +260,9 @@ def main():
         data, pristine, installed, durations = prepare(args, work)
         states = {"install": (pristine, snapshot(pristine), snapshot(installed)),
                   "uninstall": (installed, snapshot(installed), snapshot(pristine))}
+        whole = {"pristine": snapshot(pristine, True), "installed": snapshot(installed, True)}
+        ends = {"before": 0, "after": 0}
+        recovery_failed = 0
         print("crashtest: clean runs take " +
               ", ".join(f"{k} {v:.2f} s" for k, v in durations.items()))
         rng = random.Random(args.seed)
@@ -230,7 +292,17 @@ def main():
                 leftover_trials += 1
                 leftover_files += len(leftovers)
                 print(f"  trial {trial} ({kind}, kill at {delay:.3f} s): leftover temporary "
-                      f"files: {', '.join(leftovers)}")
+                      f"files (before the status run): {', '.join(leftovers)}")
+            before_whole = whole["pristine" if kind == "install" else "installed"]
+            after_whole = whole["installed" if kind == "install" else "pristine"]
+            later, state = recover(args, data, game, before_whole, after_whole)
+            if state:
+                ends[state] += 1
+                later += both_walks(args, data, game, whole["pristine"], whole["installed"])
+            if later:
+                recovery_failed += 1
+                print(f"  TRIAL {trial} ({kind}, kill at {delay:.3f} s) RECOVERY FAILED: " +
+                      "; ".join(later))
             if problems:
                 failed += 1
                 print(f"  TRIAL {trial} ({kind}, kill at {delay:.3f} s) FAILED: " +
@@ -243,9 +315,13 @@ def main():
         print(f"crashtest: {args.trials} trials: install killed {killed['install']}, ended before "
               f"the kill {finished['install']}; uninstall killed {killed['uninstall']}, ended "
               f"before the kill {finished['uninstall']}")
-        print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; "
-              f"{leftover_trials} trials left {leftover_files} temporary files")
-        return 1 if failed else 0
+        print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; right "
+              f"after the kill, {leftover_trials} trials had {leftover_files} files of the walk "
+              f"(journal, undo copies, temporary files) for the status run to remove")
+        print(f"crashtest: after the next status run: {ends['before']} folders as before the "
+              f"walk, {ends['after']} as after it; {recovery_failed} trials where the status "
+              f"run, the state it left or the two walks after it failed")
+        return 1 if failed or recovery_failed else 0
     finally:
         if not args.work and not args.keep:
             shutil.rmtree(work, ignore_errors=True)

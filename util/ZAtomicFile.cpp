@@ -8,6 +8,7 @@
 namespace {
 
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
+thread_local QString CurrentTempFolder;
 
 // The longest file name that every file system of the game accepts: 255 bytes on
 // Linux, 255 UTF-16 characters on Windows (never more than its UTF-8 bytes).
@@ -25,13 +26,14 @@ QString TempNameBeside(const QString& Target) {
   const qsizetype Start = FileNameStart(Target);
   const QStringView Name = QStringView(Target).sliced(Start);
   if (Name.toUtf8().size() + KSuffixSize > KNameMax) {
-    QString Temp = Target.left(Start);
+    const QString Place = TempPlaceFor(Target);
+    QString Temp = Place.left(FileNameStart(Place));
     for (qsizetype I = 0; I < Name.size(); ++I) Temp += RandomLetter();
     return Temp;
   }
   QString Suffix;
   for (int I = 0; I < 8; ++I) Suffix += RandomLetter();
-  return Target + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
+  return TempPlaceFor(Target) + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
 }
 
 }  // namespace
@@ -122,4 +124,15 @@ TZFolderSyncBatch::~TZFolderSyncBatch() {
 void TZFolderSyncBatch::Add(const QString& Folder) {
   // A walk touches few folders: a linear look-up beats hashing here.
   if (!FFolders.contains(Folder)) FFolders << Folder;
+}
+
+TZTempFolderScope::TZTempFolderScope(QString Folder) : FOuter(CurrentTempFolder) {
+  CurrentTempFolder = std::move(Folder);
+}
+
+TZTempFolderScope::~TZTempFolderScope() { CurrentTempFolder = FOuter; }
+
+QString TempPlaceFor(const QString& Target) {
+  if (CurrentTempFolder.isEmpty()) return Target;
+  return CurrentTempFolder + FileNameOf(Target);
 }

@@ -70,3 +70,22 @@ class TZFolderSyncBatch {
   TZFolderSyncBatch* FOuter;
   QStringList FFolders;  // in the order first touched
 };
+
+// While a TZTempFolderScope is open on this thread, the temporary files of
+// TZAtomicFile and of the text patcher's copy are made in its folder instead of
+// beside their target: a walk keeps them in its own folder, where the leftovers of an
+// interrupted run are found again. The folder must be on the targets' volume.
+class TZTempFolderScope {
+ public:
+  explicit TZTempFolderScope(QString Folder);  // Folder ends with a separator
+  ~TZTempFolderScope();
+  TZTempFolderScope(const TZTempFolderScope&) = delete;
+  TZTempFolderScope& operator=(const TZTempFolderScope&) = delete;
+
+ private:
+  QString FOuter;
+};
+
+// Where a temporary file for Target goes, named like Target: beside it, or in the
+// open TZTempFolderScope's folder.
+QString TempPlaceFor(const QString& Target);

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZWalkJournal.h"
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -50,6 +51,14 @@ enum class TZGameDirState {
   NotFound,      // no folder of that name
   NotTheGame,    // a folder that lacks some of the five files
   OtherVersion,  // the five files, but not all with the digests of version 1.0
+};
+
+// What the last walk left in the game folder.
+enum class TZWalkEnd {
+  Unchanged,  // nothing was changed (a check failed, or nothing to do, or a dry run)
+  Done,       // every step done
+  Undone,     // a failure after the first change: everything undone, as before
+  NotUndone,  // even the undo failed: the journal stays for the next start
 };
 
 using TZDRPReqErrorEvent =
@@ -89,9 +98,26 @@ class TZDRPatcher {
   bool IsDRPatched();
   // The walks: false (and nothing done) when the game folder does not exist or the
   // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
-  // the outcome of each file, which the text patcher's events tell.
-  bool Patch();
-  bool UnPatch();
+  // the outcome, which the text patcher's events and OnWalkLine tell.
+  //
+  // A walk is all or nothing. It first checks every entry it will act on, as the
+  // text patcher's operations check them (and each patch against the file's present
+  // text), and changes nothing after any problem. Then it writes its journal
+  // (patcher/game/ZWalkJournal.h), makes the folders that added files need, and acts;
+  // a failure on the way, or a file whose digest after the walk is not the list's
+  // FilePatchedSHA1, undoes everything done, so that the folder is as before. A
+  // removal also removes the folders that the installation made, once empty.
+  // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
+  // written.
+  bool Patch(bool DryRun = false);
+  bool UnPatch(bool DryRun = false);
+  // Brings the game folder back from an interrupted walk (RecoverWalk), telling
+  // OnWalkLine what it does.
+  TZRecovery Recover();
+  // What the last Patch or UnPatch left in the game folder.
+  TZWalkEnd LastWalkEnd() const { return FWalkEnd; }
+  // Whether the walk that the last Recover() found was an installation.
+  bool RecoveredInstall() const { return FRecoveredInstall; }
 
   // The folders that may hold the program's data, in order: the current folder's DRX,
   // then the DRX beside the program (ProgramDir, when given and not the same folder).
@@ -106,6 +132,11 @@ class TZDRPatcher {
   const TZTPFileHeaderArr& UnstFile() const { return FUnstFile; }
   TZTextPatcher& TextPatcher() { return *FTextPatcher; }
   TZDRPReqErrorEvent& OnCheckRequirementsError() { return FEventReqError; }
+  // The walk's own lines (undo, recovery, verification, the dry run's list).
+  TZWalkLine& OnWalkLine() { return FEventWalkLine; }
+  // An unforeseen input/output failure during a walk, with its message; the walk is
+  // undone after it.
+  std::function<void(const QString& Message)>& OnWalkFailure() { return FEventWalkFailure; }
 
   // A relative list path is safe when it stays inside the folder it is joined to.
   static bool IsSafeRelativePath(const QString& Path);
@@ -116,17 +147,28 @@ class TZDRPatcher {
   enum class TZWalk { Install, Uninstall };
 
   static std::optional<QString> GetSteamSourceModPath();
-  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
+  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool DryRun);
+  // After the walk: each file whose entry gives FilePatchedSHA1 has that digest.
+  bool VerifyWalk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
+  // Undoes a walk that failed on its way, and says where the folder stands.
+  void UndoFailedWalk(const TZWalkJournal& Plan);
+  void WalkLine(bool Error, const QString& Line) {
+    if (FEventWalkLine) FEventWalkLine(Error, Line);
+  }
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
   static bool FileMatches(const QString& Path, const QString& Expected);
 
   TZDRPReqErrorEvent FEventReqError;
+  TZWalkLine FEventWalkLine;
+  std::function<void(const QString&)> FEventWalkFailure;
   QString FWorkingDir;
   QString FDuskreachDir;
   TZTPFileHeaderArr FInstFile;
   TZTPFileHeaderArr FUnstFile;
   std::unique_ptr<TZTextPatcher> FTextPatcher;
   TZGameVersion FGameVersion;
+  TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
+  bool FRecoveredInstall = false;
 };

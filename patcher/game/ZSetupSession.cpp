@@ -25,6 +25,43 @@ TAnswer Answer(TQuestion&& Question, TAnswer No) {
 
 }  // namespace
 
+QString WalkEndText(bool Install, TZWalkEnd End) {
+  switch (End) {
+    case TZWalkEnd::Unchanged:
+      return Install
+                 ? QStringLiteral("Aucun fichier du jeu n'a été modifié : rien n'a été installé.")
+                 : QStringLiteral(
+                       "Aucun fichier du jeu n'a été modifié : la traduction est toujours "
+                       "installée.");
+    case TZWalkEnd::Undone:
+      return Install ? QStringLiteral(
+                           "Le dossier du jeu est revenu à son état d'avant l'installation : "
+                           "rien n'a été installé.")
+                     : QStringLiteral(
+                           "Le dossier du jeu est revenu à son état d'avant la désinstallation "
+                           ": la traduction est toujours installée.");
+    case TZWalkEnd::NotUndone:
+      return QStringLiteral(
+          "Le dossier du jeu n'a pas pu être remis entièrement dans son état d'avant : le "
+          "programme s'en chargera à son prochain lancement.");
+    case TZWalkEnd::Done: break;
+  }
+  return QString();
+}
+
+QString RecoveryNotice(bool Install) {
+  return Install ? QStringLiteral(
+                       "Une installation interrompue (programme fermé ou ordinateur arrêté en "
+                       "cours de route) a été trouvée : le dossier du jeu a été remis dans son "
+                       "état d'avant l'installation.\n\r\n\rVous pouvez relancer "
+                       "l'installation.")
+                 : QStringLiteral(
+                       "Une désinstallation interrompue (programme fermé ou ordinateur arrêté "
+                       "en cours de route) a été trouvée : le dossier du jeu a été remis dans "
+                       "son état d'avant la désinstallation, la traduction est toujours "
+                       "installée.\n\r\n\rVous pouvez relancer la désinstallation.");
+}
+
 TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZExecutor& Executor,
                                TZSessionOptions Options)
     : FEvents(Events),
@@ -36,6 +73,10 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
       FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
       FProgramDir(Options.ProgramDir) {
   FReport.Attach(FPatcher->TextPatcher());
+  FPatcher->OnWalkLine() = [this](bool Error, const QString& Line) {
+    Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
+  };
+  FPatcher->OnWalkFailure() = [this](const QString& Message) { FReport.UnexpectedError(Message); };
 }
 
 TZSetupSession::~TZSetupSession() = default;
@@ -63,13 +104,45 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
+  if (!RecoverGame(&Result.Failure)) {
+    FGameState = TZGameDirState::NoFolder;
+    FGamePatched = false;
+    return Result;
+  }
   CheckGame();
   return Result;
 }
 
 void TZSetupSession::ChangeGameDir(const QString& Dir) {
   FPatcher->SetDRDir(Dir);
+  if (!RecoverGame(nullptr)) {
+    FGameState = TZGameDirState::NotTheGame;  // nothing may act on it
+    FGamePatched = false;
+    return;
+  }
   CheckGame();
+}
+
+bool TZSetupSession::RecoverGame(QString* Failure) {
+  TZRecovery Recovered = TZRecovery::Nothing;
+  try {
+    Recovered = FPatcher->Recover();
+  } catch (const std::exception& E) {
+    FReport.UnexpectedError(MessageOf(E));
+    Recovered = TZRecovery::Failed;
+  }
+  FRecovered = Recovered == TZRecovery::Restored;
+  if (Recovered != TZRecovery::Damaged && Recovered != TZRecovery::Failed) return true;
+  if (Failure)
+    *Failure =
+        Recovered == TZRecovery::Damaged
+            ? DamagedJournalMessage(WalkFolderOf(GameDir()) + QString::fromUtf16(KWalkJournalName))
+            : QStringLiteral(
+                  "Le dossier du jeu \"%1\" n'a pas pu être remis dans son état "
+                  "d'avant l'installation ou la désinstallation interrompue : "
+                  "voyez le journal.")
+                  .arg(GameDir());
+  return false;
 }
 
 void TZSetupSession::CheckGame() {
@@ -80,7 +153,7 @@ void TZSetupSession::CheckGame() {
   FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
 }
 
-TZOutcome TZSetupSession::Run(bool Install) {
+TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   if (!GameValid()) return TZOutcome::NotValid;
   if (Install && FGamePatched) return TZOutcome::AlreadyInstalled;
   if (!Install && !FGamePatched) return TZOutcome::NotInstalled;
@@ -94,12 +167,12 @@ TZOutcome TZSetupSession::Run(bool Install) {
   }
   if (!SourcesOk) return TZOutcome::CorruptSources;
 
-  FEvents.WalkStarting(Install);
+  if (!DryRun) FEvents.WalkStarting(Install);
   const int ErrorsBefore = FReport.ErrorsCount();
   // An input/output failure after the checks is logged, and the run goes on to its
   // error outcome.
   try {
-    Install ? FPatcher->Patch() : FPatcher->UnPatch();
+    Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun);
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
   }

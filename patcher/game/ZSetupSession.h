@@ -65,12 +65,20 @@ struct TZStartResult {
 
 enum class TZOutcome {
   Success,           // the walk ran and logged no error (or had nothing to do)
-  Errors,            // the walk ran and logged errors
+  Errors,            // the walk logged errors: the folder is back as before it (or,
+                     // when even the undo failed, brought back at the next start)
   CorruptSources,    // a file that the walk takes from the data folder is missing or altered
   NotValid,          // the game folder does not hold the supported game version
   AlreadyInstalled,  // an installation where the translation is installed
   NotInstalled,      // a removal where it is not
 };
+
+// What the player is told, with the error outcome of a walk, of the game folder it
+// left (empty for a walk done).
+QString WalkEndText(bool Install, TZWalkEnd End);
+// What the player is told when the game folder was brought back from a walk that was
+// interrupted (Install: that walk was an installation).
+QString RecoveryNotice(bool Install);
 
 struct TZSessionOptions {
   // The data folder; empty: the current folder's DRX when it holds both lists, else
@@ -94,30 +102,42 @@ class TZSetupSession {
   TZSetupSession& operator=(const TZSetupSession&) = delete;
 
   // The program's lists, then the game folder: GameDir when it is given, else Steam's,
-  // then its version and installed state. After a failure the game folder is left as
+  // where an interrupted walk is undone first (information lines in the report; a
+  // damaged journal is a Failure, the folder left as it is), then its version and
+  // installed state. After a failure the game folder is left as
   // it was; after a missing Steam (SteamNotFound, not Fatal) it is left empty, with the
   // lists loaded, so that ChangeGameDir and the walks can follow.
   TZStartResult Start(const QString& GameDir = QString());
-  // Stores Dir as the game folder (normalised as SetDRDir does), then finds its
-  // version and installed state.
+  // Stores Dir as the game folder (normalised as SetDRDir does), undoes an
+  // interrupted walk there, then finds its version and installed state.
   void ChangeGameDir(const QString& Dir);
   // The installation and the removal, on the game folder of the last Start() or
   // ChangeGameDir().
-  TZOutcome Install() { return Run(true); }
-  TZOutcome Uninstall() { return Run(false); }
+  // DryRun: the checks and the list of what would change, nothing written.
+  TZOutcome Install(bool DryRun = false) { return Run(true, DryRun); }
+  TZOutcome Uninstall(bool DryRun = false) { return Run(false, DryRun); }
 
   // The game folder and what was found in it (by the last Start or ChangeGameDir).
   const QString& GameDir() const { return FPatcher->DuskreachDir(); }
   bool GameValid() const { return FGameState == TZGameDirState::Valid; }
   TZGameDirState GameState() const { return FGameState; }
   bool GamePatched() const { return FGamePatched; }
+  // What the last walk left in the game folder (with its outcome: see WalkEndText).
+  TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
+  // True when the last Start or ChangeGameDir brought the game folder back from an
+  // interrupted walk; RecoveredInstall() tells whether that walk was an installation.
+  bool Recovered() const { return FRecovered; }
+  bool RecoveredInstall() const { return FPatcher->RecoveredInstall(); }
 
   TZDRPatcher& Patcher() { return *FPatcher; }
   TZReport& Report() { return FReport; }
 
  private:
+  // An interrupted walk left in the game folder is undone first; false for a
+  // journal that cannot be acted upon (its message in Failure).
+  bool RecoverGame(QString* Failure);
   void CheckGame();
-  TZOutcome Run(bool Install);
+  TZOutcome Run(bool Install, bool DryRun);
 
   TZSessionEvents& FEvents;
   std::unique_ptr<TZDRPatcher> FPatcher;
@@ -126,4 +146,5 @@ class TZSetupSession {
   QString FProgramDir;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   bool FGamePatched = false;
+  bool FRecovered = false;
 };

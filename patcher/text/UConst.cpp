@@ -109,17 +109,24 @@ QString SteamMissingMessage() {
 
 QString SearchedFoldersHeading() { return QStringLiteral("Dossiers où il a été cherché :"); }
 
-QString RunErrorsMessage(bool Install) {
+QString RunErrorsMessage(bool Install, const QString& FolderState) {
+  const QString State = FolderState.isEmpty() ? QString() : FolderState + QStringLiteral("\n\r");
   return Install ? QStringLiteral(
                        "Une ou plusieurs erreurs critiques se sont produites lors de "
-                       "l'installation.\n\rConsultez les logs pour plus d'informations.\n\r\n\r"
-                       "Si les erreurs persistent, essayez l'installation manuelle (voir le "
-                       "fichier \"lisez-moi.txt\").")
+                       "l'installation.\n\r") +
+                       State +
+                       QStringLiteral(
+                           "Consultez les logs pour plus d'informations.\n\r\n\r"
+                           "Si les erreurs persistent, essayez l'installation manuelle (voir le "
+                           "fichier \"lisez-moi.txt\").")
                  : QStringLiteral(
                        "Une ou plusieurs erreurs critiques se sont produites lors de la "
-                       "désinstallation.\n\rConsultez les logs pour plus d'informations.\n\r"
-                       "\n\rSi les erreurs persistent, essayez la désinstallation manuelle (voir "
-                       "le fichier \"lisez-moi.txt\").");
+                       "désinstallation.\n\r") +
+                       State +
+                       QStringLiteral(
+                           "Consultez les logs pour plus d'informations.\n\r"
+                           "\n\rSi les erreurs persistent, essayez la désinstallation manuelle "
+                           "(voir le fichier \"lisez-moi.txt\").");
 }
 
 QString RunSuccessMessage(bool Install, const QString& WebPage) {

@@ -87,6 +87,6 @@ QString SteamMissingMessage();
 // Before the folders where a missing list was looked for (RequirementsErrorText).
 QString SearchedFoldersHeading();
 // An installation (Install true) or a removal that logged errors.
-QString RunErrorsMessage(bool Install);
+QString RunErrorsMessage(bool Install, const QString& FolderState = QString());
 // A clean installation or removal, naming the project's web page.
 QString RunSuccessMessage(bool Install, const QString& WebPage);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <chrono>
 #include <random>
+#include <utility>
 
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZIniFile.h"
@@ -140,8 +141,9 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
   const qint64 Chunk = std::max<quint16>(FBufferSize, 1);  // 0 would never advance
   TZFileSystem& Fs = FileSystem();
   // With every name taken (a one-letter name has 62), the check below fails with 1003.
-  QString Temp = RandomFileName(DestFile);
-  for (int Draw = 1; Draw < 1000 && Fs.FileExists(Temp); ++Draw) Temp = RandomFileName(DestFile);
+  const QString Place = TempPlaceFor(DestFile);
+  QString Temp = RandomFileName(Place);
+  for (int Draw = 1; Draw < 1000 && Fs.FileExists(Temp); ++Draw) Temp = RandomFileName(Place);
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventCopyFileError, Code, File, qint64(-1));
   };
@@ -386,6 +388,92 @@ void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPat
   Target.Save(FileToPatch);
   Fire(FEventPatchFileComplete, Replaced, Total);
   FThreadRunning = false;
+}
+
+bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile) {
+  TZFileSystem& Fs = FileSystem();
+  const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
+    Report(FEventCopyFileError, Code, File, qint64(-1));
+    FThreadRunning = false;
+    return false;
+  };
+  if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
+  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (!CanOpenFile(SourceFile, KOpenReadExclusive))
+    return Fail(ZTPError::CopySourceUnreadable, SourceFile);
+  FLastUse = TZFileUse::Held;
+  if (Fs.DirExists(DestFile)) return Fail(ZTPError::CopyDestNotRemovable, DestFile);
+  if (Fs.FileExists(DestFile) && InUse(DestFile))
+    return Fail(ZTPError::CopyDestNotRemovable, DestFile);
+  return true;
+}
+
+bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPatch) {
+  TZFileSystem& Fs = FileSystem();
+  const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
+    Report(FEventPatchFileError, Code, File, qint32(-1));
+    FThreadRunning = false;
+    return false;
+  };
+  if (!Fs.FileExists(PatchFile)) return Fail(ZTPError::PatchFileMissing, PatchFile);
+  if (!Fs.FileExists(FileToPatch)) return Fail(ZTPError::PatchTargetMissing, FileToPatch);
+  if (InUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
+  if (InUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
+  if (!CanOpenFile(PatchFile, KOpenReadExclusive))
+    return Fail(ZTPError::PatchFileUnreadable, PatchFile);
+  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
+    return Fail(ZTPError::PatchTargetNotEditable, FileToPatch);
+
+  // Only the reading's errors are told: the check adds no other line.
+  TZTPPatchLineArr Records;
+  {
+    struct TZMuted {
+      TZTextPatcher& P;
+      TZTPReadPatchStartEvent Start = std::exchange(P.FEventReadPatchStart, nullptr);
+      TZTPReadPatchProgressEvent Progress = std::exchange(P.FEventReadPatchProgress, nullptr);
+      TZTPReadPatchCompleteEvent Complete = std::exchange(P.FEventReadPatchComplete, nullptr);
+      ~TZMuted() {
+        P.FEventReadPatchStart = std::move(Start);
+        P.FEventReadPatchProgress = std::move(Progress);
+        P.FEventReadPatchComplete = std::move(Complete);
+      }
+    } Muted{*this};
+    FLastError = 0;
+    ReadPatch(PatchFile, Records);
+  }
+  bool Clean = FLastError == 0;
+  if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
+  // The first line that does not match tells the problem of the file: one error.
+  TZTextLines Target = TZTextLines::Load(FileToPatch);
+  for (const TZTPPatchLine& Record : Records) {
+    if (Record.LineNumber < 1 || Record.LineNumber > Target.Count()) {
+      Report(FEventPatchFileError, ZTPError::PatchLineOutOfRange, FileToPatch, Record.LineNumber);
+      Clean = false;
+      break;
+    }
+    const qsizetype Index = Record.LineNumber - 1;
+    if (!SameIgnoringCase(Target.Line(Index), Record.OldLine)) {
+      Report(FEventPatchFileError, ZTPError::PatchLineMismatch, FileToPatch, Record.LineNumber);
+      Clean = false;
+      break;
+    }
+    Target.SetLine(Index, Record.NewLine);
+  }
+  FThreadRunning = false;
+  return Clean;
+}
+
+bool TZTextPatcher::CheckDelete(const QString& FilePath) {
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FilePath)) {
+    Report(FEventDeleteFileError, ZTPError::DeleteFileMissing, FilePath);
+  } else if (InUse(FilePath)) {
+    Report(FEventDeleteFileError, ZTPError::DeleteFileInUse, FilePath);
+  } else {
+    return true;
+  }
+  FThreadRunning = false;
+  return false;
 }
 
 void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines) {

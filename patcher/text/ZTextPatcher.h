@@ -132,6 +132,15 @@ class TZTextPatcher {
   void Load(const QString& FilePath);
   void Convert(const QString& SourceFile, const QString& DestFile);
 
+  // The checks that Copy, Patch and Delete make before they change anything, alone:
+  // nothing is written, no start, progress or completion event is raised, and each
+  // problem found is reported as the operation reports it (its error event and
+  // LastError()). Patch's check reads the patch and matches every record against
+  // the present text of the file in memory. True when no problem was found.
+  bool CheckCopy(const QString& SourceFile, const QString& DestFile);
+  bool CheckPatch(const QString& PatchFile, const QString& FileToPatch);
+  bool CheckDelete(const QString& FilePath);
+
   // False for the codes that skip one item (2007, 2008, 4004, 5004, 5005, 6000 to
   // 6002), true for every other code.
   static bool IsCriticalError(TZTextPatcherError Code);

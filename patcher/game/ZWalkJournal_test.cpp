@@ -1,0 +1,424 @@
+// The walks as all or nothing, on the demo game: the checks before the first change,
+// the undo after a failure at any call, the journal left by a walk cut at any call
+// and found again at the next start, a damaged journal, the digests after the walk,
+// the dry run, and the folders that an installation makes and a removal takes away.
+#include "patcher/game/ZWalkJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+#include "patcher/game/ZSetupSession.h"
+#include "platform/ZTestSteam.h"
+#include "testsupport/ZFaultSweep.h"
+#include "testsupport/ZRecordingSink.h"
+#include "testsupport/ZTestUtil.h"
+#include "tools/ZDemo.h"
+
+namespace {
+
+using TZState = std::map<QString, QByteArray>;
+
+// Every file (with its bytes) and folder (marked "<dir>") below Folder, hidden ones too.
+TZState StateOf(const QString& Folder) {
+  TZState State;
+  QDirIterator It(Folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QString Path = It.next();
+    const QString Rel = QDir(Folder).relativeFilePath(Path);
+    State[Rel] = It.fileInfo().isDir() ? QByteArray("<dir>") : ReadFileBytes(Path);
+  }
+  return State;
+}
+
+// The paths where two states differ, for the messages.
+std::string Differences(const TZState& A, const TZState& B) {
+  QStringList Paths;
+  for (const auto& [Path, Bytes] : A)
+    if (!B.count(Path) || B.at(Path) != Bytes) Paths << Path;
+  for (const auto& [Path, Bytes] : B)
+    if (!A.count(Path)) Paths << Path;
+  return ("differ: " + Paths.join(u", ")).toStdString();
+}
+
+void CopyTree(const QString& From, const QString& To) {
+  QDir(To).removeRecursively();
+  QDir().mkpath(To);
+  QDirIterator It(From, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QString Path = It.next();
+    const QString Target = To + u'/' + QDir(From).relativeFilePath(Path);
+    if (It.fileInfo().isDir())
+      QDir().mkpath(Target);
+    else
+      QFile::copy(Path, Target);
+  }
+}
+
+class TZQuiet final : public TZSessionEvents {
+ public:
+  void CheckStep(TZCheckStep) override {}
+  void WalkStarting(bool) override {}
+};
+
+class Walk : public ::testing::Test {
+ public:
+  void SetUp() override {
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
+    Steam = std::make_unique<TZTestSteam>(Root.path());
+    AddFileInNewFolders();
+    Before = StateOf(Game());
+    ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+    After = StateOf(Game());
+    CopyTree(Game(), Installed());
+    CopyTree(Pristine(), Game());
+    Sink.Lines.clear();
+  }
+  void TearDown() override { Steam.reset(); }
+
+  QString Data() const { return Root.filePath("archive/DRX"); }
+  QString Game() const { return Root.filePath("sourcemods/DRX"); }
+  QString Pristine() const { return Root.filePath("pristine"); }
+  QString Installed() const { return Root.filePath("installed"); }
+
+  // One more added file, in two folders that the game lacks.
+  void AddFileInNewFolders() {
+    const QByteArray Notes = "Notes de traduction\r\n";
+    QDir().mkpath(Data() + "/resource/fr/extra");
+    WriteFileBytes(Data() + "/resource/fr/extra/notes_fr.txt", Notes);
+    const QString Sha =
+        QString::fromLatin1(QCryptographicHash::hash(Notes, QCryptographicHash::Sha1).toHex());
+    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
+      const QString Ini = Root.filePath("lists/") + Name + ".ini";
+      QByteArray Text = ReadFileBytes(Ini);
+      const qsizetype At = Text.indexOf("FilesCount=") + 11;
+      const qsizetype End = Text.indexOf('\r', At);
+      const int Count = Text.mid(At, End - At).toInt();
+      Text.replace(At, End - At, QByteArray::number(Count + 1));
+      Text += "\r\n[FILE_" + QByteArray::number(Count) +
+              "]\r\nTag=" + (QByteArray(Name) == "zelt_install" ? "$A" : "$D") +
+              "\r\nFile=resource\\fr\\extra\\notes_fr.txt\r\nPatchFile=null\r\nFileSHA1=" +
+              Sha.toLatin1() + "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
+      WriteFileBytes(Ini, Text);
+      Convert(Name);
+    }
+    CopyTree(Game(), Pristine());
+  }
+  void Convert(const char* Name) {
+    TZTextPatcher Converter;
+    Converter.Convert(Root.filePath("lists/") + Name + ".ini", Data() + u'/' + Name);
+    ASSERT_EQ(Converter.LastError(), 0) << Name;
+  }
+
+  // A session started on the game folder, then the walk.
+  TZOutcome RunWalk(bool Install, bool DryRun = false) {
+    TZSetupSession Session(Events, Sink, Direct, {Data(), DemoGameVersion()});
+    const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
+    StartFailure = Started.Failure;
+    if (!Started.Ok()) return TZOutcome::NotValid;
+    return Install ? Session.Install(DryRun) : Session.Uninstall(DryRun);
+  }
+  TZStartResult StartOnly() {
+    TZSetupSession Session(Events, Sink, Direct, {Data(), DemoGameVersion()});
+    return Session.Start(QDir::toNativeSeparators(Game()));
+  }
+  QString GameFile(const char* Rel) const {
+    return QDir::toNativeSeparators(Game() + u'/' + QString::fromUtf8(Rel));
+  }
+
+  QTemporaryDir Root;
+  std::unique_ptr<TZTestSteam> Steam;
+  TZQuiet Events;
+  TZRecordingSink Sink;
+  TZDirectExecutor Direct;
+  TZState Before, After;
+  QString StartFailure;
+};
+
+TEST_F(Walk, InstallMakesFoldersAndRemovalTakesThemAway) {
+  EXPECT_EQ(After.count("resource/fr/extra"), 1u);
+  EXPECT_EQ(After.count(".zelt-walk/folders"), 1u);
+  for (const auto& [Path, Bytes] : After)
+    EXPECT_TRUE(Path == ".zelt-walk" || Path == ".zelt-walk/folders" ||
+                !Path.startsWith(u".zelt-walk"))
+        << Path.toStdString();
+  CopyTree(Installed(), Game());
+  // A folder the player put something into stays, with what it holds.
+  WriteFileBytes(GameFile("resource/fr/mine.txt"), "a moi");
+  ASSERT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  TZState Expected = Before;
+  Expected["resource/fr"] = "<dir>";
+  Expected["resource/fr/mine.txt"] = "a moi";
+  EXPECT_TRUE(StateOf(Game()) == Expected) << Differences(StateOf(Game()), Expected);
+  CopyTree(Installed(), Game());
+  ASSERT_EQ(RunWalk(false), TZOutcome::Success);
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+}
+
+// Each problem found before the first change: nothing changed, one error per file.
+TEST_F(Walk, ProblemsFoundBeforeTheFirstChangeChangeNothing) {
+  struct {
+    const char* Name;
+    bool Install;
+    std::function<void(Walk&)> Break;
+    std::vector<const char*> Files;  // named by the error lines
+  } const Cases[] = {
+      {"read-only added file",
+       true,
+       [](Walk& W) {
+         WriteFileBytes(W.GameFile("lisez-moi_drx_fr.txt"), "old");
+         QFile::setPermissions(W.GameFile("lisez-moi_drx_fr.txt"), QFile::ReadOwner);
+       },
+       {"lisez-moi_drx_fr.txt"}},
+      {"read-only patch target",
+       true,
+       [](Walk& W) { QFile::setPermissions(W.GameFile("scripts/titles.txt"), QFile::ReadOwner); },
+       {"scripts/titles.txt"}},
+      {"missing patch target",
+       true,
+       [](Walk& W) { QFile::remove(W.GameFile("scripts/chapters.txt")); },
+       {"scripts/chapters.txt"}},
+      {"patch that no longer applies, two files",
+       true,
+       [](Walk& W) {
+         for (const char* F : {"scripts/titles.txt", "scripts/chapters.txt"}) {
+           QByteArray Text = ReadFileBytes(W.GameFile(F));
+           Text.prepend("// changed\r\n");
+           WriteFileBytes(W.GameFile(F), Text);
+         }
+       },
+       {"scripts/titles.txt", "scripts/chapters.txt"}},
+      {"added file in the way of a folder",
+       true,
+       [](Walk& W) { WriteFileBytes(W.GameFile("resource/fr"), "x"); },
+       {"resource/fr"}},
+      {"read-only file to remove",
+       false,
+       [](Walk& W) {
+         QFile::setPermissions(W.GameFile("resource/drx_french.txt"), QFile::ReadOwner);
+       },
+       {"resource/drx_french.txt"}},
+  };
+  for (const auto& Case : Cases) {
+    CopyTree(Case.Install ? Pristine() : Installed(), Game());
+    Case.Break(*this);
+    const TZState Broken = StateOf(Game());
+    Sink.Lines.clear();
+    EXPECT_EQ(RunWalk(Case.Install), TZOutcome::Errors) << Case.Name;
+    EXPECT_TRUE(StateOf(Game()) == Broken) << Case.Name;
+    const QStringList Errors = Sink.Errors();
+    for (const char* File : Case.Files)
+      EXPECT_EQ(Errors.filter(GameFile(File)).size(), 1) << Case.Name << " " << File << "\n"
+                                                         << Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(Sink.Lines.filter(u"-->").isEmpty()) << Case.Name;  // no operation began
+    for (const QString& F : FilesBelow(Game()))
+      QFile::setPermissions(Game() + u'/' + F, QFile::ReadOwner | QFile::WriteOwner);
+  }
+}
+
+// A failure at any call of either walk: the folder is as before the walk, or, for a
+// failure that the walk may lose (a folder sync), as after it.
+TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
+  for (const bool Install : {true, false}) {
+    const QString From = Install ? Pristine() : Installed();
+    const TZState& Start = Install ? Before : After;
+    const TZState& End = Install ? After : Before;
+    TZOutcome Outcome{};
+    TZSweepOptions Options;
+    Options.Codes = {KOsDiskFull};
+    TZFaultSweep Sweep([&] { CopyTree(From, Game()); },
+                       [&] {
+                         Sink.Lines.clear();
+                         Outcome = RunWalk(Install);
+                         return Outcome == TZOutcome::Success ? "ok" : "errors";
+                       },
+                       Options);
+    Sweep.Record();
+    ASSERT_EQ(Outcome, TZOutcome::Success);
+    const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
+      // The game's files at once; what the walk's own folder keeps after a failed
+      // clean-up goes at the next start.
+      const auto GameOnly = [](TZState State) {
+        std::erase_if(State, [](const auto& File) {
+          return File.first.startsWith(u".zelt-walk") && File.first != ".zelt-walk/folders";
+        });
+        return State;
+      };
+      const TZState Now = GameOnly(StateOf(Game()));
+      const bool AsBefore = Now == GameOnly(Start);
+      EXPECT_TRUE(AsBefore || Now == GameOnly(End))
+          << Run.Describe() << " " << Differences(Now, GameOnly(Start));
+      if (AsBefore != (Outcome != TZOutcome::Success))
+        ADD_FAILURE() << Run.Describe() << ": outcome and folder disagree\n"
+                      << Sink.Lines.join(u'\n').toStdString();
+      StartOnly();
+      const TZState Next = StateOf(Game());
+      EXPECT_TRUE(Next == (AsBefore ? Start : End))
+          << Run.Describe() << " " << Differences(Next, AsBefore ? Start : End);
+    });
+    EXPECT_TRUE(Result.Unfired.empty());
+    std::cout << Result.Figures(Install ? "install walk" : "removal walk");
+  }
+}
+
+// A file system that dies at its n-th changing call, as the program does when it is
+// killed: from that call on nothing reaches the disk any more (every change fails),
+// so the folder keeps the state of that moment, whatever the program does next.
+class TZKillingFileSystem final : public TZFileSystem {
+ public:
+  // NoHardLinks: a volume without hard links (FAT32, exFAT), where each link fails.
+  TZKillingFileSystem(int KillAt, bool NoHardLinks) : FKillAt(KillAt), FNoHardLinks(NoHardLinks) {}
+  bool Killed = false;
+  TZFileSystem& B() { return NativeFileSystem(); }
+  bool FileExists(const QString& P) override { return B().FileExists(P); }
+  bool DirExists(const QString& P) override { return B().DirExists(P); }
+  std::unique_ptr<TZFileHandle> Open(const QString& P, TZAccess A, TZShare S,
+                                     TZOsError* E) override {
+    return Dead(E) ? nullptr : B().Open(P, A, S, E);
+  }
+  std::unique_ptr<TZFileHandle> Create(const QString& P, TZCreate H, TZOsError* E) override {
+    return Dead(E) ? nullptr : B().Create(P, H, E);
+  }
+  bool Remove(const QString& P, TZOsError* E) override { return !Dead(E) && B().Remove(P, E); }
+  bool Rename(const QString& F, const QString& T, bool R, TZOsError* E) override {
+    return !Dead(E) && B().Rename(F, T, R, E);
+  }
+  bool IsReadOnly(const QString& P) override { return B().IsReadOnly(P); }
+  bool CopyPermissions(const QString& F, const QString& T, TZOsError* E) override {
+    return !Dead(E) && B().CopyPermissions(F, T, E);
+  }
+  bool SyncFolder(const QString& F, TZOsError* E) override {
+    return !Dead(E) && B().SyncFolder(F, E);
+  }
+  bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
+    if (Dead(E)) return false;
+    if (!FNoHardLinks) return B().HardLink(F, T, E);
+    if (E) *E = TZOsError{QStringLiteral("link"), F, KOsIoError, false};
+    return false;
+  }
+  bool MakeFolder(const QString& P, TZOsError* E) override {
+    return !Dead(E) && B().MakeFolder(P, E);
+  }
+  bool RemoveFolder(const QString& P, TZOsError* E) override {
+    return !Dead(E) && B().RemoveFolder(P, E);
+  }
+  bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
+    return B().ListFolder(F, N, E);
+  }
+
+ private:
+  // Counts the call; true once the program is dead.
+  bool Dead(TZOsError* E) {
+    if (++FCalls >= FKillAt) Killed = true;
+    if (Killed && E) *E = TZOsError{QStringLiteral("killed"), QString(), KOsIoError, false};
+    return Killed;
+  }
+  int FKillAt;
+  bool FNoHardLinks;
+  int FCalls = 0;
+};
+
+// A walk cut at each of its changing calls leaves its journal; the next start brings
+// the folder back to its state before the walk and leaves nothing of it. The same on a
+// volume without hard links, where the undo copies are copies of the bytes.
+TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
+  for (const bool NoHardLinks : {false, true})
+    for (const bool Install : {true, false}) {
+      const std::string Case =
+          std::string(Install ? "install" : "removal") + (NoHardLinks ? " without hard links" : "");
+      const TZState& Start = Install ? Before : After;
+      const TZState& End = Install ? After : Before;
+      int Cuts = 0;
+      for (int KillAt = 1;; ++KillAt) {
+        CopyTree(Install ? Pristine() : Installed(), Game());
+        bool Killed = false;
+        TZOutcome Outcome{};
+        {
+          TZKillingFileSystem Killer(KillAt, NoHardLinks);
+          TZScopedFileSystem Scope(Killer);
+          Outcome = RunWalk(Install);
+          Killed = Killer.Killed;
+        }
+        if (!Killed) {
+          // The walk ran to its end: done, exactly.
+          EXPECT_EQ(Outcome, TZOutcome::Success) << Case << "\n"
+                                                 << Sink.Lines.join(u'\n').toStdString();
+          EXPECT_TRUE(StateOf(Game()) == End) << Case << " " << Differences(StateOf(Game()), End);
+          break;
+        }
+        ++Cuts;
+        Sink.Lines.clear();
+        const TZStartResult Started = StartOnly();
+        EXPECT_TRUE(Started.Ok()) << Case << " " << KillAt;
+        const TZState Now = StateOf(Game());
+        EXPECT_TRUE(Now == Start || Now == End) << Case << " cut at call " << KillAt << "\n"
+                                                << Sink.Lines.join(u'\n').toStdString();
+        for (const auto& [Path, Bytes] : Now)
+          EXPECT_TRUE(!Path.startsWith(u".zelt-walk") || Path == ".zelt-walk" ||
+                      Path == ".zelt-walk/folders")
+              << Path.toStdString() << " left after a cut at call " << KillAt << " (" << Case
+              << ")";
+        EXPECT_TRUE(Sink.Errors().isEmpty()) << Case << " " << KillAt;
+      }
+      EXPECT_GT(Cuts, 10) << Case;
+    }
+}
+
+TEST_F(Walk, ADamagedJournalIsToldAndNothingIsTouched) {
+  CopyTree(Installed(), Game());
+  for (const QByteArray& Damaged :
+       {QByteArray("zelt-walk 1\ninstall\nreplace u1 scripts/titles.txt\n"),  // cut
+        QByteArray("zelt-walk 1\ninstall\nreplace u1 ../outside.txt\nend\n"),
+        QByteArray("zelt-walk 9\ninstall\nend\n"), QByteArray("\xff\xfe garbage")}) {
+    WriteFileBytes(Game() + "/.zelt-walk/journal", Damaged);
+    WriteFileBytes(Game() + "/.zelt-walk/u1", "undo copy");
+    const TZState Left = StateOf(Game());
+    Sink.Lines.clear();
+    const TZStartResult Started = StartOnly();
+    EXPECT_FALSE(Started.Ok());
+    EXPECT_TRUE(Started.Failure.contains(QDir::toNativeSeparators(Game() + "/.zelt-walk/journal")))
+        << Started.Failure.toStdString();
+    EXPECT_EQ(Sink.Errors().size(), 1);
+    EXPECT_TRUE(StateOf(Game()) == Left);
+    EXPECT_EQ(RunWalk(false), TZOutcome::NotValid);
+    EXPECT_TRUE(StateOf(Game()) == Left);
+  }
+}
+
+TEST_F(Walk, AFileWithoutItsDigestAfterTheWalkUndoesIt) {
+  const QString Ini = Root.filePath("lists/zelt_install.ini");
+  QByteArray Text = ReadFileBytes(Ini);
+  const qsizetype At = Text.indexOf("FilePatchedSHA1=", Text.indexOf("titles.patch")) + 16;
+  Text.replace(At, 40, QByteArray(40, '0'));
+  WriteFileBytes(Ini, Text);
+  Convert("zelt_install");
+  EXPECT_EQ(RunWalk(true), TZOutcome::Errors);
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+  EXPECT_EQ(Sink.Errors().filter(GameFile("scripts/titles.txt")).size(), 1)
+      << Sink.Lines.join(u'\n').toStdString();
+}
+
+TEST_F(Walk, ADryRunListsWhatWouldChangeAndWritesNothing) {
+  for (const bool Install : {true, false}) {
+    CopyTree(Install ? Pristine() : Installed(), Game());
+    const TZState Start = StateOf(Game());
+    Sink.Lines.clear();
+    EXPECT_EQ(RunWalk(Install, true), TZOutcome::Success);
+    EXPECT_TRUE(StateOf(Game()) == Start);
+    const QStringList Lines = Sink.Lines;
+    EXPECT_TRUE(Lines.filter(u"-->").isEmpty());
+    EXPECT_EQ(Lines.filter(u"modifier").size(), 3) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Lines.filter(Install ? u"Dossier à créer" : u"Dossier à supprimer").size(), 2);
+    EXPECT_EQ(Lines.filter(GameFile("resource/fr/extra/notes_fr.txt")).size(), 1);
+  }
+}
+
+}  // namespace
