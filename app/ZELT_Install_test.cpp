@@ -20,6 +20,7 @@ struct TZRun {
   int ExitCode = -1;
   bool Crashed = false;
   QStringList Dialogs;  // "[dialog] ..." lines, without the prefix
+  QString Stderr;       // everything it wrote there, for the failure messages
 };
 
 enum class TZSetup {
@@ -103,7 +104,8 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     }
     Run.Crashed = Program.exitStatus() != QProcess::NormalExit;
     Run.ExitCode = Program.exitCode();
-    for (const QString& Line : QString::fromUtf8(Program.readAllStandardError()).split(u'\n'))
+    Run.Stderr = QString::fromUtf8(Program.readAllStandardError());
+    for (const QString& Line : Run.Stderr.split(u'\n'))
       if (Line.startsWith(u"[dialog] ")) Run.Dialogs << Line.mid(9);
     return Run;
   }
@@ -138,8 +140,8 @@ TEST_P(ProgramEnd, EndsWithExitCodeZeroAfterItsDialogs) {
   Prepare(C.Setup);
   if (IsSkipped()) return;
   const TZRun Run = Launch(QString::fromUtf8(C.Answers));
-  EXPECT_FALSE(Run.Crashed);
-  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Stderr.toStdString();
   ASSERT_EQ(Run.Dialogs.size(), C.Expected.size()) << Run.Dialogs.join(u'\n').toStdString();
   for (int I = 0; I < C.Expected.size(); ++I)
     EXPECT_TRUE(Run.Dialogs[I].startsWith(C.Expected[I]))

@@ -345,20 +345,30 @@ bool TZTextPatcher::IsValidFileHeader(const TZTPFileHeader& Entry) {
 // ===========================================================================
 // Line patching
 
+std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccessProblem(
+    const QString& PatchFile, const QString& FileToPatch) {
+  TZFileSystem& Fs = FileSystem();
+  const auto Problem = [](TZTextPatcherError Code, const QString& File) {
+    return std::optional(std::pair(Code, File));
+  };
+  if (!Fs.FileExists(PatchFile)) return Problem(ZTPError::PatchFileMissing, PatchFile);
+  if (!Fs.FileExists(FileToPatch)) return Problem(ZTPError::PatchTargetMissing, FileToPatch);
+  if (InUse(PatchFile)) return Problem(ZTPError::PatchFileInUse, PatchFile);
+  if (InUse(FileToPatch)) return Problem(ZTPError::PatchTargetInUse, FileToPatch);
+  if (!CanOpenFile(PatchFile, KOpenReadExclusive))
+    return Problem(ZTPError::PatchFileUnreadable, PatchFile);
+  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
+    return Problem(ZTPError::PatchTargetNotEditable, FileToPatch);
+  return std::nullopt;
+}
+
 void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPatch) {
   FThreadRunning = true;
   const auto Fail = [this](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
   };
-  TZFileSystem& Fs = FileSystem();
-  if (!Fs.FileExists(PatchFile)) return Fail(ZTPError::PatchFileMissing, PatchFile);
-  if (!Fs.FileExists(FileToPatch)) return Fail(ZTPError::PatchTargetMissing, FileToPatch);
-  if (InUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
-  if (InUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
-  if (!CanOpenFile(PatchFile, KOpenReadExclusive))
-    return Fail(ZTPError::PatchFileUnreadable, PatchFile);
-  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
-    return Fail(ZTPError::PatchTargetNotEditable, FileToPatch);
+  if (const auto Problem = PatchAccessProblem(PatchFile, FileToPatch))
+    return Fail(Problem->first, Problem->second);
 
   TZTPPatchLineArr Records;
   ReadPatch(PatchFile, Records);
@@ -409,20 +419,13 @@ bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile
 }
 
 bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPatch) {
-  TZFileSystem& Fs = FileSystem();
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
     FThreadRunning = false;
     return false;
   };
-  if (!Fs.FileExists(PatchFile)) return Fail(ZTPError::PatchFileMissing, PatchFile);
-  if (!Fs.FileExists(FileToPatch)) return Fail(ZTPError::PatchTargetMissing, FileToPatch);
-  if (InUse(PatchFile)) return Fail(ZTPError::PatchFileInUse, PatchFile);
-  if (InUse(FileToPatch)) return Fail(ZTPError::PatchTargetInUse, FileToPatch);
-  if (!CanOpenFile(PatchFile, KOpenReadExclusive))
-    return Fail(ZTPError::PatchFileUnreadable, PatchFile);
-  if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
-    return Fail(ZTPError::PatchTargetNotEditable, FileToPatch);
+  if (const auto Problem = PatchAccessProblem(PatchFile, FileToPatch))
+    return Fail(Problem->first, Problem->second);
 
   // Only the reading's errors are told: the check adds no other line.
   TZTPPatchLineArr Records;

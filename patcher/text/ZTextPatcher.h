@@ -13,6 +13,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
@@ -181,6 +183,10 @@ class TZTextPatcher {
   // The reading step of Patch: fills Lines from the patch file, raising the
   // OnReadPatch... events. Leaves FThreadRunning alone.
   void ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines);
+  // The access checks of Patch and CheckPatch, in their order: the code and the file
+  // of the first that fails, none when all pass.
+  std::optional<std::pair<TZTextPatcherError, QString>> PatchAccessProblem(
+      const QString& PatchFile, const QString& FileToPatch);
   QString RandomFileName(const QString& Path) const;
   // IsFileInUse, keeping the reason for LastFileUse().
   bool InUse(const QString& File);
