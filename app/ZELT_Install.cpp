@@ -16,8 +16,26 @@
 
 namespace {
 
+// The program's three windows, deleted before the application they belong to (Qt's
+// platform code must not be torn down under live windows: under Wine the end of the
+// program then crashed now and then).
+struct TZWindows {
+  TZWindows() = default;
+  TZWindows(const TZWindows&) = delete;
+  TZWindows& operator=(const TZWindows&) = delete;
+  ~TZWindows() {
+    delete FormLog;
+    delete FormCheck;
+    delete FormMain;
+    FormLog = nullptr;
+    FormCheck = nullptr;
+    FormMain = nullptr;
+  }
+};
+
 int Run(int argc, char** argv) {
   QApplication App(argc, argv);
+  const TZWindows Windows;
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
   // The title as the application's name only: a display name would be appended to
