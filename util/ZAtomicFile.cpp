@@ -8,7 +8,10 @@
 namespace {
 
 thread_local TZFolderSyncBatch* CurrentBatch = nullptr;
-thread_local QString CurrentTempFolder;
+// The folder of the innermost open TZTempFolderScope, held by the scope itself: a
+// thread_local with a destructor is destroyed at the thread's exit, which under MinGW's
+// threads (run by Wine) crashed or froze the end of the program now and then.
+thread_local const QString* CurrentTempFolder = nullptr;
 
 // The longest file name that every file system of the game accepts: 255 bytes on
 // Linux, 255 UTF-16 characters on Windows (never more than its UTF-8 bytes).
@@ -126,13 +129,14 @@ void TZFolderSyncBatch::Add(const QString& Folder) {
   if (!FFolders.contains(Folder)) FFolders << Folder;
 }
 
-TZTempFolderScope::TZTempFolderScope(QString Folder) : FOuter(CurrentTempFolder) {
-  CurrentTempFolder = std::move(Folder);
+TZTempFolderScope::TZTempFolderScope(QString Folder)
+    : FFolder(std::move(Folder)), FOuter(CurrentTempFolder) {
+  CurrentTempFolder = &FFolder;
 }
 
 TZTempFolderScope::~TZTempFolderScope() { CurrentTempFolder = FOuter; }
 
 QString TempPlaceFor(const QString& Target) {
-  if (CurrentTempFolder.isEmpty()) return Target;
-  return CurrentTempFolder + FileNameOf(Target);
+  if (!CurrentTempFolder || CurrentTempFolder->isEmpty()) return Target;
+  return *CurrentTempFolder + FileNameOf(Target);
 }

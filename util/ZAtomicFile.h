@@ -83,7 +83,8 @@ class TZTempFolderScope {
   TZTempFolderScope& operator=(const TZTempFolderScope&) = delete;
 
  private:
-  QString FOuter;
+  QString FFolder;
+  const QString* FOuter;
 };
 
 // Where a temporary file for Target goes, named like Target: beside it, or in the
