@@ -22,6 +22,15 @@ TFormMain* FormMain = nullptr;
 TFormCheck* FormCheck = nullptr;
 TFormLog* FormLog = nullptr;
 
+void DestroyProgramWindows() {
+  delete FormLog;
+  delete FormCheck;
+  delete FormMain;
+  FormLog = nullptr;
+  FormCheck = nullptr;
+  FormMain = nullptr;
+}
+
 namespace {
 
 // The application's own window of the forced end: its close request closes the

@@ -169,3 +169,7 @@ class TFormMain : public QWidget,
 extern TFormMain* FormMain;
 extern TFormCheck* FormCheck;
 extern TFormLog* FormLog;
+
+// Deletes the three windows (the log, the check, the main window) and clears their
+// pointers.
+void DestroyProgramWindows();

@@ -99,12 +99,7 @@ class MainWindow : public ::testing::Test {
   }
 
   void DestroyWindows() {
-    delete FormLog;
-    delete FormCheck;
-    delete FormMain;
-    FormLog = nullptr;
-    FormCheck = nullptr;
-    FormMain = nullptr;
+    DestroyProgramWindows();
     Ended = 0;
   }
 

@@ -23,14 +23,7 @@ struct TZWindows {
   TZWindows() = default;
   TZWindows(const TZWindows&) = delete;
   TZWindows& operator=(const TZWindows&) = delete;
-  ~TZWindows() {
-    delete FormLog;
-    delete FormCheck;
-    delete FormMain;
-    FormLog = nullptr;
-    FormCheck = nullptr;
-    FormMain = nullptr;
-  }
+  ~TZWindows() { DestroyProgramWindows(); }
 };
 
 int Run(int argc, char** argv) {

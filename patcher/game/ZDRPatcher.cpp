@@ -7,6 +7,7 @@
 
 #include "ZGameVersionFiles.h"
 #include "hash/ZHash.h"
+#include "patcher/text/ZCopyLoop.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZPaths.h"
@@ -51,13 +52,10 @@ bool CopyForUndo(const QString& File, const QString& Copy, TZOsError* Error) {
     Fs.Remove(Part, &Ignored);
     return false;
   };
-  std::vector<char> Buffer(1 << 20);
-  for (;;) {
-    const qint64 Count = Source->Read(Buffer.data(), qint64(Buffer.size()));
-    if (Count < 0) return Fail(Source->Error());
-    if (Count == 0) break;
-    if (!Target->Write(Buffer.data(), Count)) return Fail(Target->Error());
-  }
+  const qint64 Size = Source->Size();
+  if (Size < 0) return Fail(Source->Error());
+  if (!CopyInChunks(*Source, *Target, Size, KCopyBlockSize, [](qint64) {}))
+    return Fail(Target->Error().Code != 0 ? Target->Error() : Source->Error());
   if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
   Target.reset();
   TZOsError Failure;
