@@ -26,7 +26,7 @@
 #include "app/UThread.h"
 #include "app/ZGameDirEdit.h"
 #include "patcher/game/ZSetupSession.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "ui/SZLabel.h"
 
 class TFormCheck;

@@ -11,7 +11,7 @@
 
 #include "patcher/text/UConst.h"
 #include "platform/ZTestSteam.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

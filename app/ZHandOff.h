@@ -30,7 +30,7 @@
 //
 // One action thread at a time: the program never runs two actions at once.
 //
-// The hand-off is the executor of the engine's report (report/ZExecutor.h).
+// The hand-off is the executor of the engine's report (patcher/report/ZExecutor.h).
 #pragma once
 
 #include <QtGlobal>
@@ -41,7 +41,7 @@
 #include <mutex>
 #include <vector>
 
-#include "report/ZExecutor.h"
+#include "patcher/report/ZExecutor.h"
 
 class TZHandOff final : public TZExecutor {
  public:

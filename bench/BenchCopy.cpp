@@ -16,7 +16,7 @@
 
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "testsupport/ZMemoryFileSystem.h"
 
 // The in-memory file system, emptied for each input.

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 
 class TZRecordingSink : public TZReportSink {
  public:

@@ -2,7 +2,7 @@
 // lines on standard output, as zelt-pack patch prints them.
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "tools/ZeltPack.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "patcher/game/ZGameManifest.h"
 #include "patcher/game/ZSetupSession.h"
 #include "platform/ZFileSystem.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "tools/ZeltPack.h"
 
 namespace {

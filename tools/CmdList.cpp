@@ -3,7 +3,7 @@
 
 #include "patcher/text/ZListFormat.h"
 #include "patcher/text/ZTextPatcher.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "tools/ZeltPack.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // zelt-pack patch PATCH CIBLE: applies a patch file to a text file with the
 // installer's engine and prints the lines that the installer's log would receive.
 #include "patcher/text/ZTextPatcher.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "tools/ZeltPack.h"
 
 int CmdPatch(const QStringList& Args) {

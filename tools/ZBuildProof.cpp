@@ -5,7 +5,7 @@
 #include <QSet>
 
 #include "patcher/game/ZSetupSession.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "tools/ZTreeWalk.h"
 #include "util/ZCodePage.h"
 

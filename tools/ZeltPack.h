@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 
 constexpr int KExitOk = 0;
 constexpr int KExitFailed = 1;

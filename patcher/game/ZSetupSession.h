@@ -25,7 +25,7 @@
 #include <memory>
 
 #include "patcher/game/ZDRPatcher.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 
 // The four actions of the program.
 enum class TZAction { FirstStartCheck, GamePathEdited, StartInstall, StartUninstall };
@@ -94,7 +94,7 @@ struct TZSessionOptions {
 class TZSetupSession {
  public:
   // Events: the presenter's; Sink and Executor: where the report's lines go (see
-  // report/ZReport.h).
+  // patcher/report/ZReport.h).
   TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZExecutor& Executor,
                  TZSessionOptions Options = {});
   ~TZSetupSession();

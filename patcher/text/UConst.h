@@ -1,5 +1,5 @@
 // The French message templates of the two engines. Templates keep their "%s" and
-// "%d" placeholders; subscribers fill them (report/ZReport.h). The two tables share
+// "%d" placeholders; subscribers fill them (patcher/report/ZReport.h). The two tables share
 // numbers (1000 to 1002) with different meanings and never mix; both answer
 // "Inconnue" for a code they lack.
 #pragma once

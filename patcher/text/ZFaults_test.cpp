@@ -23,7 +23,7 @@
 #include <string>
 
 #include "patcher/text/ZTextPatcher.h"
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 #include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"

@@ -6,7 +6,7 @@
 // The report is attached once to a text patcher, with a sink (where the lines go and
 // what a refresh redraws) and an executor (the thread of the sink: the program's
 // user-interface thread, reached through its hand-off). Every entry below formats its
-// lines on the caller's thread and posts the rest to the executor (report/ZExecutor.h),
+// lines on the caller's thread and posts the rest to the executor (patcher/report/ZExecutor.h),
 // so the lines keep the order of the events, the progress state is only touched on the
 // sink's thread, and the caller never waits for the sink. The error count is kept on
 // the caller's thread, so the outcome of a run can be read at once.
@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "patcher/text/UConst.h"
-#include "report/ZExecutor.h"
+#include "patcher/report/ZExecutor.h"
 
 class TZTextPatcher;
 

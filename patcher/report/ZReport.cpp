@@ -1,4 +1,4 @@
-#include "report/ZReport.h"
+#include "patcher/report/ZReport.h"
 
 #include <algorithm>
 #include <string>
