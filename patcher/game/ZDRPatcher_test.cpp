@@ -7,6 +7,7 @@
 #include <map>
 
 #include "hash/ZHash.h"
+#include "patcher/game/ZListEntry.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
@@ -56,14 +57,6 @@ TEST(DRPatcherFolders, SetDRDirAddsASeparatorAndHalvesDoubledOnes) {
   Patcher.SetDRDir(N("/Games/DRX/"));
   Patcher.SetDRDir(N("/games/drx"));
   EXPECT_EQ(Patcher.DuskreachDir(), N(QDir::separator() == u'\\' ? "/Games/DRX/" : "/games/drx/"));
-}
-
-TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
-  for (const char* Safe : {"gameinfo.txt", "maps\\credits.bsp", "a/b.txt", "..x\\y..", "null", ""})
-    EXPECT_TRUE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Safe))) << Safe;
-  for (const char* Unsafe : {"..\\outside.txt", "maps\\..\\..\\x", "a/../../b", "..", "\\root.txt",
-                             "/etc/passwd", "C:\\Windows\\x.dll", "c:x", "\\\\server\\share\\x"})
-    EXPECT_FALSE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Unsafe))) << Unsafe;
 }
 
 // A fresh demo per test, Steam pointing at its sourcemods folder.
@@ -273,7 +266,7 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   // The translated files are the ones the list describes.
   TZSHA1 Hasher;
   for (const TZTPFileHeader& Entry : Patcher->InstFile()) {
-    const QString File = TZDRPatcher::JoinPath(Game(), FromAnsi(Entry.FFile.Bytes()));
+    const QString File = JoinPath(Game(), FromAnsi(Entry.FFile.Bytes()));
     const QByteArray Expected =
         Entry.Tag.Bytes() == "$P" ? Entry.FilePatchedSHA1.Bytes() : Entry.FileSHA1.Bytes();
     EXPECT_EQ(Hasher.HashFile(File), FromAnsi(Expected)) << File.toStdString();
