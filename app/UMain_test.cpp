@@ -521,33 +521,60 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
-// The buttons follow the folder's state and the installed flag; the status line says,
-// without a tool tip, why a button is or is not offered.
-TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
+// Findings of a folder whose translation has these counts of entries.
+TZTranslationFindings Findings(int Original, int Translated, int Changed) {
+  TZTranslationFindings Found;
+  Found.Original = Original;
+  Found.Translated = Translated;
+  Found.Changed = Changed;
+  for (int I = 0; I < Changed; ++I)
+    Found.ChangedEntries.push_back(
+        {QStringLiteral("scripts\\titles%1.txt").arg(I), QStringLiteral("il est introuvable")});
+  using T = TZTranslationState;
+  Found.State = Changed > 0       ? T::Changed
+                : Original == 0   ? T::Installed
+                : Translated == 0 ? T::NotInstalled
+                                  : T::Partly;
+  return Found;
+}
+
+// The buttons follow the folder's state and the translation's; the status line says
+// why a button is or is not offered, its hint names each file in neither state.
+TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
   using S = TZGameDirState;
   struct Case {
     S State;
-    bool Patched, Install, Uninstall;
+    int Original, Translated, Changed;
+    bool Install, Uninstall;
     const char* Status;
   } const Cases[] = {
-      {S::NotTheGame, false, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
-      {S::NotTheGame, true, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
-      {S::NotFound, false, false, false, "Dossier introuvable"},
-      {S::NoFolder, false, false, false, "Aucun dossier indiqué"},
-      {S::OtherVersion, false, false, false, "Ce dossier contient une autre version"},
-      {S::Valid, true, false, true, "La traduction est installée"},
-      {S::Valid, false, true, false, "Duskreach 1.0 est bien là"},
+      {S::NotTheGame, 7, 0, 0, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotTheGame, 0, 7, 0, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotFound, 7, 0, 0, false, false, "Dossier introuvable"},
+      {S::NoFolder, 7, 0, 0, false, false, "Aucun dossier indiqué"},
+      {S::OtherVersion, 7, 0, 0, false, false, "Ce dossier contient une autre version"},
+      {S::Valid, 0, 7, 0, false, true, "La traduction est installée"},
+      {S::Valid, 7, 0, 0, true, false, "Duskreach 1.0 est bien là"},
+      // Completed or removed: both offered.
+      {S::Valid, 2, 5, 0, true, true,
+       "La traduction n'est installée qu'en partie (5 fichiers sur 7)"},
+      // A file in neither state: the removal takes the rest, the installation waits.
+      {S::Valid, 0, 6, 1, false, true, "Le fichier « scripts\\titles0.txt » n'est ni d'origine"},
+      {S::Valid, 5, 0, 2, false, false, "2 fichiers ne sont ni d'origine ni traduits : remettez"},
   };
   Start({});
   for (const Case& C : Cases) {
     const bool Valid = C.State == S::Valid;
-    FormMain->ShowGameState(C.State, C.Patched);
-    SCOPED_TRACE(testing::Message() << C.Status << ", patched " << C.Patched);
+    FormMain->ShowGameState(C.State, Findings(C.Original, C.Translated, C.Changed));
+    SCOPED_TRACE(testing::Message() << C.Status);
     EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
-    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)));
-    // Where no button is offered, the line says that the path is the way out.
+    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)))
+        << FormMain->DirStatusLabel()->text().toStdString();
+    // Where no button is offered, the line says what to do.
     EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
               !Valid);
+    EXPECT_EQ(FormMain->DirStatusLabel()->toolTip().count(QStringLiteral("Fichier à vérifier")),
+              Valid ? C.Changed : 0);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().underline(), C.Install);

@@ -2,6 +2,7 @@
 
 #include "app/ZSettings.h"
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/text/UConst.h"
 #include "ui/ZDialogs.h"
 
@@ -25,6 +26,24 @@ bool ShowRunErrors(bool Install, const QString& FolderState) {
   return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
                           {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+}
+
+bool ShowRunKept(const QString& Text) {
+  return CustomMessageDlg(Text, TZMsgDlgType::Error,
+                          MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                          {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+}
+
+void ShowRunStopped(bool Install) {
+  ShowWithOk(WalkEndText(Install, TZWalkEnd::Stopped), TZMsgDlgType::Information);
+}
+
+bool AskStopWalk(bool Install) {
+  // Escape and the close box keep the walk going: only the button stops it.
+  return CustomMessageDlg(
+             WalkText(Install ? TZWalkText::ConfirmStopInstall : TZWalkText::ConfirmStopUninstall),
+             TZMsgDlgType::Confirmation, MsgDlgButtons({TZMsgDlgBtn::Yes, TZMsgDlgBtn::No}),
+             {QStringLiteral("Arrêter"), QStringLiteral("Continuer")}) == ZMrYes;
 }
 
 void ShowRunSuccess(bool Install) {

@@ -389,15 +389,11 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   auto Expected = Original;
   Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
   EXPECT_EQ(Snapshot(), Expected);
-  // The entries outside the game folder were never added: not installed.
+  // The entries outside the game folder were never added: not installed, and the
+  // removal takes away the one entry that is.
   EXPECT_FALSE(Patcher->IsDRPatched());
-  EXPECT_FALSE(Patcher->UnPatch());
-  EXPECT_EQ(Snapshot(), Expected);
-  // The removal walk runs once the install list names the safe entry alone.
-  WriteList("zelt_install", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=" + Readme +
-                                "\nFileSHA1=" + ReadmeDigest + "\n");
-  Patcher = Started();
   EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);
   EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);
