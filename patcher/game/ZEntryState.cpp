@@ -9,8 +9,10 @@
 namespace {
 
 TZEntryFinding Found(TZEntryState State, QString Why = QString()) {
-  return {State, std::move(Why)};
+  return {State, std::move(Why), false};
 }
+
+TZEntryFinding FoundByDigest(TZEntryState State) { return {State, QString(), true}; }
 
 TZEntryFinding CannotRead(const EZFileError& E) {
   return Found(TZEntryState::Unreadable, WalkText(TZWalkText::ReasonUnreadable, E.Message()));
@@ -45,7 +47,8 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
       if (!SourceThere) return Found(TZEntryState::Translated);
       Expected = TZSHA1().HashFile(Source);
     }
-    return SameDigest(TZSHA1().HashFile(File), Expected) ? Found(TZEntryState::Translated) : Other;
+    return SameDigest(TZSHA1().HashFile(File), Expected) ? FoundByDigest(TZEntryState::Translated)
+                                                         : Other;
   } catch (const EZFileError& E) {
     return CannotRead(E);
   }
@@ -78,8 +81,8 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   const QString PatchFile = JoinPath(Place.WorkingDir, PatchName);
   try {
     const QString Digest = TZSHA1().HashFile(File);
-    if (SameDigest(Digest, EntryText(Entry.FileSHA1))) return Found(Before);
-    if (SameDigest(Digest, EntryText(Entry.FilePatchedSHA1))) return Found(After);
+    if (SameDigest(Digest, EntryText(Entry.FileSHA1))) return FoundByDigest(Before);
+    if (SameDigest(Digest, EntryText(Entry.FilePatchedSHA1))) return FoundByDigest(After);
     const auto NoPatch = [&] {
       return Found(TZEntryState::Unreadable, WalkText(TZWalkText::ReasonNoPatch, PatchFile));
     };

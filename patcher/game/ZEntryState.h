@@ -34,6 +34,11 @@ struct TZEntryFinding {
   // Changed and Unreadable: what was found, as a clause ("il existe déjà avec un autre
   // contenu…") that the sentences of the walks and of the status complete.
   QString Why;
+  // The file is byte for byte what the list's digest says for its state: a walk from
+  // it must end on the list's other digest. Found by its lines only, the file holds
+  // more than the list knows of (other line ends, lines the player edited outside the
+  // patch), which a walk keeps: no digest can be expected after it.
+  bool ByDigest = false;
 };
 
 // Where the entries are read. Folders end with a separator.
@@ -58,6 +63,11 @@ enum class TZTranslationState {
 struct TZChangedEntry {
   QString File;  // the entry's path as the list gives it
   QString Why;
+  // The file is byte for byte what the list's digest says for its state: a walk from
+  // it must end on the list's other digest. Found by its lines only, the file holds
+  // more than the list knows of (other line ends, lines the player edited outside the
+  // patch), which a walk keeps: no digest can be expected after it.
+  bool ByDigest = false;
 };
 
 struct TZTranslationFindings {

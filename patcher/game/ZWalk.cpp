@@ -127,7 +127,13 @@ bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings&
       case TZEntryKind::Patch: Clean = PlanPatch(Entry) && Clean; break;
       case TZEntryKind::Other: break;
     }
-    if (FPlan.size() > Before) FPlan.back().Entry = &Entry;
+    if (FPlan.size() > Before) {
+      FPlan.back().Entry = &Entry;
+      // Not where the list gives the digest before and the file has another one.
+      FPlan.back().Verified = Kind != TZEntryKind::Patch || IsNullText(EntryText(Entry.FileSHA1)) ||
+                              std::size_t(I) >= Found.Entries.size() ||
+                              Found.Entries[std::size_t(I)].ByDigest;
+    }
   }
   if (Blocked) {
     Line(true, WalkText(TZWalkText::ChangedRefusesInstall));
@@ -412,7 +418,7 @@ bool TZWalk::MakeUndoCopy(const TZWalkStep& Step) {
 bool TZWalk::Verify() const {
   bool Ok = true;
   for (const TZPlanned& Planned : FPlan) {
-    if (!Planned.Entry) continue;
+    if (!Planned.Entry || !Planned.Verified) continue;
     const TZTPFileHeader& Entry = *Planned.Entry;
     const TZEntryKind Kind = EntryKind(Entry);
     if (!(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add))) continue;

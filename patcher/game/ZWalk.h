@@ -13,7 +13,9 @@
 //            change.
 //   Act      the steps, in the list's order; each file replaced or removed gets its
 //            undo copy first, folders that added files need are made first.
-//   Verify   each file whose entry gives FilePatchedSHA1 has that digest.
+//   Verify   each file whose entry gives FilePatchedSHA1 has that digest, unless the
+//            entry gives the digest before the walk too and the file had another one
+//            (found by its lines only, it keeps what the list does not know of).
 //   End      done: the journal goes. A failure on the way undoes every step done, so
 //            that the folder is as before (Undone), or, when even that fails, leaves the
 //            journal for the next start (NotUndone).
@@ -96,6 +98,7 @@ class TZWalk {
     std::optional<TZWalkText> Listed;
     qint64 Writes = 0;                      // bytes the step writes: the file's new content
     const TZTPFileHeader* Entry = nullptr;  // the list entry it acts for, if any
+    bool Verified = true;  // its file must have the entry's FilePatchedSHA1 after the walk
   };
 
   bool Install() const { return FDirection == TZWalkDirection::Install; }
