@@ -93,9 +93,9 @@ void TFormMain::FormShow() {
 void TFormMain::closeEvent(QCloseEvent* Event) {
   if (!FormCloseQuery()) {
     Event->ignore();
-    // The close box during an installation or a removal offers to stop it (a close
-    // asked by the program itself, after an outcome, comes with the walk over).
-    if (Event->spontaneous() && BtnCancel->isVisible()) BtnCancelClick();
+    // The close box during an installation or a removal offers to stop it (the program
+    // itself asks to close only once the walk is over).
+    if (BtnCancel->isVisible()) BtnCancelClick();
     return;
   }
   // From here on no action may start: they all use the session that closing releases.

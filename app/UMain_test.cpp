@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
@@ -243,6 +245,119 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   EXPECT_EQ(Ended, 1);
   // No game file is left cut or added: the folder is as it was.
   EXPECT_EQ(Snapshot(Game()), Original);
+}
+
+// The native file system, but the action thread waits at the walk's second file put
+// in place in the game folder (the first one is in already) until the test lets it go.
+class TZPausingFileSystem final : public TZFileSystem {
+ public:
+  std::atomic<bool> Reached{false};
+  std::atomic<bool> Released{false};
+  TZFileSystem& B() { return NativeFileSystem(); }
+  bool FileExists(const QString& P) override { return B().FileExists(P); }
+  bool DirExists(const QString& P) override { return B().DirExists(P); }
+  std::unique_ptr<TZFileHandle> Open(const QString& P, TZAccess A, TZShare S,
+                                     TZOsError* E) override {
+    return B().Open(P, A, S, E);
+  }
+  std::unique_ptr<TZFileHandle> Create(const QString& P, TZCreate H, TZOsError* E) override {
+    return B().Create(P, H, E);
+  }
+  bool Remove(const QString& P, TZOsError* E) override { return B().Remove(P, E); }
+  bool Rename(const QString& F, const QString& T, bool R, TZOsError* E) override {
+    if (!T.contains(QStringLiteral(".zelt-walk")) && ++FPlaced == 2) {
+      Reached.store(true);
+      for (int Waited = 0; !Released.load() && Waited < 20000; Waited += 2) QThread::msleep(2);
+    }
+    return B().Rename(F, T, R, E);
+  }
+  bool IsReadOnly(const QString& P) override { return B().IsReadOnly(P); }
+  bool CopyPermissions(const QString& F, const QString& T, TZOsError* E) override {
+    return B().CopyPermissions(F, T, E);
+  }
+  bool SyncFolder(const QString& F, TZOsError* E) override { return B().SyncFolder(F, E); }
+  qint64 FreeSpace(const QString& F, TZOsError* E) override { return B().FreeSpace(F, E); }
+  bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
+    return B().HardLink(F, T, E);
+  }
+  bool MakeFolder(const QString& P, TZOsError* E) override { return B().MakeFolder(P, E); }
+  bool RemoveFolder(const QString& P, TZOsError* E) override { return B().RemoveFolder(P, E); }
+  bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
+    return B().ListFolder(F, N, E);
+  }
+
+ private:
+  int FPlaced = 0;
+};
+
+// "Annuler" and the close box during an installation: one question; "Arrêter" stops
+// the walk, which undoes itself, and the player is told so; "Continuer" lets it end.
+TEST_F(MainWindow, AnInstallationUnderWayIsStoppedOnlyOnceThePlayerSaysSo) {
+  struct Case {
+    const char* Name;
+    bool CloseBox;  // the window's close box, else "Annuler"
+    const char* Answer;
+    const char* Outcome;
+    bool Installed;
+  } const Cases[] = {
+      {"Annuler, Arrêter", false, "Arrêter",
+       "Informations: Installation arrêtée à votre demande : le dossier du jeu est tel qu'avant "
+       "l'installation, rien n'a été installé.",
+       false},
+      {"close box, Arrêter", true, "Arrêter", "Informations: Installation arrêtée", false},
+      {"Annuler, Continuer", false, "Continuer",
+       "Informations: L'installation s'est déroulée avec succès.", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TZPausingFileSystem Pausing;
+    TZScopedFileSystem Use(Pausing);
+    Start({QString::fromUtf8(C.Answer), QStringLiteral("OK")});
+    EXPECT_FALSE(FormMain->CancelButton()->isVisible());
+    int Asked = 0;
+    QTimer Poll;
+    Poll.setInterval(5);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (!Pausing.Reached.load() || Pausing.Released.load()) return;
+      EXPECT_TRUE(FormMain->CancelButton()->isVisible());
+      EXPECT_TRUE(FormMain->CancelButton()->isEnabled());
+      const qsizetype Before = Dialogs->Shown().size();
+      if (C.CloseBox)
+        FormMain->close();
+      else
+        FormMain->CancelButton()->click();
+      Asked += int(Dialogs->Shown().size() - Before);
+      // Asked once: a second press while the walk stops asks nothing more.
+      if (QString::fromUtf8(C.Answer) == u"Arrêter") {
+        EXPECT_FALSE(FormMain->CancelButton()->isEnabled());
+        FormMain->close();
+        FormMain->CancelButton()->click();
+        EXPECT_EQ(Dialogs->Shown().size(), Before + 1);
+      }
+      Pausing.Released.store(true);
+    });
+    Poll.start();
+    FormMain->InstallButton()->click();
+    Poll.stop();
+    Pausing.Released.store(true);
+    EXPECT_EQ(Asked, 1);
+    ASSERT_EQ(Dialogs->Shown().size(), 2);
+    EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+        QStringLiteral("Confirmer: Arrêter l'installation en cours ?")))
+        << Dialogs->Shown()[0].toStdString();
+    EXPECT_TRUE(Dialogs->Shown()[1].startsWith(QString::fromUtf8(C.Outcome)))
+        << Dialogs->Shown()[1].toStdString();
+    EXPECT_EQ(Ended, 1);
+    EXPECT_FALSE(FormMain->CancelButton()->isVisible());
+    EXPECT_EQ(Snapshot(Game()) == Original, !C.Installed);
+    EXPECT_FALSE(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk")));
+    if (C.Installed) {
+      // Back to the shipped game for the next case.
+      Start({QStringLiteral("OK")});
+      FormMain->UninstallButton()->click();
+      ASSERT_EQ(Snapshot(Game()), Original);
+    }
+  }
 }
 
 // A walk cut by a crash left its journal: the start-up check brings the folder back,
