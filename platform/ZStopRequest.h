@@ -25,6 +25,13 @@ class TZStopRequestScope {
   TZStopRequestScope(const TZStopRequestScope&) = delete;
   TZStopRequestScope& operator=(const TZStopRequestScope&) = delete;
 
+#ifdef _WIN32
+  // What the console calls on its own thread for each of its events (registered while
+  // a scope lives): nonzero when handled. Public for the tests, which have no console
+  // to send events through under Wine.
+  static int __stdcall ConsoleEvent(unsigned long Event);
+#endif
+
   // The exit status that tells the request apart (128 + the signal on POSIX: 130 for
   // Ctrl+C, 143 for SIGTERM, 129 for SIGHUP; 130 on Windows), 0 when none came.
   int ExitStatus() const;

@@ -10,7 +10,11 @@ std::atomic<std::atomic<bool>*> GFlag{nullptr};
 std::atomic<bool> GReceived{false};
 HANDLE GEnded = nullptr;  // set once the scope has ended
 
-BOOL WINAPI OnConsoleEvent(DWORD Event) {
+BOOL WINAPI OnConsoleEvent(DWORD Event) { return TZStopRequestScope::ConsoleEvent(Event); }
+
+}  // namespace
+
+int __stdcall TZStopRequestScope::ConsoleEvent(unsigned long Event) {
   std::atomic<bool>* Flag = GFlag.load();
   if (!Flag) return FALSE;  // no scope: the default handler ends the process
   GReceived.store(true);
@@ -21,12 +25,10 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
     default:
       // The console goes (closed, log-off, shutdown): the process ends once this
       // returns, so the work is given the time to undo itself first.
-      WaitForSingleObject(GEnded, TZStopRequestScope::KStopGraceMs);
+      WaitForSingleObject(GEnded, KStopGraceMs);
       return TRUE;
   }
 }
-
-}  // namespace
 
 TZStopRequestScope::TZStopRequestScope(std::atomic<bool>& Flag) {
   GReceived.store(false);
