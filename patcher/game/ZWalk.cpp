@@ -91,6 +91,12 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindi
   }
   if (!WriteJournal()) return TZWalkEnd::Refused;
   if (!Act() || !Verify()) return Undo();
+  if (StopRequested()) {
+    // Asked while the last step ran: until the journal goes, the way back is open.
+    Line(false, WalkText(TZWalkText::StopRequested));
+    FStopped = true;
+    return Undo();
+  }
   CleanWalkFolder(FSetup.GameDir);
   return Finished;
 }
