@@ -142,6 +142,8 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
       {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002, "",
        7},
       {"no_steam", [](DRPatcherDemo& T) { T.Steam->RemoveSteam(); }, 1002, "", 7},
+      // An empty value names no folder (it would make the DRX at the root the game's).
+      {"empty_steam_value", [](DRPatcherDemo& T) { T.Steam->SetValue(QString()); }, 1002, "", 7},
   };
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -166,13 +168,6 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
     EXPECT_EQ(Patcher.InstFile().size(), Case.InstEntries);
     EXPECT_EQ(Patcher.DuskreachDir(), QString());
   }
-}
-
-TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
-  Steam->SetValue(QString());
-  TZDRPatcher Patcher(Data());
-  EXPECT_TRUE(Patcher.CheckRequirements());  // also without a handler
-  EXPECT_EQ(Patcher.DuskreachDir(), N("/DRX/"));
 }
 
 TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
