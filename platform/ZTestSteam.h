@@ -35,9 +35,12 @@ class TZTestSteam {
  private:
   QString FDemoRoot;
   // What to restore: HOME (POSIX); the old value and which keys existed (Windows).
-  QByteArray FOldHome;
-  bool FHadValve = false;
-  bool FHadKey = false;
-  bool FHadValue = false;
-  QString FOldValue;
+  // Each platform uses its own part.
+  struct TZSaved {
+    QByteArray Home;
+    bool HadValve = false;
+    bool HadKey = false;
+    bool HadValue = false;
+    QString Value;
+  } FSaved;
 };
