@@ -54,6 +54,17 @@ QStringList ReadFolderRecord(const QString& Path) {
   return Folders;
 }
 
+// The size of a file, 0 when it cannot be told (the checks report why elsewhere).
+qint64 SizeOf(const QString& Path) {
+  TZOsError Error;
+  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
+  return File ? std::max<qint64>(File->Size(), 0) : 0;
+}
+
+// Room for the journal, the folder record and each folder made, whatever their size.
+constexpr qint64 KJournalRoom = 64 * 1024;
+constexpr qint64 KFolderRoom = 4096;
+
 QString RecordPath() {
   return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
 }
@@ -66,7 +77,7 @@ TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
 }
 
 TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, bool DryRun) {
-  if (!Plan(Entries)) return TZWalkEnd::Refused;
+  if (!Plan(Entries) || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
     return TZWalkEnd::Unchanged;
@@ -117,7 +128,8 @@ bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
   FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
                     Over ? NextUndoName() : QString()},
                    [this, Source, Target] { FSetup.TextPatcher.Copy(Source, Target); },
-                   Over ? TZWalkText::WouldReplaceFile : TZWalkText::WouldAddFile});
+                   Over ? TZWalkText::WouldReplaceFile : TZWalkText::WouldAddFile,
+                   SizeOf(Source)});
   FFilesMade << Relative;
   return Clean;
 }
@@ -137,7 +149,8 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
         return false;
       }
       FFoldersToMake << Folder;
-      FPlan.push_back({{TZWalkStep::MakeFolder, Folder, {}}, {}, TZWalkText::WouldMakeFolder});
+      FPlan.push_back(
+          {{TZWalkStep::MakeFolder, Folder, {}}, {}, TZWalkText::WouldMakeFolder, KFolderRoom});
     }
     Folder += u'/';
   }
@@ -168,9 +181,12 @@ bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
     if (Code == ZTPError::PatchLineOutOfRange || Code == ZTPError::PatchLineMismatch)
       Line(true, WalkText(TZWalkText::PatchNoLongerApplies, Target, PatchFile));
   }
+  // The new text is at most the old one and the patch's lines, twice over for a
+  // UTF-16 file.
   FPlan.push_back({{TZWalkStep::Replace, SlashedPath(File), NextUndoName()},
                    [this, PatchFile, Target] { FSetup.TextPatcher.Patch(PatchFile, Target); },
-                   TZWalkText::WouldPatchFile});
+                   TZWalkText::WouldPatchFile,
+                   SizeOf(Target) + 2 * SizeOf(PatchFile)});
   return Clean;
 }
 
@@ -234,6 +250,26 @@ bool TZWalk::PlanFolderRemovals() {
     Gone << Folder;
   }
   return Clean;
+}
+
+// A replaced or removed file stays on the volume until the walk ends, as the undo
+// copy's second name: the walk needs room for every new content and its journal. On a
+// volume without hard links the undo copy is a real copy whose original goes once
+// replaced, so the same room serves, but for the copy of one file at a time: that is
+// not counted, since a volume with hard links (the usual case) never needs it and a
+// player short of room must still be able to remove the translation; where that copy
+// does not fit, the walk stops at it and is undone (disk full).
+bool TZWalk::CheckSpace() const {
+  if (FPlan.empty()) return true;
+  qint64 Needed = KJournalRoom;
+  for (const TZPlanned& Planned : FPlan) Needed += Planned.Writes;
+  TZOsError Error;
+  const qint64 Free = FileSystem().FreeSpace(FSetup.GameDir, &Error);
+  if (Free < 0 || Needed <= Free) return true;  // a volume that does not tell is tried
+  Line(true, WalkText(Install() ? TZWalkText::NoSpaceInstall : TZWalkText::NoSpaceUninstall,
+                      FSetup.GameDir, ByteCountText(Needed, true), ByteCountText(Free),
+                      ByteCountText(Needed - Free, true)));
+  return false;
 }
 
 void TZWalk::ListPlan() const {

@@ -76,6 +76,7 @@ class TZWalk {
     TZWalkStep Step;
     std::function<void()> Act;
     std::optional<TZWalkText> Listed;
+    qint64 Writes = 0;  // bytes the step writes: the file's new content
   };
 
   bool Install() const { return FDirection == TZWalkDirection::Install; }
@@ -89,6 +90,8 @@ class TZWalk {
   // read, followed and removed by the removal.
   bool PlanFolderRecord();
   bool PlanFolderRemovals();
+  // Room on the game's volume for what the plan writes; false (told) when short.
+  bool CheckSpace() const;
   void ListPlan() const;
   // Phase 2. False (with the failure told) when the journal could not be written.
   bool WriteJournal();

@@ -1,5 +1,9 @@
 #include "patcher/game/ZWalkText.h"
 
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char16_t* Template(TZWalkText Id) {
@@ -15,6 +19,12 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::WouldRemoveFile: return u"Fichier à supprimer : \"%1\"";
     case TZWalkText::WouldRemoveFolder: return u"Dossier à supprimer : \"%1\"";
     case TZWalkText::NothingToChange: return u"Aucun fichier à modifier.";
+    case TZWalkText::NoSpaceInstall:
+      return u"Espace disque insuffisant pour installer la traduction dans \"%1\" : il faut %2 "
+             u"et il reste %3 sur ce disque. Libérez au moins %4, puis relancez le programme.";
+    case TZWalkText::NoSpaceUninstall:
+      return u"Espace disque insuffisant pour désinstaller la traduction de \"%1\" : il faut %2 "
+             u"et il reste %3 sur ce disque. Libérez au moins %4, puis relancez le programme.";
     case TZWalkText::FolderNotMade: return u"Impossible de créer le dossier \"%1\" : %2";
     case TZWalkText::FolderNotRemoved: return u"Impossible de supprimer le dossier \"%1\" : %2";
     case TZWalkText::UndoCopyFailed:
@@ -77,3 +87,14 @@ const char16_t* Template(TZWalkText Id) {
 }  // namespace
 
 QString WalkTemplate(TZWalkText Id) { return QString::fromUtf16(Template(Id)); }
+
+QString ByteCountText(qint64 Bytes, bool RoundUp) {
+  if (Bytes < 1024) return QStringLiteral("%1 octets").arg(std::max<qint64>(Bytes, 0));
+  const char16_t* const KUnits[] = {u"Ko", u"Mo", u"Go", u"To"};
+  double Value = double(Bytes) / 1024;
+  int Unit = 0;
+  for (; Value >= 1024 && Unit < 3; ++Unit) Value /= 1024;
+  const double Tenths = Value * 10;
+  Value = (RoundUp ? std::ceil(Tenths - 1e-9) : std::round(Tenths)) / 10;
+  return QLocale(QLocale::French).toString(Value, 'f', 1) + u' ' + QString::fromUtf16(KUnits[Unit]);
+}

@@ -17,6 +17,9 @@ enum class TZWalkText {
   WouldRemoveFile,
   WouldRemoveFolder,
   NothingToChange,
+  // Short of room on the game's volume: %1 game folder, %2 needed, %3 free, %4 to free.
+  NoSpaceInstall,
+  NoSpaceUninstall,
   // The steps.
   FolderNotMade,     // %1 folder, %2 reason
   FolderNotRemoved,  // %1 folder, %2 reason
@@ -45,6 +48,11 @@ enum class TZWalkText {
   RecoveryFailed,  // %1 game folder
   DamagedJournal,  // %1 journal, %2 its folder
 };
+
+// A size for the player, in the units of Windows' French Explorer: "950 octets",
+// "12,5 Ko", "3,2 Mo", "1,4 Go" (1 Ko = 1024 octets). RoundUp: the last digit rounded up
+// (a size to free is never said smaller than it is).
+QString ByteCountText(qint64 Bytes, bool RoundUp = false);
 
 // The template of Id, its placeholders left as they are.
 QString WalkTemplate(TZWalkText Id);
