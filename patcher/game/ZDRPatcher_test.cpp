@@ -421,7 +421,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     auto Patcher = Started();
-    if (!Case.Install) ASSERT_TRUE(Patcher->Patch());
+    if (!Case.Install) {
+      ASSERT_TRUE(Patcher->Patch());
+    }
     const auto Before = Snapshot();
     QStringList Errors;
     Patcher->OnWalkLine() = [&](bool Error, const QString& Line) {
@@ -448,7 +450,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
     if (!Case.Install || Case.End == TZWalkEnd::Done) {
       // Back to the original game for the next case.
       auto Back = Started();
-      if (Back->IsDRPatched()) ASSERT_TRUE(Back->UnPatch());
+      if (Back->IsDRPatched()) {
+        ASSERT_TRUE(Back->UnPatch());
+      }
     }
     EXPECT_EQ(Snapshot(), Original);
   }
