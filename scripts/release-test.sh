@@ -32,8 +32,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # zelt-pack makes the demo; its own small build (no windows, no tests).
-cmake -S . -B "$build/tool" -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF -DZELT_BUILD_TESTS=OFF \
-  -DZELT_BUILD_BENCH=OFF >/dev/null
+cmake --preset release -B "$build/tool" -DZELT_BUILD_GUI=OFF >/dev/null
 cmake --build "$build/tool" -j "$(nproc)" --target zelt-pack >/dev/null
 "$build/tool/tools/zelt-pack" demo "$work/demo" >/dev/null
 data=$work/data

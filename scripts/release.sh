@@ -70,6 +70,8 @@ declare -A timing
 
 scripts/deps.sh patchelf qt6-translations-l10n zip
 
+# On top of the presets release (Linux) and windows (which the Release type turns into a
+# release build too).
 settings=(-DCMAKE_BUILD_TYPE=Release "-DZELT_GAME_MANIFEST=$manifest" "-DZELT_WEB_URL=$url"
   "-DZELT_VERSION=$version")
 if [ $copyright_set -eq 1 ]; then
@@ -81,8 +83,7 @@ fi
 # --- The Linux build (its zelt-pack also converts and checks the lists) -------------------
 start=$SECONDS
 echo "== Construction Linux (build-release/linux)"
-cmake -S . -B "$build/linux" "${settings[@]}" -DZELT_BUILD_TESTS=OFF -DZELT_BUILD_BENCH=OFF \
-  >"$build/linux-configure.log" 2>&1 || {
+cmake --preset release -B "$build/linux" "${settings[@]}" >"$build/linux-configure.log" 2>&1 || {
   cat "$build/linux-configure.log" >&2
   die "la configuration a échoué (ci-dessus)"
 }

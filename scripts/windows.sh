@@ -179,10 +179,7 @@ install_qt_translations() {
 step_build() {
   need_deps
   local t0=$SECONDS
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DZELT_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DOPENSSL_USE_STATIC_LIBS=ON -DZELT_WINE=wine ${extra[@]+"${extra[@]}"} >/dev/null
+  cmake --preset windows -B "$build" -DZELT_WINDOWS_PREFIX="$prefix" ${extra[@]+"${extra[@]}"} >/dev/null
   cmake --build "$build" -j "$jobs"
   say "projet construit en $((SECONDS - t0)) s : $build"
 }
