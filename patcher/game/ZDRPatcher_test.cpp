@@ -278,6 +278,17 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The source check's findings, one "index problem file" a line.
+QStringList Findings(TZDRPatcher& Patcher, bool Install) {
+  static const char* const KProblems[] = {"unsafe", "no-file", "missing", "unreadable", "altered"};
+  QStringList Lines;
+  for (const TZSourceFinding& Finding : Patcher.SourceFindings(Install))
+    Lines << QStringLiteral("%1 %2 %3")
+                 .arg(Finding.Index)
+                 .arg(QString::fromLatin1(KProblems[int(Finding.Problem)]), Finding.File);
+  return Lines;
+}
+
 TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   auto Patcher = Started();
   ASSERT_TRUE(Patcher->CheckInstall());
@@ -290,13 +301,18 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
     WriteFileBytes(Data() + File, Kept);
   }
   ChangeOneByte(Data() + "patches/chapters.unpatch");
-  EXPECT_FALSE(Patcher->CheckUninstall());
-  EXPECT_TRUE(Patcher->CheckInstall());
+  QFile::remove(Data() + "patches/titles.patch");
+  EXPECT_EQ(Findings(*Patcher, false), QStringList{"5 altered patches\\chapters.unpatch"});
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"6 missing patches\\titles.patch"});
 
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
-  Faults.Inject({TZFileOp::Read, QStringLiteral("drx_french.txt"), 0, -1});
-  EXPECT_FALSE(Patcher->CheckInstall());
+  Faults.Inject({TZFileOp::Open, QStringLiteral("drx_french.txt"), 0, -1});
+  EXPECT_EQ(Findings(*Patcher, true), (QStringList{"2 unreadable resource\\drx_french.txt",
+                                                   "6 missing patches\\titles.patch"}));
+  // A read that fails part way gives the digest of what was read: not the list's.
+  Faults.Inject({TZFileOp::Read, QStringLiteral("intro_fr.wav"), 1, -1});
+  EXPECT_EQ(Findings(*Patcher, true)[1], "3 altered sound\\vo\\intro_fr.wav");
 }
 
 TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
@@ -304,7 +320,8 @@ TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
             "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=lisez-moi_drx_fr.txt\nFileSHA1=null\n");
   WriteList("zelt_uninstall", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());   // present, but no digest to prove it
+  // Present, but no digest to prove it.
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"0 no-file lisez-moi_drx_fr.txt"});
   EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
 }
 
@@ -376,8 +393,12 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
                 Readme + "\n");
   const auto Original = Snapshot();
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());
-  EXPECT_FALSE(Patcher->CheckUninstall());
+  EXPECT_EQ(Findings(*Patcher, true),
+            (QStringList{"0 unsafe ..\\victim.txt", "1 unsafe ..\\..\\sourcemods\\victim.txt",
+                         "2 unsafe " + QString::fromLocal8Bit(Absolute)}));
+  EXPECT_EQ(Findings(*Patcher, false),
+            (QStringList{"0 unsafe maps\\..\\..\\victim.txt",
+                         "1 unsafe " + QString::fromLocal8Bit(Absolute)}));
   // Even when the walks run regardless, they act on the safe entry only.
   EXPECT_TRUE(Patcher->Patch());
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
