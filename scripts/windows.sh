@@ -6,7 +6,8 @@
 #   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
 #          packages, into a cache folder outside the checkout, keyed by their versions;
 #          a later run with the same versions reuses it
-#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests)
+#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests; the
+#          preset windows of CMakePresets.json)
 #   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
 #   env    prints the folders the other steps use, as shell assignments
 #   cached exits 0 when the dependencies for this machine's versions are in the cache
