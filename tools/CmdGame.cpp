@@ -19,13 +19,6 @@ QString Synopsis(const char* Command) {
   return QString::fromLatin1(KGameSynopsis).arg(QString::fromLatin1(Command));
 }
 
-// The program's dialog texts break lines with "\n\r"; a console wants "\n".
-void PrintDialog(const QString& Message) {
-  for (const QString& Line :
-       QString(Message).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).split(u'\n'))
-    PrintErr(Line);
-}
-
 QString YesNo(bool Value) { return Value ? QStringLiteral("oui") : QStringLiteral("non"); }
 
 QString InstalledText(const TZTranslationFindings& Found) {

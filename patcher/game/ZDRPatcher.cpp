@@ -102,12 +102,18 @@ void TZDRPatcher::SetDRDir(const QString& Dir) {
 }
 
 bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
-  if (!FileSystem().FileExists(Path)) return false;
+  return !FileProblem(Path, Expected);
+}
+
+std::optional<TZSourceProblem> TZDRPatcher::FileProblem(const QString& Path,
+                                                        const QString& Expected) {
+  if (!FileSystem().FileExists(Path)) return TZSourceProblem::Missing;
   try {
     TZSHA1 Hasher;
-    return Hasher.HashFile(Path) == Expected;
+    if (Hasher.HashFile(Path) == Expected) return std::nullopt;
+    return TZSourceProblem::Altered;
   } catch (const EZFileError&) {
-    return false;  // present but unreadable: as good as missing
+    return TZSourceProblem::Unreadable;  // present but unreadable: as good as missing
   }
 }
 
@@ -175,33 +181,29 @@ bool TZDRPatcher::LoadLists() {
   return true;
 }
 
-bool TZDRPatcher::CheckInstall() {
-  int Passed = 0;
-  for (const TZTPFileHeader& Entry : FInstFile) {
+std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  std::vector<TZSourceFinding> Findings;
+  const TZTPFileHeaderArr& Entries = Install ? FInstFile : FUnstFile;
+  for (int Index = 0; Index < int(Entries.size()); ++Index) {
+    const TZTPFileHeader& Entry = Entries[std::size_t(Index)];
     const bool ByPatch = EntryKind(Entry) == TZEntryKind::Patch;
-    const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
-    const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
-    if (!IsSafeEntry(Entry) || IsNullText(Name) || IsNullText(Digest)) continue;
-    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
-  }
-  return Passed == FInstFile.size();
-}
-
-bool TZDRPatcher::CheckUninstall() {
-  int Passed = 0;
-  int Skipped = 0;
-  for (const TZTPFileHeader& Entry : FUnstFile) {
-    if (!IsSafeEntry(Entry)) continue;  // a deletion outside the game folder fails too
-    if (EntryKind(Entry) != TZEntryKind::Patch) {
-      ++Skipped;  // a deletion takes nothing from the working folder
+    // A deletion outside the game folder fails too.
+    if (!IsSafeEntry(Entry)) {
+      const QString File = Text(Entry.FFile);
+      Findings.push_back({Index, IsSafeRelativePath(File) ? Text(Entry.PatchFile) : File, QString(),
+                          TZSourceProblem::Unsafe});
       continue;
     }
-    const QString Name = Text(Entry.PatchFile);
-    const QString Digest = Text(Entry.PatchFileSHA1);
-    if (IsNullText(Name) || IsNullText(Digest)) continue;
-    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
+    if (!Install && !ByPatch) continue;  // a deletion takes nothing from the working folder
+    const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
+    const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
+    if (IsNullText(Name) || IsNullText(Digest)) {
+      Findings.push_back({Index, Name, Digest, TZSourceProblem::NoFile});
+    } else if (const auto Problem = FileProblem(JoinPath(FWorkingDir, Name), Digest)) {
+      Findings.push_back({Index, Name, Digest, *Problem});
+    }
   }
-  return Passed == FUnstFile.size() - Skipped;
+  return Findings;
 }
 
 TZTranslationFindings TZDRPatcher::TranslationState() {

@@ -53,6 +53,25 @@ enum class TZGameDirState {
   OtherVersion,  // the five files, but not all with the digests of version 1.0
 };
 
+// Why an entry of a list fails the source check (TZDRPatcher::SourceFindings).
+enum class TZSourceProblem {
+  Unsafe,      // a path of the entry is absolute, names a drive or a root, or holds ".."
+  NoFile,      // the entry names no data file, or gives no digest for it ("null")
+  Missing,     // the data file is not in the working folder
+  Unreadable,  // it is there but cannot be read
+  Altered,     // its digest is not the list's
+};
+
+// One entry that fails the source check: its index in the list, the data file it
+// takes from the working folder (as the list writes it; for Unsafe, the unsafe path),
+// the digest the list gives for it, and why.
+struct TZSourceFinding {
+  int Index = 0;
+  QString File;
+  QString Digest;
+  TZSourceProblem Problem = TZSourceProblem::NoFile;
+};
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
@@ -83,8 +102,16 @@ class TZDRPatcher {
   bool CheckRequirements();
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
-  bool CheckInstall();
-  bool CheckUninstall();
+  // The source checks of an installation and a removal: true when SourceFindings()
+  // finds nothing.
+  bool CheckInstall() { return SourceFindings(true).empty(); }
+  bool CheckUninstall() { return SourceFindings(false).empty(); }
+  // Every entry of the install list (Install true) or of the uninstall list that
+  // fails the source check, in list order. An installation takes each patch file
+  // ("$P") and every other entry's file from the working folder; a removal takes only
+  // the patch files, its deletions reading nothing there. Either fails an entry with
+  // an unsafe path. Reads each data file in full.
+  std::vector<TZSourceFinding> SourceFindings(bool Install);
   // The state of each entry of the install list in the game folder, and of the
   // translation (patcher/game/ZEntryState.h). Reads every present file it names.
   TZTranslationFindings TranslationState();
@@ -146,6 +173,8 @@ class TZDRPatcher {
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
   static bool FileMatches(const QString& Path, const QString& Expected);
+  // The same, with the reason when it does not: none, Missing, Unreadable or Altered.
+  static std::optional<TZSourceProblem> FileProblem(const QString& Path, const QString& Expected);
 
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;

@@ -93,7 +93,7 @@ struct TZSessionOptions {
   TZGameVersion GameVersion = CompiledGameVersion();
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
-  QString ProgramDir;
+  QString ProgramDir = {};
 };
 
 class TZSetupSession {
