@@ -32,6 +32,24 @@ QString InstalledText(const TZTranslationFindings& Found) {
                               : QStringLiteral("non, fichiers à vérifier");
 }
 
+// With the versions, where the game folder's record names one: "oui (version 1.1)",
+// "version 1.0 ; l'archive contient la version 1.1".
+QString InstalledText(const TZTranslationFindings& Found, const TZSetupSession& Session) {
+  const QString State = InstalledText(Found);
+  const std::optional<TZWalkRecord>& Record = Session.Record();
+  if (!Record || Found.Translated == 0) return State;
+  const TZTranslationIdentity& Archive = Session.ArchiveIdentity();
+  const QString Installed = Record->Identity.LabelBeside(Archive);
+  if (!Session.HasArchive())
+    return QStringLiteral("%1 (version %2 ; pas d'archive)").arg(State, Installed);
+  if (!Session.OtherVersionInstalled())
+    return QStringLiteral("%1 (version %2)").arg(State, Installed);
+  QString Text = QStringLiteral("version %1 ; l'archive contient la version %2")
+                     .arg(Installed, Archive.LabelBeside(Record->Identity));
+  if (Found.State != TZTranslationState::Installed) Text += QStringLiteral(" (%1)").arg(State);
+  return Text;
+}
+
 struct TZGameOptions {
   QString Data;
   QString Game;
@@ -78,9 +96,19 @@ class TZConsoleSession {
 
   // The start-up check. The Steam lookup is the default of --game only: with --game a
   // missing Steam is no failure.
-  bool Start(const TZGameOptions& Options) {
+  // RecordWill: the command can do without the data folder where the game folder has
+  // the record of the installed translation (a removal, the status).
+  bool Start(const TZGameOptions& Options, bool RecordWill = false) {
     const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(Options.Game));
     if (!Started.Failure.isEmpty()) PrintErr(Started.Failure);
+    if (RecordWill && Started.Failure.isEmpty() && FSession.Record() &&
+        (Started.Error == ZDRPError::ListNotFound || Started.Error == ZDRPError::ListDamaged)) {
+      PrintErr(QStringLiteral("Données de la traduction introuvables ou illisibles : la "
+                              "traduction installée dans « %1 » est désinstallée d'après sa "
+                              "fiche (version %2).")
+                   .arg(FSession.GameDir(), FSession.Record()->Identity.Label()));
+      return true;
+    }
     if (Started.Error != 0)
       PrintDialog(RequirementsErrorText(Started.Error, Started.Filename, Started.Searched));
     return Started.Ok();
@@ -107,7 +135,7 @@ int RunWalk(QStringList Args, bool Install) {
   // Ctrl+C, SIGTERM or a closed console from here on stop the walk, which undoes
   // itself; the start's own recovery of an interrupted walk is never cut.
   TZStopRequestScope StopRequests(Console.Session().StopFlag());
-  if (!Console.Start(Options)) return KExitFailed;
+  if (!Console.Start(Options, !Install)) return KExitFailed;
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
   switch (Install ? Session.Install(DryRun) : Session.Uninstall(DryRun)) {
@@ -123,6 +151,9 @@ int RunWalk(QStringList Args, bool Install) {
       PrintErr(WalkEndText(Install, TZWalkEnd::Stopped));
       return StopRequests.ExitStatus() != 0 ? StopRequests.ExitStatus() : KExitFailed;
     case TZOutcome::CorruptSources: PrintDialog(CorruptedDataMessage()); return KExitFailed;
+    case TZOutcome::DamagedRecord:
+      PrintErr(RecordDamagedText(Game, Session.Record()->Identity.Label()));
+      return KExitFailed;
     case TZOutcome::NotValid:
       PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")
                    .arg(Game, Install ? QStringLiteral("installation")
@@ -137,7 +168,7 @@ int RunWalk(QStringList Args, bool Install) {
                               "désinstaller.")
                    .arg(Game));
       // Files in neither state are what keeps the folder from being clean.
-      for (const QString& Line : ChangedEntryLines(Session.Translation())) PrintErr(Line);
+      for (const QString& Line : Session.InstalledState().Files) PrintErr(Line);
       return KExitFailed;
   }
   return KExitFailed;
@@ -175,12 +206,17 @@ int CmdStatus(const QStringList& Args) {
   TZGameVersion Version;
   if (!GameVersionOf(Options, Version)) return KExitFailed;
   TZConsoleSession Console(Options, Version);
-  if (!Console.Start(Options)) return KExitFailed;
+  if (!Console.Start(Options, true)) return KExitFailed;
   const TZSetupSession& Session = Console.Session();
   PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());
   PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Session.GameValid()));
-  const TZTranslationFindings& Found = Session.Translation();
-  PrintOut(QStringLiteral("Traduction installée : ") + InstalledText(Found));
+  const std::optional<TZWalkRecord>& Record = Session.Record();
+  // The installed translation's files: the archive's when it is the same version,
+  // else the record's.
+  const bool ByRecord = Record && (!Session.HasArchive() || Session.OtherVersionInstalled());
+  const TZTranslationFindings& Found =
+      ByRecord ? Session.RecordedTranslation() : Session.Translation();
+  PrintOut(QStringLiteral("Traduction installée : ") + InstalledText(Found, Session));
   if (Session.GameValid()) {
     PrintOut(QStringLiteral("Fichiers de la traduction : %1 en place, %2 d'origine, %3 ni l'un "
                             "ni l'autre (%4 en tout)")
@@ -188,8 +224,9 @@ int CmdStatus(const QStringList& Args) {
                  .arg(Found.Original)
                  .arg(Found.Changed)
                  .arg(Found.Total()));
-    for (const QString& Line : ChangedEntryLines(Found)) PrintOut(Line);
-    PrintOut(TranslationStateText(Found));
+    const TZInstalledState State = Session.InstalledState();
+    for (const QString& Line : State.Files) PrintOut(Line);
+    PrintOut(State.Text);
   }
   return Session.GameValid() ? KExitOk : KExitFailed;
 }

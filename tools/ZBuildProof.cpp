@@ -185,12 +185,16 @@ class TZProof final : public TZSessionEvents {
     const QSet<QString> WantedFiles(Files.begin(), Files.end());
     const QSet<QString> WantedFolders(Folders.begin(), Folders.end());
     QSet<QString> Seen;
-    // An installation that made folders keeps their list in the program's hidden
-    // folder, for the removal; nothing else of it may stay.
+    // An installation keeps the record of what it installed (and the list of the
+    // folders it made) in the program's hidden folder, for the removal; nothing else of
+    // it may stay.
     const QString Hidden = QString::fromUtf16(KWalkFolderName);
-    const QString Record = Hidden + u'/' + QString::fromUtf16(KWalkFoldersName);
+    const auto Kept = [&](const QString& Path) {
+      return Path == Hidden ||
+             (Path.startsWith(Hidden + u'/') && IsInstalledStateName(Path.mid(Hidden.size() + 1)));
+    };
     for (const TZTreeEntry& Entry : Entries) {
-      if (Step == KInstallStep && (Entry.Path == Hidden || Entry.Path == Record)) continue;
+      if (Step == KInstallStep && Kept(Entry.Path)) continue;
       Seen.insert(Entry.Path);
       const bool Wanted = Entry.Kind == TZEntryKind::File     ? WantedFiles.contains(Entry.Path)
                           : Entry.Kind == TZEntryKind::Folder ? WantedFolders.contains(Entry.Path)

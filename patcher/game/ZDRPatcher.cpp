@@ -53,6 +53,24 @@ bool NamesNoFolder(const QString& Dir) {
   return true;
 }
 
+// The data folder's version label: the first line of its file, empty when there is no
+// such file or it holds no label.
+QString ReadVersionLabel(const QString& Path) {
+  constexpr qint64 KLimit = 256;
+  TZOsError Error;
+  if (!FileSystem().FileExists(Path)) return QString();
+  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::Read, &Error);
+  if (!File || File->Size() < 0 || File->Size() > KLimit) return QString();
+  QString Label;
+  try {
+    Label = QString::fromUtf8(ReadWholeFile(Path)).section(u'\n', 0, 0);
+  } catch (const EZFileError&) {
+    return QString();
+  }
+  if (Label.endsWith(u'\r')) Label.chop(1);
+  return IsVersionLabel(Label) ? Label : QString();
+}
+
 }  // namespace
 
 QStringList TZDRPatcher::WorkingDirCandidates(const QString& ProgramDir) {
@@ -178,12 +196,24 @@ bool TZDRPatcher::LoadLists() {
     ReportReqError(ZDRPError::ListDamaged, Uninstall);
     return false;
   }
+  FIdentity = {ReadVersionLabel(FWorkingDir + QStringLiteral("zelt_version")),
+               TZSHA1().HashFile(Install)};
+  FListsLoaded = true;
   return true;
 }
 
 std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  return FindingsOf(Install ? FInstFile : FUnstFile, FWorkingDir, Install);
+}
+
+std::vector<TZSourceFinding> TZDRPatcher::RecordSourceFindings() {
+  if (!FRecord) return {};
+  return FindingsOf(FRecord->Entries, WalkFolderOf(FDuskreachDir), false);
+}
+
+std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& Entries,
+                                                     const QString& Folder, bool Install) {
   std::vector<TZSourceFinding> Findings;
-  const TZTPFileHeaderArr& Entries = Install ? FInstFile : FUnstFile;
   for (int Index = 0; Index < int(Entries.size()); ++Index) {
     const TZTPFileHeader& Entry = Entries[std::size_t(Index)];
     const bool ByPatch = EntryKind(Entry) == TZEntryKind::Patch;
@@ -199,7 +229,7 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
     const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
     if (IsNullText(Name) || IsNullText(Digest)) {
       Findings.push_back({Index, Name, Digest, TZSourceProblem::NoFile});
-    } else if (const auto Problem = FileProblem(JoinPath(FWorkingDir, Name), Digest)) {
+    } else if (const auto Problem = FileProblem(JoinPath(Folder, Name), Digest)) {
       Findings.push_back({Index, Name, Digest, *Problem});
     }
   }
@@ -207,16 +237,36 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
 }
 
 TZTranslationFindings TZDRPatcher::TranslationState() {
+  if (!FListsLoaded) return {};
   return FindTranslationState(FInstFile, true, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
 }
 
-bool TZDRPatcher::Patch(bool DryRun) { return Walk(FInstFile, TZWalkDirection::Install, DryRun); }
-
-bool TZDRPatcher::UnPatch(bool DryRun) {
-  return Walk(FUnstFile, TZWalkDirection::Uninstall, DryRun);
+void TZDRPatcher::ReadRecord() {
+  FRecord.reset();
+  FRecordDamaged = false;
+  if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return;
+  FRecord = ReadWalkRecord(FDuskreachDir, &FRecordDamaged);
 }
 
-bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun) {
+TZTranslationFindings TZDRPatcher::RecordState() {
+  if (!FRecord) return {};
+  return FindTranslationState(FRecord->Entries, false, {WalkFolderOf(FDuskreachDir), FDuskreachDir},
+                              *FTextPatcher);
+}
+
+TZUpgradeFindings TZDRPatcher::UpgradeState(const TZTranslationFindings& Recorded,
+                                            const TZTranslationFindings& Archive) const {
+  if (!OtherVersionRecorded()) return {};
+  return FindUpgrade(FRecord->Entries, Recorded, FInstFile, Archive);
+}
+
+bool TZDRPatcher::Patch(bool DryRun) { return Walk(TZWalkDirection::Install, DryRun); }
+
+bool TZDRPatcher::UnPatch(bool DryRun, bool ByArchive) {
+  return Walk(TZWalkDirection::Uninstall, DryRun, ByArchive);
+}
+
+bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   if (!FileSystem().DirExists(FDuskreachDir)) return false;
   FWalkEnd = TZWalkEnd::Refused;  // until the walk says otherwise (it may throw)
   FKept.clear();
@@ -228,19 +278,44 @@ bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
     if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return true;
   }
   const bool Install = Direction == TZWalkDirection::Install;
+  if (Install && !FListsLoaded) return false;
+  ReadRecord();
+  // A removal goes by the record when there is one; an installation of another
+  // version takes the recorded one back on its way.
+  const bool ByRecord = !Install && FRecord && !(ByArchive && FListsLoaded);
+  const bool Upgrade = Install && OtherVersionRecorded();
+  if (!Install && !ByRecord && !FListsLoaded) return false;
+  const TZTPFileHeaderArr& Entries = Install ? FInstFile : ByRecord ? FRecord->Entries : FUnstFile;
+  const QString DataDir = ByRecord ? WalkFolderOf(FDuskreachDir) : FWorkingDir;
   const TZTranslationFindings Found =
-      FindTranslationState(Entries, Install, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
+      FindTranslationState(Entries, Install, {DataDir, FDuskreachDir}, *FTextPatcher);
+  const TZTranslationFindings Recorded = Upgrade ? RecordState() : TZTranslationFindings{};
   // Nothing left to do: every entry already where the walk leads.
-  if (Install ? Found.Original == 0 && Found.Changed == 0 : Found.Translated == 0) {
+  const bool Nothing = Upgrade ? UpgradeState(Recorded, Found).Changes == 0 &&
+                                     UpgradeState(Recorded, Found).Blocked.empty()
+                       : Install ? Found.Original == 0 && Found.Changed == 0
+                                 : Found.Translated == 0;
+  if (Nothing) {
     FWalkEnd = TZWalkEnd::Unchanged;
     return false;
   }
-  TZWalk Walk(Direction, {*FTextPatcher, FWorkingDir, FDuskreachDir,
-                          [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
-                          [this](const QString& Message) {
-                            if (FEventWalkFailure) FEventWalkFailure(Message);
-                          },
-                          &FStop});
+  TZWalkSetup Setup{*FTextPatcher,
+                    DataDir,
+                    FDuskreachDir,
+                    [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
+                    [this](const QString& Message) {
+                      if (FEventWalkFailure) FEventWalkFailure(Message);
+                    },
+                    &FStop};
+  if (Install) {
+    Setup.Removal = &FUnstFile;
+    Setup.Identity = FIdentity;
+  }
+  if (Upgrade) {
+    Setup.Recorded = &FRecord->Entries;
+    Setup.RecordedFound = &Recorded;
+  }
+  TZWalk Walk(Direction, std::move(Setup));
   FWalkEnd = Walk.Run(Entries, Found, DryRun);
   FKept = Walk.Kept();
   return true;

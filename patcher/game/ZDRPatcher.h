@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "patcher/game/ZEntryState.h"
+#include "patcher/game/ZUpgrade.h"
 #include "patcher/game/ZWalk.h"
 #include "patcher/game/ZWalkJournal.h"
+#include "patcher/game/ZWalkRecord.h"
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -115,6 +117,31 @@ class TZDRPatcher {
   // The state of each entry of the install list in the game folder, and of the
   // translation (patcher/game/ZEntryState.h). Reads every present file it names.
   TZTranslationFindings TranslationState();
+  // The record of the installed translation in the game folder
+  // (patcher/game/ZWalkRecord.h), read again; Record() then holds it, or nothing
+  // (RecordDamaged() telling whether one was there but refused).
+  void ReadRecord();
+  const std::optional<TZWalkRecord>& Record() const { return FRecord; }
+  bool RecordDamaged() const { return FRecordDamaged; }
+  // The state of each entry of the record, read as a removal list (its patches in the
+  // hidden folder). Empty findings without a record.
+  TZTranslationFindings RecordState();
+  // The record names another translation than the data folder's: an installation is an
+  // upgrade.
+  bool OtherVersionRecorded() const {
+    return FRecord && FListsLoaded && !FRecord->Identity.SameAs(FIdentity);
+  }
+  // What an upgrade would do (OtherVersionRecorded), from both findings.
+  TZUpgradeFindings UpgradeState(const TZTranslationFindings& Recorded,
+                                 const TZTranslationFindings& Archive) const;
+  // The source check of a removal through the record: every reverse patch that it
+  // keeps is there with its digest.
+  std::vector<TZSourceFinding> RecordSourceFindings();
+  // The data folder's translation: its version label (the file "zelt_version", when
+  // there is one) and the digest of its install list. Known once the lists loaded.
+  const TZTranslationIdentity& Identity() const { return FIdentity; }
+  // Both lists loaded: the data folder is there.
+  bool ListsLoaded() const { return FListsLoaded; }
   // Installed: every entry of the install list is as the translation leaves it
   // (TranslationState). An unsafe entry counts as missing.
   bool IsDRPatched() { return TranslationState().State == TZTranslationState::Installed; }
@@ -123,11 +150,14 @@ class TZDRPatcher {
   // (UnPatch: none translated); else true, whatever the outcome, which LastWalkEnd()
   // gives and the text patcher's events and OnWalkLine tell. What an interrupted walk
   // left is brought back first (Recover); then the walk runs over the entries that
-  // are not yet where it leads, all or nothing (patcher/game/ZWalk.h).
+  // are not yet where it leads, all or nothing (patcher/game/ZWalk.h). Where the game
+  // folder has a record, the removal goes by it (the data folder is not needed), and
+  // an installation of another version is an upgrade that replaces the recorded one.
   // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
   // written.
+  // ByArchive: the removal goes by the data folder's lists even where a record is.
   bool Patch(bool DryRun = false);
-  bool UnPatch(bool DryRun = false);
+  bool UnPatch(bool DryRun = false, bool ByArchive = false);
   // Brings the game folder back from an interrupted walk (RecoverWalk), telling
   // OnWalkLine what it does.
   TZRecovery Recover();
@@ -165,7 +195,9 @@ class TZDRPatcher {
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
-  bool Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
+  bool Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive = false);
+  static std::vector<TZSourceFinding> FindingsOf(const TZTPFileHeaderArr& Entries,
+                                                 const QString& Folder, bool Install);
   void WalkLine(bool Error, const QString& Line) {
     if (FEventWalkLine) FEventWalkLine(Error, Line);
   }
@@ -185,6 +217,10 @@ class TZDRPatcher {
   TZTPFileHeaderArr FUnstFile;
   std::unique_ptr<TZTextPatcher> FTextPatcher;
   TZGameVersion FGameVersion;
+  TZTranslationIdentity FIdentity;
+  bool FListsLoaded = false;
+  std::optional<TZWalkRecord> FRecord;
+  bool FRecordDamaged = false;
   TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
   bool FRecoveredInstall = false;
   QStringList FKept;

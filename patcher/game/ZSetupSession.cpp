@@ -1,9 +1,11 @@
 #include "patcher/game/ZSetupSession.h"
 
+#include <QDir>
 #include <exception>
 
 #include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZSteam.h"
 
 namespace {
 
@@ -55,6 +57,10 @@ QString TZSetupSession::LastWalkText(bool Install) const {
   return WalkEndText(Install, LastWalkEnd());
 }
 
+QString RecordDamagedText(const QString& GameDir, const QString& Version) {
+  return WalkText(TZWalkText::RecordSourcesDamaged, WalkFolderOf(GameDir), Version);
+}
+
 QString RecoveryNotice(bool Install) {
   return WalkText(Install ? TZWalkText::RecoveryNoticeInstall
                           : TZWalkText::RecoveryNoticeUninstall);
@@ -99,6 +105,21 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   if (!Ready) {
     FGameState = TZGameDirState::NoFolder;
     FFound = {};
+    FRecordFound = {};
+    FUpgrade = {};
+    // Without its data the program still finds the game folder, brings it back from
+    // an interrupted walk and reads what the record says is installed.
+    const bool Lists =
+        Result.Error == ZDRPError::ListNotFound || Result.Error == ZDRPError::ListDamaged;
+    if (!Lists || !Result.Failure.isEmpty()) return Result;
+    QString Dir = GameDir;
+    if (Dir.isEmpty()) {
+      const std::optional<QString> Steam = SteamSourceModInstallPath();
+      if (!Steam) return Result;
+      Dir = *Steam + QDir::separator() + QStringLiteral("DRX") + QDir::separator();
+    }
+    FPatcher->SetDRDir(Dir);
+    if (RecoverGame(&Result.Failure)) CheckGame();
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
@@ -145,21 +166,108 @@ void TZSetupSession::CheckGame() {
                       TZGameDirState::NotTheGame);
   FEvents.CheckStep(TZCheckStep::GameFiles);
   FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
+  FPatcher->ReadRecord();
+  if (FPatcher->RecordDamaged()) FReport.ErrorLine(DamagedRecordMessage(GameDir()));
+  FRecordFound = Answer([&] { return FPatcher->RecordState(); }, TZTranslationFindings{});
+  FUpgrade = FPatcher->UpgradeState(FRecordFound, FFound);
+}
+
+TZInstalledState InstalledStateOf(const TZTranslationFindings& Found) {
+  TZInstalledState State;
+  State.Text = TranslationStateText(Found);
+  State.Files = ChangedEntryLines(Found);
+  State.Clean = Found.State != TZTranslationState::Changed;
+  State.CanInstall = Found.CanInstall();
+  State.CanUninstall = Found.CanUninstall();
+  return State;
+}
+
+TZInstalledState TZSetupSession::InstalledState() const {
+  const std::optional<TZWalkRecord>& Recorded = Record();
+  if (!Recorded) return HasArchive() ? InstalledStateOf(FFound) : TZInstalledState{};
+  const QString Installed = Recorded->Identity.LabelBeside(FPatcher->Identity());
+  if (!HasArchive()) {
+    // The record alone: a removal is all that can be done.
+    TZInstalledState State = InstalledStateOf(FRecordFound);
+    State.CanInstall = false;
+    switch (FRecordFound.State) {
+      case TZTranslationState::Installed:
+        State.Text = WalkText(TZWalkText::StateNoArchive, Installed);
+        break;
+      case TZTranslationState::Partly:
+        State.Text = WalkText(TZWalkText::StateNoArchivePartly, Installed,
+                              QString::number(FRecordFound.Translated),
+                              QString::number(FRecordFound.Total()));
+        break;
+      case TZTranslationState::NotInstalled:
+        State.Text = WalkText(TZWalkText::StateNoArchiveNothing);
+        break;
+      case TZTranslationState::Changed: break;
+    }
+    return State;
+  }
+  // The same version: the archive's lists say it all; the removal goes by the record.
+  if (!OtherVersionInstalled()) {
+    TZInstalledState State = InstalledStateOf(FFound);
+    State.CanUninstall = FRecordFound.CanUninstall();
+    return State;
+  }
+  if (FRecordFound.Translated == 0) return InstalledStateOf(FFound);  // nothing of it is left
+  TZInstalledState State;
+  const QString Archive = FPatcher->Identity().LabelBeside(Recorded->Identity);
+  State.Upgrade = true;
+  State.CanInstall = FUpgrade.CanUpgrade();
+  State.CanUninstall = FRecordFound.CanUninstall();
+  for (const TZChangedEntry& Entry : FUpgrade.Blocked)
+    State.Files << WalkText(TZWalkText::ChangedFile, Entry.File, Entry.Why);
+  State.Clean = FUpgrade.Blocked.empty();
+  if (State.Clean) {
+    State.Text = WalkText(TZWalkText::StateOtherVersion, Installed, Archive);
+  } else {
+    const QString Files =
+        FUpgrade.Blocked.size() == 1
+            ? WalkText(TZWalkText::OneBlockingFile, FUpgrade.Blocked.front().File)
+            : WalkText(TZWalkText::SomeBlockingFiles, QString::number(FUpgrade.Blocked.size()));
+    State.Text = WalkText(TZWalkText::StateOtherVersionBlocked, Installed, Archive, Files);
+  }
+  return State;
 }
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   if (!GameValid()) return TZOutcome::NotValid;
+  if (Install && !HasArchive()) return TZOutcome::CorruptSources;
   // Where every entry already is where the walk leads, there is nothing to do; entries
-  // in neither state are named by the walk itself.
-  if (Install && FFound.Original == 0 && FFound.Changed == 0) return TZOutcome::AlreadyInstalled;
-  if (!Install && FFound.Translated == 0) return TZOutcome::NotInstalled;
+  // in neither state are named by the walk itself. A removal goes by the record when
+  // there is one.
+  bool ByRecord = !Install && Record().has_value();
+  if (Install && OtherVersionInstalled()) {
+    if (FUpgrade.Changes == 0 && FUpgrade.Blocked.empty()) return TZOutcome::AlreadyInstalled;
+  } else if (Install && FFound.Original == 0 && FFound.Changed == 0) {
+    return TZOutcome::AlreadyInstalled;
+  }
+  if (!Install && (ByRecord ? FRecordFound : FFound).Translated == 0)
+    return TZOutcome::NotInstalled;
+  if (!Install && !ByRecord && !HasArchive()) return TZOutcome::NotInstalled;
 
   FEvents.CheckStep(Install ? TZCheckStep::InstallFiles : TZCheckStep::UninstallFiles);
   bool SourcesOk = false;
   try {
-    SourcesOk = Install ? FPatcher->CheckInstall() : FPatcher->CheckUninstall();
+    // An installation keeps the removal's patches in its record: both lists' files are
+    // checked.
+    SourcesOk = Install    ? FPatcher->CheckInstall() && FPatcher->CheckUninstall()
+                : ByRecord ? FPatcher->RecordSourceFindings().empty()
+                           : FPatcher->CheckUninstall();
+    // The record's patches damaged: the archive of the same version serves instead.
+    if (!SourcesOk && ByRecord && HasArchive() && !OtherVersionInstalled()) {
+      ByRecord = false;
+      SourcesOk = FPatcher->CheckUninstall();
+    }
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
+  }
+  if (!SourcesOk && ByRecord) {
+    FReport.ErrorLine(RecordDamagedText(GameDir(), Record()->Identity.Label()));
+    return TZOutcome::DamagedRecord;
   }
   if (!SourcesOk) return TZOutcome::CorruptSources;
   if (!DryRun && FPatcher->StopRequested()) return TZOutcome::Stopped;  // nothing changed
@@ -168,7 +276,7 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   // An input/output failure that escapes the walk is logged, and the run goes on to its
   // error outcome.
   try {
-    if (!(Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun))) {
+    if (!(Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun, !ByRecord))) {
       // The folder changed since it was looked at (gone, or installed or removed by
       // another program): nothing was done, and the player is told why.
       if (!FileSystem().DirExists(GameDir())) return TZOutcome::NotValid;

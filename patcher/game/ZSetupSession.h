@@ -73,6 +73,8 @@ enum class TZOutcome {
   NotInstalled,       // a removal where none is
   RemovedExceptKept,  // a removal done but for entries in neither state, left as they are
   Stopped,            // stopped on request: the folder as before the walk
+  DamagedRecord,      // a removal through the record whose patches are missing or altered:
+                      // nothing was done (RecordDamagedText says what to do)
 };
 
 // What the player is told, with the error outcome of a walk, of the game folder it
@@ -81,9 +83,28 @@ QString WalkEndText(bool Install, TZWalkEnd End);
 // The end of a removal that left Kept (list paths) as they were: what was not removed
 // and how to get the original back.
 QString KeptFilesText(const QStringList& Kept);
+// What the player is told when a removal through the record found its patches missing
+// or altered (TZOutcome::DamagedRecord).
+QString RecordDamagedText(const QString& GameDir, const QString& Version);
 // What the player is told when the game folder was brought back from a walk that was
 // interrupted (Install: that walk was an installation).
 QString RecoveryNotice(bool Install);
+
+// What the game folder holds of the translation, as the status line, zelt-pack status
+// and the buttons tell it.
+struct TZInstalledState {
+  QString Text;       // one sentence: the state, and what the player can do
+  QStringList Files;  // one line per file in neither state (or refusing an upgrade), with why
+  bool Clean = true;  // no such file
+  bool CanInstall = false;
+  bool CanUninstall = false;
+  // The installation replaces another version of the translation (its button reads
+  // "Mettre à jour").
+  bool Upgrade = false;
+};
+// The state from the archive's install list alone (no record, or the record of the
+// same version).
+TZInstalledState InstalledStateOf(const TZTranslationFindings& Found);
 
 struct TZSessionOptions {
   // The data folder; empty: the current folder's DRX when it holds both lists, else
@@ -111,7 +132,11 @@ class TZSetupSession {
   // damaged journal is a Failure, the folder left as it is), then its version and
   // installed state. After a failure the game folder is left as
   // it was; after a missing Steam (SteamNotFound, not Fatal) it is left empty, with the
-  // lists loaded, so that ChangeGameDir and the walks can follow.
+  // lists loaded, so that ChangeGameDir and the walks can follow. Lists that are
+  // missing or damaged are the answer too, but the game folder is still found and an
+  // interrupted walk there undone: where it holds the record of an installed
+  // translation, that translation can be removed all the same (HasArchive() false,
+  // CanUninstall()).
   TZStartResult Start(const QString& GameDir = QString());
   // Stores Dir as the game folder (normalised as SetDRDir does), undoes an
   // interrupted walk there, then finds its version and installed state.
@@ -130,8 +155,22 @@ class TZSetupSession {
   bool GamePatched() const { return FFound.State == TZTranslationState::Installed; }
   // The state of each entry of the install list, and of the translation.
   const TZTranslationFindings& Translation() const { return FFound; }
-  bool CanInstall() const { return GameValid() && FFound.CanInstall(); }
-  bool CanUninstall() const { return GameValid() && FFound.CanUninstall(); }
+  // The data folder's lists loaded (else only a removal through the record can run).
+  bool HasArchive() const { return FPatcher->ListsLoaded(); }
+  // The record of the installed translation (patcher/game/ZWalkRecord.h), when the
+  // game folder has one, with the state of its entries.
+  const std::optional<TZWalkRecord>& Record() const { return FPatcher->Record(); }
+  const TZTranslationFindings& RecordedTranslation() const { return FRecordFound; }
+  // Another version than the archive's is recorded: an installation is an upgrade,
+  // which Upgrade() says the files of.
+  bool OtherVersionInstalled() const { return FPatcher->OtherVersionRecorded(); }
+  const TZUpgradeFindings& Upgrade() const { return FUpgrade; }
+  // The data folder's translation (its version label, the digest of its install list).
+  const TZTranslationIdentity& ArchiveIdentity() const { return FPatcher->Identity(); }
+  // What the status line, zelt-pack status and the buttons tell.
+  TZInstalledState InstalledState() const;
+  bool CanInstall() const { return GameValid() && InstalledState().CanInstall; }
+  bool CanUninstall() const { return GameValid() && InstalledState().CanUninstall; }
   // What the last walk left in the game folder (with its outcome: see WalkEndText).
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
   // The sentence that ends the last walk's error outcome (WalkEndText, KeptFilesText).
@@ -162,5 +201,7 @@ class TZSetupSession {
   QString FProgramDir;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   TZTranslationFindings FFound;
+  TZTranslationFindings FRecordFound;
+  TZUpgradeFindings FUpgrade;
   bool FRecovered = false;
 };

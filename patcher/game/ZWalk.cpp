@@ -1,16 +1,19 @@
 #include "patcher/game/ZWalk.h"
 
+#include <QHash>
 #include <algorithm>
 #include <optional>
 
 #include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZUpgrade.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPaths.h"
 #include "util/ZAtomicFile.h"
+#include "util/ZCodePage.h"
 
 namespace {
 
@@ -64,6 +67,7 @@ qint64 SizeOf(const QString& Path) {
 // Room for the journal, the folder record and each folder made, whatever their size.
 constexpr qint64 KJournalRoom = 64 * 1024;
 constexpr qint64 KFolderRoom = 4096;
+constexpr qint64 KRecordRoom = 64 * 1024;
 
 QString RecordPath() {
   return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
@@ -78,6 +82,7 @@ TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
 
 TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
                       bool DryRun) {
+  FEntries = &Entries;
   if (!Plan(Entries, Found) || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
@@ -112,41 +117,118 @@ bool TZWalk::Replaces(const QString& Relative) const {
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
   bool Clean = true;
   bool Blocked = false;  // an installation stopped by entries in neither state
-  for (qsizetype I = 0; I < Entries.size(); ++I) {
-    const TZTPFileHeader& Entry = Entries[I];
-    if (!IsSafeEntry(Entry)) continue;
-    const TZEntryKind Kind = EntryKind(Entry);
-    if (Kind == TZEntryKind::Other || (Kind == TZEntryKind::Add && !Install()) ||
-        (Kind == TZEntryKind::Delete && Install()))
-      continue;
-    bool Planned = true;
-    if (std::size_t(I) < Found.Entries.size() &&
-        !TakeByState(Entry, Found.Entries[std::size_t(I)], &Planned)) {
-      Blocked = true;
-      continue;
-    }
-    if (!Planned) continue;
-    const std::size_t Before = FPlan.size();
-    switch (Kind) {
-      case TZEntryKind::Add: Clean = PlanAdd(Entry) && Clean; break;
-      case TZEntryKind::Delete: Clean = PlanDelete(Entry) && Clean; break;
-      case TZEntryKind::Patch: Clean = PlanPatch(Entry) && Clean; break;
-      case TZEntryKind::Other: break;
-    }
-    if (FPlan.size() > Before) {
-      FPlan.back().Entry = &Entry;
+  if (Install() && FSetup.Recorded && FSetup.RecordedFound) {
+    Clean = PlanUpgradeItems(Entries, Found, &Blocked);
+  } else {
+    for (qsizetype I = 0; I < Entries.size(); ++I) {
+      const TZTPFileHeader& Entry = Entries[I];
+      if (!IsSafeEntry(Entry)) continue;
+      const TZEntryKind Kind = EntryKind(Entry);
+      if (Kind == TZEntryKind::Other || (Kind == TZEntryKind::Add && !Install()) ||
+          (Kind == TZEntryKind::Delete && Install()))
+        continue;
+      const bool Known = std::size_t(I) < Found.Entries.size();
+      bool Planned = true;
+      if (Known && !TakeByState(Entry, Found.Entries[std::size_t(I)], &Planned)) {
+        Blocked = true;
+        continue;
+      }
+      if (!Planned) continue;
       // Not where the list gives the digest before and the file has another one.
-      FPlan.back().Verified = Kind != TZEntryKind::Patch || IsNullText(EntryText(Entry.FileSHA1)) ||
-                              std::size_t(I) >= Found.Entries.size() ||
-                              Found.Entries[std::size_t(I)].ByDigest;
+      const bool Verified = Kind != TZEntryKind::Patch || IsNullText(EntryText(Entry.FileSHA1)) ||
+                            !Known || Found.Entries[std::size_t(I)].ByDigest;
+      Clean = PlanEntry(Entry, FSetup.WorkingDir, Verified) && Clean;
     }
   }
   if (Blocked) {
     Line(true, WalkText(TZWalkText::ChangedRefusesInstall));
     Clean = false;
   }
+  const bool Acting = !FPlan.empty();
+  // An upgrade takes away the folders that only the recorded version needed.
+  if (Install() && FSetup.Recorded &&
+      FileSystem().FileExists(WalkPath(FSetup.GameDir, RecordPath())) && !PlanFolderRemovals())
+    Clean = false;
   // A removal that cannot be checked does not go on to the folders.
   if (!PlanFolderRecord()) Clean = false;
+  PlanRecordFiles(Acting);
+  return Clean;
+}
+
+bool TZWalk::PlanEntry(const TZTPFileHeader& Entry, const QString& DataDir, bool Verified,
+                       const QString& After) {
+  const std::size_t Before = FPlan.size();
+  bool Clean = true;
+  switch (EntryKind(Entry)) {
+    case TZEntryKind::Add: Clean = PlanAdd(Entry); break;
+    case TZEntryKind::Delete: Clean = PlanDelete(Entry); break;
+    case TZEntryKind::Patch: Clean = PlanPatch(Entry, DataDir, After); break;
+    case TZEntryKind::Other: break;
+  }
+  if (FPlan.size() > Before) {
+    FPlan.back().Entry = &Entry;
+    FPlan.back().Verified = Verified;
+  }
+  return Clean;
+}
+
+bool TZWalk::PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
+                              bool* Blocked) {
+  const TZTPFileHeaderArr& Old = *FSetup.Recorded;
+  const TZTranslationFindings& OldFound = *FSetup.RecordedFound;
+  const QString OldDir = WalkFolderOf(FSetup.GameDir);
+  const auto StateOf = [](const TZTranslationFindings& F, int I) {
+    return std::size_t(I) < F.Entries.size() ? F.Entries[std::size_t(I)] : TZEntryFinding{};
+  };
+  bool Clean = true;
+  for (const TZUpgradeItem& Item : PlanUpgrade(Old, OldFound, Entries, Found)) {
+    const TZTPFileHeader* OldEntry = Item.Old >= 0 ? &Old[std::size_t(Item.Old)] : nullptr;
+    const TZTPFileHeader* NewEntry = Item.New >= 0 ? &Entries[std::size_t(Item.New)] : nullptr;
+    const TZTPFileHeader& Named = NewEntry ? *NewEntry : *OldEntry;
+    const QString Path = JoinPath(FSetup.GameDir, EntryText(Named.FFile));
+    const bool Patched = EntryKind(Named) == TZEntryKind::Patch;
+    const TZEntryFinding NewState = StateOf(Found, Item.New),
+                         OldState = StateOf(OldFound, Item.Old);
+    // A patch verified when the list gives its digest before and the file had it.
+    const auto Verified = [](const TZTPFileHeader& Entry, const TZEntryFinding& State) {
+      return EntryKind(Entry) != TZEntryKind::Patch || IsNullText(EntryText(Entry.FileSHA1)) ||
+             State.ByDigest;
+    };
+    switch (Item.Move) {
+      case TZUpgradeMove::Keep:
+        if (NewEntry && NewState.State == TZEntryState::Translated)
+          Line(false,
+               WalkText(Patched ? TZWalkText::AlreadyTranslated : TZWalkText::AlreadyAdded, Path));
+        break;
+      case TZUpgradeMove::Blocked:
+        Line(true, WalkText(TZWalkText::EntryBlocksInstall, Path, Item.Why));
+        *Blocked = true;
+        break;
+      case TZUpgradeMove::RemoveOld:
+        Clean = PlanEntry(*OldEntry, OldDir, Verified(*OldEntry, OldState)) && Clean;
+        break;
+      case TZUpgradeMove::InstallNew:
+        Clean = PlanEntry(*NewEntry, FSetup.WorkingDir, Verified(*NewEntry, NewState)) && Clean;
+        break;
+      case TZUpgradeMove::Replace: {
+        if (!Patched) {  // the recorded version's file, replaced by the archive's
+          Clean = PlanEntry(*NewEntry, FSetup.WorkingDir, true) && Clean;
+          break;
+        }
+        // Patched back, then patched again. The end is known only where the recorded
+        // version had the file exactly as installed and gives it back as the archive's
+        // version expects it before.
+        const QString OldPatch = JoinPath(OldDir, EntryText(OldEntry->PatchFile));
+        const QString Back = EntryText(OldEntry->FilePatchedSHA1);
+        const bool Exact = OldState.ByDigest && !IsNullText(Back) &&
+                           Back.compare(EntryText(NewEntry->FileSHA1), Qt::CaseInsensitive) == 0;
+        Clean = PlanEntry(*OldEntry, OldDir, false) && Clean;
+        FPlan.back().Entry = nullptr;
+        Clean = PlanEntry(*NewEntry, FSetup.WorkingDir, Exact, OldPatch) && Clean;
+        break;
+      }
+    }
+  }
   return Clean;
 }
 
@@ -230,13 +312,14 @@ bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
   return Clean;
 }
 
-bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
+bool TZWalk::PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, const QString& After) {
   TZTextPatcher& Patcher = FSetup.TextPatcher;
   const QString File = EntryText(Entry.FFile);
-  const QString PatchFile = JoinPath(FSetup.WorkingDir, EntryText(Entry.PatchFile));
+  const QString PatchFile = JoinPath(DataDir, EntryText(Entry.PatchFile));
   const QString Target = JoinPath(FSetup.GameDir, File);
   bool Clean = true;
-  if (!Patcher.CheckPatch(PatchFile, Target)) {
+  if (!(After.isEmpty() ? Patcher.CheckPatch(PatchFile, Target)
+                        : Patcher.CheckPatchAfter(After, PatchFile, Target))) {
     Clean = false;
     const TZTextPatcherError Code = Patcher.LastError();
     if (Code == ZTPError::PatchLineOutOfRange || Code == ZTPError::PatchLineMismatch)
@@ -254,25 +337,44 @@ bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
 bool TZWalk::PlanFolderRecord() {
   const QString Record = RecordPath();
   const QString Path = WalkPath(FSetup.GameDir, Record);
+  const bool Listed = FileSystem().FileExists(Path);
+  const auto RemoveList = [&] {
+    FPlan.push_back({{TZWalkStep::Remove, Record, NextUndoName()},
+                     [Path] {
+                       TZOsError Error;
+                       if (!FileSystem().Remove(Path, &Error)) ThrowFileError(Error);
+                     },
+                     std::nullopt});
+  };
   if (Install()) {
-    if (FFoldersToMake.isEmpty()) return true;
+    // The folders made join those that the list already names and that stay.
+    QStringList Before;
+    try {
+      if (Listed) Before = ReadFolderRecord(Path);
+    } catch (const EZFileError& E) {
+      Line(true, E.Message());
+      return false;
+    }
+    QStringList Folders;
+    for (const QString& Folder : Before + FFoldersToMake)
+      if (!FFoldersRemoved.contains(Folder) && !Folders.contains(Folder)) Folders << Folder;
+    if (Folders == Before) return true;
+    if (Folders.isEmpty()) {
+      RemoveList();
+      return true;
+    }
     // The folders made are written down, so that the removal knows them.
     const bool Over = Replaces(Record);
-    const QByteArray Text = (FFoldersToMake.join(u'\n') + u'\n').toUtf8();
+    const QByteArray Text = (Folders.join(u'\n') + u'\n').toUtf8();
     FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Record,
                       Over ? NextUndoName() : QString()},
                      [Path, Text] { WriteFileAtomically(Path, Text); },
                      std::nullopt});
     return true;
   }
-  if (!FileSystem().FileExists(Path)) return true;
+  if (!Listed) return true;
   const bool Clean = PlanFolderRemovals();
-  FPlan.push_back({{TZWalkStep::Remove, Record, NextUndoName()},
-                   [Path] {
-                     TZOsError Error;
-                     if (!FileSystem().Remove(Path, &Error)) ThrowFileError(Error);
-                   },
-                   std::nullopt});
+  RemoveList();
   return Clean;
 }
 
@@ -293,9 +395,15 @@ bool TZWalk::PlanFolderRemovals() {
   for (const TZPlanned& Planned : FPlan)
     if (Planned.Step.Kind == TZWalkStep::Remove) Gone << Planned.Step.Path;
   bool Clean = true;
+  // Folders that an upgrade's new files need stay.
+  const auto Needed = [&](const QString& Folder) {
+    const QString Inside = Folder + u'/';
+    return std::any_of(FFilesMade.begin(), FFilesMade.end(),
+                       [&](const QString& File) { return File.startsWith(Inside); });
+  };
   for (const QString& Folder : Folders) {
     const QString Path = WalkPath(FSetup.GameDir, Folder);
-    if (!Fs.DirExists(Path)) continue;
+    if (!Fs.DirExists(Path) || Needed(Folder)) continue;
     QStringList Names;
     TZOsError Error;
     if (!Fs.ListFolder(Path, &Names, &Error)) {
@@ -309,8 +417,107 @@ bool TZWalk::PlanFolderRemovals() {
     if (!Empties) continue;
     FPlan.push_back({{TZWalkStep::RemoveFolder, Folder, {}}, {}, TZWalkText::WouldRemoveFolder});
     Gone << Folder;
+    FFoldersRemoved << Folder;
   }
   return Clean;
+}
+
+void TZWalk::PlanRecordFiles(bool Acting) {
+  TZFileSystem& Fs = FileSystem();
+  const QString Hidden = WalkFolderOf(FSetup.GameDir);
+  const QString Prefix = QString::fromUtf16(KWalkFolderName) + u'/';
+  QStringList Present;  // the record's files already there
+  if (Fs.DirExists(Hidden) && Fs.ListFolder(Hidden, &Present, nullptr))
+    Present.erase(std::remove_if(Present.begin(), Present.end(),
+                                 [](const QString& Name) { return !IsRecordFileName(Name); }),
+                  Present.end());
+  else
+    Present.clear();
+  QStringList Wanted;
+  const auto Write = [&](const QString& Name, std::function<void()> Act, qint64 Writes) {
+    const bool Over = Present.contains(Name);
+    FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Prefix + Name,
+                      Over ? NextUndoName() : QString()},
+                     std::move(Act),
+                     std::nullopt,
+                     Writes});
+  };
+  if (Install() && !(FSetup.Removal && Acting)) return;
+  if (Install()) {
+    // The reverse patches first, each once; one already there with its digest stays.
+    for (const TZTPFileHeader& Entry : *FSetup.Removal) {
+      if (!IsSafeEntry(Entry) || EntryKind(Entry) != TZEntryKind::Patch) continue;
+      const QString Name = RecordPatchName(EntryText(Entry.PatchFileSHA1));
+      if (Wanted.contains(Name)) continue;
+      Wanted << Name;
+      const QString Target = Hidden + Name;
+      if (Present.contains(Name)) {
+        try {
+          if (TZSHA1().HashFile(Target) == Name.mid(1)) continue;
+        } catch (const EZFileError&) {
+          // replaced below
+        }
+      }
+      const QString Source = JoinPath(FSetup.WorkingDir, EntryText(Entry.PatchFile));
+      Write(
+          Name, [Source, Target] { WriteFileAtomically(Target, ReadWholeFile(Source)); },
+          SizeOf(Source));
+    }
+    const QString Name = QString::fromUtf16(KWalkRecordName);
+    Wanted << Name;
+    Write(
+        Name, [this, Target = Hidden + Name] { WriteFileAtomically(Target, RecordText()); },
+        KRecordRoom);
+  }
+  // What no longer belongs to the record goes: all of it after a removal.
+  for (const QString& Name : Present) {
+    if (Wanted.contains(Name)) continue;
+    const QString Path = Hidden + Name;
+    FPlan.push_back({{TZWalkStep::Remove, Prefix + Name, NextUndoName()},
+                     [Path] {
+                       TZOsError Error;
+                       if (!FileSystem().Remove(Path, &Error)) ThrowFileError(Error);
+                     },
+                     std::nullopt});
+  }
+}
+
+QByteArray TZWalk::RecordText() const {
+  TZWalkRecord Record;
+  Record.Identity = FSetup.Identity;
+  // An added file's digest, where the removal list lacks it, is the install list's.
+  QHash<QString, QString> Added;
+  if (FEntries)
+    for (const TZTPFileHeader& Entry : *FEntries)
+      if (EntryKind(Entry) == TZEntryKind::Add)
+        Added.insert(SlashedPath(EntryText(Entry.FFile)).toCaseFolded(), EntryText(Entry.FileSHA1));
+  const auto Store = [](auto& Field, const QString& Text) { Field.Assign(ToAnsi(Text)); };
+  for (const TZTPFileHeader& Listed : *FSetup.Removal) {
+    if (!IsSafeEntry(Listed)) continue;
+    TZTPFileHeader Entry = Listed;
+    const QString File = EntryText(Entry.FFile);
+    switch (EntryKind(Entry)) {
+      case TZEntryKind::Delete:
+        if (IsNullText(EntryText(Entry.FileSHA1)))
+          Store(Entry.FileSHA1,
+                Added.value(SlashedPath(File).toCaseFolded(), QStringLiteral("null")));
+        break;
+      case TZEntryKind::Patch: {
+        // The file as installed; the removal gives back the game's own file exactly
+        // where the installation left exactly what the list says.
+        const QString Digest = TZSHA1().HashFile(JoinPath(FSetup.GameDir, File));
+        if (Digest.compare(EntryText(Listed.FileSHA1), Qt::CaseInsensitive) != 0)
+          Store(Entry.FilePatchedSHA1, QStringLiteral("null"));
+        Store(Entry.FileSHA1, Digest);
+        Store(Entry.PatchFile, RecordPatchName(EntryText(Entry.PatchFileSHA1)));
+        break;
+      }
+      case TZEntryKind::Add:
+      case TZEntryKind::Other: continue;
+    }
+    Record.Entries.push_back(Entry);
+  }
+  return Record.Format();
 }
 
 // A replaced or removed file stays on the volume until the walk ends, as the undo

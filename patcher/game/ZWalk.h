@@ -25,7 +25,12 @@
 // nothing changed (Stopped too).
 // An installation copies the "$A" entries in, a removal deletes the "$D" ones; both
 // patch the "$P" entries with their own patch files. A removal also removes the folders
-// that the installation made, once nothing else is left in them.
+// that the installation made, once nothing else is left in them. An installation
+// writes the record of what it installed as its last steps, a removal removes it.
+// An upgrade (TZWalkSetup::Recorded) is one installation that first takes back, file
+// by file, what the recorded version installed (patcher/game/ZUpgrade.h): the files
+// both versions leave alike are not touched, and a failure or a stop anywhere leaves
+// exactly the recorded version.
 //
 // Runs on its caller's thread, through the text patcher it is given, whose events
 // report each operation; the walk's own lines go to Line, an unforeseen input/output
@@ -42,6 +47,7 @@
 
 #include "patcher/game/ZEntryState.h"
 #include "patcher/game/ZWalkJournal.h"
+#include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTPTypes.h"
 
@@ -73,6 +79,16 @@ struct TZWalkSetup {
   TZWalkLine Line;     // the walk's own lines
   std::function<void(const QString& Message)> Failure;  // an unforeseen failure
   const std::atomic<bool>* Stop = nullptr;              // set: stop and undo
+  // An installation: what its record keeps (patcher/game/ZWalkRecord.h), the
+  // translation's identity and its removal list, whose patch files lie in WorkingDir.
+  // Null: no record is written.
+  const TZTPFileHeaderArr* Removal = nullptr;
+  TZTranslationIdentity Identity = {};
+  // An upgrade: the entries of the translation that the game folder's record says is
+  // installed, with their states (read as a removal list; their patches lie in the
+  // hidden folder). The installation takes it back and installs its own in one walk.
+  const TZTPFileHeaderArr* Recorded = nullptr;
+  const TZTranslationFindings* RecordedFound = nullptr;
 };
 
 class TZWalk {
@@ -107,14 +123,27 @@ class TZWalk {
   // An entry already in the state the walk leads to, or in neither: false when it
   // stops the walk; Planned false when it needs no step.
   bool TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Finding, bool* Planned);
+  // The steps of one entry, its patch files in DataDir; Verified: its file must end
+  // with the entry's FilePatchedSHA1. After: a patch that an earlier step applies to
+  // the same file (an upgrade), against whose result this one is checked.
+  bool PlanEntry(const TZTPFileHeader& Entry, const QString& DataDir, bool Verified,
+                 const QString& After = QString());
   bool PlanAdd(const TZTPFileHeader& Entry);
   bool PlanFoldersOf(const QString& Relative);
   bool PlanDelete(const TZTPFileHeader& Entry);
-  bool PlanPatch(const TZTPFileHeader& Entry);
-  // The record of the folders that an installation made: written by the installation,
-  // read, followed and removed by the removal.
+  bool PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, const QString& After);
+  // An upgrade's entries (patcher/game/ZUpgrade.h); Blocked set when a file refuses it.
+  bool PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
+                        bool* Blocked);
+  // The record of the folders that an installation made: written by the installation
+  // (with those of the list already there), read, followed and removed by the removal.
   bool PlanFolderRecord();
   bool PlanFolderRemovals();
+  // The record of the installed translation and its patches: written by an
+  // installation that changes anything, removed by a removal.
+  void PlanRecordFiles(bool Acting);
+  // The record's text, from the files as the steps left them.
+  QByteArray RecordText() const;
   // Room on the game's volume for what the plan writes; false (told) when short.
   bool CheckSpace() const;
   void ListPlan() const;
@@ -140,8 +169,10 @@ class TZWalk {
   TZWalkDirection FDirection;
   TZWalkSetup FSetup;
   std::vector<TZPlanned> FPlan;
-  QStringList FFoldersToMake;  // by journal path
-  QStringList FFilesMade;      // files that the plan makes, by journal path
+  QStringList FFoldersToMake;   // by journal path
+  QStringList FFilesMade;       // files that the plan makes, by journal path
+  QStringList FFoldersRemoved;  // by journal path
+  const TZTPFileHeaderArr* FEntries = nullptr;
   int FUndoCopies = 0;
   TZWalkJournal FJournal;
   QStringList FKept;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPaths.h"
@@ -81,6 +82,10 @@ std::optional<TZWalkJournal> TZWalkJournal::Parse(const QByteArray& Text) {
     Journal.Steps.push_back(Step);
   }
   return Journal;
+}
+
+bool IsInstalledStateName(const QString& Name) {
+  return Name == QString::fromUtf16(KWalkFoldersName) || IsRecordFileName(Name);
 }
 
 QString WalkFolderOf(const QString& GameDir) {
@@ -171,7 +176,7 @@ void CleanWalkFolder(const QString& GameDir) {
   QStringList Names;
   if (!Fs.ListFolder(Folder, &Names, nullptr)) return;
   for (const QString& Name : Names)
-    if (Name != QString::fromUtf16(KWalkFoldersName)) Fs.Remove(Folder + Name, nullptr);
+    if (!IsInstalledStateName(Name)) Fs.Remove(Folder + Name, nullptr);
   if (Fs.ListFolder(Folder, &Names, nullptr) && Names.isEmpty()) {
     Fs.RemoveFolder(Folder, nullptr);
     Fs.SyncFolder(GameDir, nullptr);
@@ -190,7 +195,7 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
   if (!Fs.FileExists(JournalPath)) {
     QStringList Names;
     if (!Fs.ListFolder(Folder, &Names, nullptr)) return TZRecovery::Nothing;
-    Names.removeAll(QString::fromUtf16(KWalkFoldersName));
+    Names.removeIf(IsInstalledStateName);
     CleanWalkFolder(GameDir);  // an empty hidden folder goes too
     if (Names.isEmpty()) return TZRecovery::Nothing;
     Line(false, WalkText(TZWalkText::LeftoversRemoved, Folder));

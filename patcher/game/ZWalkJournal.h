@@ -5,8 +5,9 @@
 // Everything lives in the game folder under one hidden folder of the program's own,
 // ".zelt-walk": the journal, the undo copy of each replaced or removed file (a hard
 // link made before the change, so nothing is copied and no game file is ever
-// missing), the temporary files of the walk's one-step replacements, and the list
-// of the folders that the installation made ("folders", kept while installed).
+// missing), the temporary files of the walk's one-step replacements, the list of the
+// folders that the installation made ("folders") and the record of the installed
+// translation (patcher/game/ZWalkRecord.h), both kept while installed.
 //
 // Each undo is judged from what is on disk, so that it can be run again at any time
 // and the whole journal undone whatever step the walk had reached:
@@ -46,6 +47,10 @@ struct TZWalkJournal {
   static std::optional<TZWalkJournal> Parse(const QByteArray& Text);
 };
 
+// The files of the hidden folder that stay while the translation is installed: the
+// folder list and the record with its patches (patcher/game/ZWalkRecord.h).
+bool IsInstalledStateName(const QString& Name);
+
 // The lines that an undo or a recovery writes; Error true for an error line.
 using TZWalkLine = std::function<void(bool Error, const QString& Line)>;
 
@@ -63,7 +68,8 @@ void WriteWalkJournal(const QString& GameDir, const TZWalkJournal& Journal);
 bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalkLine& Line);
 
 // After a walk, done or undone: removes the journal first, then every other file of
-// the hidden folder except the folder list, then the hidden folder when empty. Best
+// the hidden folder except those of the installed state (IsInstalledStateName), then
+// the hidden folder when empty. Best
 // effort: what stays is removed at the next start.
 void CleanWalkFolder(const QString& GameDir);
 

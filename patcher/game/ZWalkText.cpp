@@ -80,6 +80,14 @@ const char16_t* Template(TZWalkText Id) {
              u"endommagé : aucun fichier du jeu n'a été modifié. Vérifiez les fichiers du jeu "
              u"(Steam : Propriétés, Fichiers installés, Vérifier l'intégrité), puis supprimez le "
              u"dossier \"%2\".";
+    case TZWalkText::DamagedRecord:
+      return u"La fiche de la traduction installée \"%1\" est illisible : elle est ignorée. "
+             u"La traduction se désinstalle avec l'archive de la version installée, et "
+             u"l'installation écrit une nouvelle fiche.";
+    case TZWalkText::RecordSourcesDamaged:
+      return u"Les fichiers de désinstallation gardés dans \"%1\" sont manquants ou "
+             u"modifiés : aucun fichier du jeu n'a été modifié, la traduction est toujours "
+             u"installée. Désinstallez-la avec l'archive de sa version (%2).";
     case TZWalkText::ReasonMissing: return u"il est introuvable";
     case TZWalkText::ReasonOtherContent:
       return u"il existe déjà, avec un autre contenu que celui de la traduction";
@@ -91,6 +99,9 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::ReasonUnreadable: return u"il ne peut pas être lu (%1)";
     case TZWalkText::ReasonNoPatch:
       return u"son patch \"%1\" est introuvable ou ne contient aucune modification lisible";
+    case TZWalkText::ReasonTreatedOtherwise:
+      return u"la version installée et celle de l'archive le traitent de deux façons "
+             u"différentes (désinstallez d'abord la version installée)";
     case TZWalkText::OneLine: return u"ligne %1";
     case TZWalkText::SomeLines: return u"lignes %1 et %2";
     case TZWalkText::AlreadyAdded:
@@ -147,6 +158,26 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::OneChangedFile: return u"Le fichier « %1 » n'est ni d'origine ni traduit";
     case TZWalkText::SomeChangedFiles: return u"%1 fichiers ne sont ni d'origine ni traduits";
     case TZWalkText::ChangedFile: return u"Fichier à vérifier : « %1 » : %2.";
+    case TZWalkText::StateOtherVersion:
+      return u"La version %1 de la traduction est installée ; l'archive contient la version "
+             u"%2 : la mise à jour la remplace, la désinstallation la retire.";
+    case TZWalkText::StateOtherVersionBlocked:
+      return u"La version %1 de la traduction est installée ; l'archive contient la version "
+             u"%2, mais %3 : la mise à jour est impossible, la désinstallation retire la "
+             u"traduction.";
+    case TZWalkText::OneBlockingFile:
+      return u"le fichier « %1 » n'est dans l'état d'aucune des deux versions";
+    case TZWalkText::SomeBlockingFiles:
+      return u"%1 fichiers ne sont dans l'état d'aucune des deux versions";
+    case TZWalkText::StateNoArchive:
+      return u"La version %1 de la traduction est installée dans ce dossier : sans son archive, "
+             u"elle peut être désinstallée.";
+    case TZWalkText::StateNoArchivePartly:
+      return u"La version %1 de la traduction n'est installée qu'en partie (%2 fichiers sur "
+             u"%3) : sans son archive, elle peut être désinstallée.";
+    case TZWalkText::StateNoArchiveNothing:
+      return u"La traduction n'est plus installée dans ce dossier : ses fichiers sont tous "
+             u"revenus à leur état d'origine.";
   }
   return u"";
 }

@@ -45,19 +45,22 @@ enum class TZWalkText {
   RecoveredUninstall,
   RecoveryNoticeInstall,  // the dialog after a recovery
   RecoveryNoticeUninstall,
-  RecoveryFailed,  // %1 game folder
-  DamagedJournal,  // %1 journal, %2 its folder
+  RecoveryFailed,        // %1 game folder
+  DamagedJournal,        // %1 journal, %2 its folder
+  DamagedRecord,         // %1 the record of the installed translation
+  RecordSourcesDamaged,  // %1 the hidden folder, %2 the installed version
   // What an entry holds when it is neither as the game is without the translation nor
   // as the translation leaves it: clauses about the file ("il …"), completed below.
   ReasonMissing,
   ReasonOtherContent,
   ReasonAddedChanged,
-  ReasonLinesNeither,  // %1 the lines (LineNumbersText)
-  ReasonPartly,        // %1 the lines already translated
-  ReasonUnreadable,    // %1 why
-  ReasonNoPatch,       // %1 patch file
-  OneLine,             // %1 number
-  SomeLines,           // %1 numbers but the last, %2 the last
+  ReasonLinesNeither,      // %1 the lines (LineNumbersText)
+  ReasonPartly,            // %1 the lines already translated
+  ReasonUnreadable,        // %1 why
+  ReasonNoPatch,           // %1 patch file
+  ReasonTreatedOtherwise,  // the two versions of an upgrade act on it in two ways
+  OneLine,                 // %1 number
+  SomeLines,               // %1 numbers but the last, %2 the last
   // The walks over entries already in the state they lead to, or in neither state.
   AlreadyAdded,           // %1 game file
   AlreadyTranslated,      // %1 game file
@@ -83,6 +86,15 @@ enum class TZWalkText {
   OneChangedFile,         // %1 path
   SomeChangedFiles,       // %1 how many
   ChangedFile,            // %1 path, %2 reason
+  // The same with the record of the installed translation: %1 the installed version's
+  // label, %2 the archive's.
+  StateOtherVersion,
+  StateOtherVersionBlocked,  // %3 OneBlockingFile or SomeBlockingFiles
+  OneBlockingFile,           // %1 path
+  SomeBlockingFiles,         // %1 how many
+  StateNoArchive,            // %1 the installed version
+  StateNoArchivePartly,      // %1 the installed version, %2 files in place, %3 in all
+  StateNoArchiveNothing,     // the record's files are all gone
 };
 
 // A size for the player, in the units of Windows' French Explorer: "950 octets",

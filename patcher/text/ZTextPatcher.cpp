@@ -347,6 +347,16 @@ bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile
 }
 
 bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPatch) {
+  return CheckPatchOn(QString(), PatchFile, FileToPatch);
+}
+
+bool TZTextPatcher::CheckPatchAfter(const QString& First, const QString& PatchFile,
+                                    const QString& FileToPatch) {
+  return CheckPatchOn(First, PatchFile, FileToPatch);
+}
+
+bool TZTextPatcher::CheckPatchOn(const QString& First, const QString& PatchFile,
+                                 const QString& FileToPatch) {
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
     return false;
@@ -362,6 +372,12 @@ bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPa
   if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
   // The first line that does not match tells the problem of the file: one error.
   TZTextLines Target = TZTextLines::Load(FileToPatch);
+  if (!First.isEmpty()) {
+    // The text that the first patch leaves: its own check told its problems.
+    TZTPPatchLineArr Before;
+    ReadPatchMuted(First, Before, true);
+    ApplyInMemory(Before, Target, false);
+  }
   if (const TZTPPatchLine* Failed = ApplyInMemory(Records, Target, false)) {
     const bool Beyond = Failed->LineNumber < 1 || Failed->LineNumber > Target.Count();
     Report(FEventPatchFileError,

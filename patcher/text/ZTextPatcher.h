@@ -165,6 +165,10 @@ class TZTextPatcher {
   bool CheckCopy(const QString& SourceFile, const QString& DestFile);
   bool CheckPatch(const QString& PatchFile, const QString& FileToPatch);
   bool CheckDelete(const QString& FilePath);
+  // CheckPatch for a patch that follows another one on the same file: the records of
+  // First (checked on their own) are applied to the present text in memory, and those
+  // of PatchFile matched against what they leave.
+  bool CheckPatchAfter(const QString& First, const QString& PatchFile, const QString& FileToPatch);
 
   // Reads the patch and matches its records against the present text of the file in
   // memory, both ways (TZPatchMatch). A question, not an operation: no event is
@@ -205,6 +209,8 @@ class TZTextPatcher {
   // of the first that fails, none when all pass.
   std::optional<std::pair<TZTextPatcherError, QString>> PatchAccessProblem(
       const QString& PatchFile, const QString& FileToPatch);
+  // CheckPatch, after First when it is not empty.
+  bool CheckPatchOn(const QString& First, const QString& PatchFile, const QString& FileToPatch);
   QString RandomFileName(const QString& Path) const;
   // IsFileInUse, keeping the reason for LastFileUse().
   bool InUse(const QString& File);

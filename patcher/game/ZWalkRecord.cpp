@@ -1,0 +1,188 @@
+#include "patcher/game/ZWalkRecord.h"
+
+#include <QRegularExpression>
+
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkJournal.h"
+#include "patcher/game/ZWalkText.h"
+#include "platform/ZFileSystem.h"
+#include "util/ZCodePage.h"
+
+namespace {
+
+const QByteArray KMagic = "zelt-record 1";
+const QByteArray KEnd = "end";
+constexpr int KShortDigest = 12;
+constexpr int KMaxEntries = 255;
+
+bool IsDigest(const QString& Text) {
+  static const QRegularExpression KHex(QStringLiteral("^[0-9a-f]{40}$"));
+  return KHex.match(Text).hasMatch();
+}
+
+bool IsDigestOrNull(const QString& Text) { return IsNullText(Text) || IsDigest(Text); }
+
+// Bytes that are UTF-8 and hold no control character.
+bool IsPlainText(const QByteArray& Bytes) {
+  for (const char C : Bytes)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) return false;
+  return QString::fromUtf8(Bytes).toUtf8() == Bytes;
+}
+
+// A game file's path as the record writes it ("/" between names) that a list could
+// have named: safe, outside the hidden folder, and carried by Windows-1252 in at most
+// 255 bytes.
+bool IsRecordPath(const QString& Path) {
+  if (Path.isEmpty() || Path.contains(u'\\') || !IsSafeRelativePath(Path)) return false;
+  const QString First = Path.section(u'/', 0, 0, QString::SectionSkipEmpty);
+  if (First.isEmpty() ||
+      First.compare(QString::fromUtf16(KWalkFolderName), Qt::CaseInsensitive) == 0)
+    return false;
+  const QByteArray Ansi = ToAnsi(Path);
+  return Ansi.size() <= 255 && FromAnsi(Ansi) == Path;
+}
+
+template <int Capacity>
+void Store(TZTPShortString<Capacity>& Field, const QString& Text) {
+  Field.Assign(ToAnsi(Text));
+}
+
+// The fields of a line, split at single spaces; the last one takes the rest.
+QStringList Fields(const QString& Line, int Count) {
+  QStringList Parts;
+  qsizetype Start = 0;
+  for (int I = 0; I + 1 < Count; ++I) {
+    const qsizetype Space = Line.indexOf(u' ', Start);
+    if (Space < 0) return {};
+    Parts << Line.mid(Start, Space - Start);
+    Start = Space + 1;
+  }
+  Parts << Line.mid(Start);
+  return Parts;
+}
+
+}  // namespace
+
+QString TZTranslationIdentity::Label() const {
+  return Version.isEmpty() ? ListDigest.left(KShortDigest) : Version;
+}
+
+QString TZTranslationIdentity::LabelBeside(const TZTranslationIdentity& Other) const {
+  if (Version.isEmpty() || Version != Other.Version || SameAs(Other)) return Label();
+  return QStringLiteral("%1 (%2)").arg(Version, ListDigest.left(KShortDigest));
+}
+
+bool IsVersionLabel(const QString& Label) {
+  if (Label.isEmpty() || Label.size() > KVersionLabelLimit) return false;
+  if (Label.front().isSpace() || Label.back().isSpace()) return false;
+  return IsPlainText(Label.toUtf8());
+}
+
+QByteArray TZWalkRecord::Format() const {
+  QByteArray Text = KMagic + '\n';
+  Text += Identity.Version.isEmpty() ? QByteArray("version\n")
+                                     : "version " + Identity.Version.toUtf8() + '\n';
+  Text += "list " + Identity.ListDigest.toLower().toUtf8() + '\n';
+  for (const TZTPFileHeader& Entry : Entries) {
+    const QByteArray Path = SlashedPath(EntryText(Entry.FFile)).toUtf8();
+    switch (EntryKind(Entry)) {
+      case TZEntryKind::Delete:
+        Text += "delete " + EntryText(Entry.FileSHA1).toUtf8() + ' ' + Path + '\n';
+        break;
+      case TZEntryKind::Patch:
+        Text += "patch " + EntryText(Entry.PatchFileSHA1).toUtf8() + ' ' +
+                EntryText(Entry.FileSHA1).toUtf8() + ' ' +
+                EntryText(Entry.FilePatchedSHA1).toUtf8() + ' ' + Path + '\n';
+        break;
+      case TZEntryKind::Add:
+      case TZEntryKind::Other: break;  // nothing a removal acts on
+    }
+  }
+  return Text + KEnd + '\n';
+}
+
+std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
+  if (!Text.endsWith('\n') || Text.size() > KWalkRecordLimit) return std::nullopt;
+  const QList<QByteArray> Lines = Text.chopped(1).split('\n');
+  if (Lines.size() < 4 || Lines.first() != KMagic || Lines.last() != KEnd) return std::nullopt;
+  for (const QByteArray& Line : Lines)
+    if (!IsPlainText(Line)) return std::nullopt;
+  TZWalkRecord Record;
+  const QString Version = QString::fromUtf8(Lines[1]);
+  if (Version != u"version") {
+    if (!Version.startsWith(u"version ")) return std::nullopt;
+    Record.Identity.Version = Version.mid(8);
+    if (!IsVersionLabel(Record.Identity.Version)) return std::nullopt;
+  }
+  const QString List = QString::fromUtf8(Lines[2]);
+  if (!List.startsWith(u"list ") || !IsDigest(List.mid(5))) return std::nullopt;
+  Record.Identity.ListDigest = List.mid(5);
+  if (Lines.size() - 4 > KMaxEntries) return std::nullopt;
+  for (qsizetype I = 3; I + 1 < Lines.size(); ++I) {
+    const QString Line = QString::fromUtf8(Lines[I]);
+    TZTPFileHeader Entry;
+    QString Path;
+    if (Line.startsWith(u"delete ")) {
+      const QStringList Parts = Fields(Line.mid(7), 2);
+      if (Parts.size() != 2 || !IsDigestOrNull(Parts[0])) return std::nullopt;
+      Store(Entry.Tag, QStringLiteral("$D"));
+      Store(Entry.FileSHA1, Parts[0]);
+      Store(Entry.PatchFile, QStringLiteral("null"));
+      Store(Entry.PatchFileSHA1, QStringLiteral("null"));
+      Store(Entry.FilePatchedSHA1, QStringLiteral("null"));
+      Path = Parts[1];
+    } else if (Line.startsWith(u"patch ")) {
+      const QStringList Parts = Fields(Line.mid(6), 4);
+      if (Parts.size() != 4 || !IsDigest(Parts[0]) || !IsDigestOrNull(Parts[1]) ||
+          !IsDigestOrNull(Parts[2]))
+        return std::nullopt;
+      Store(Entry.Tag, QStringLiteral("$P"));
+      Store(Entry.PatchFile, RecordPatchName(Parts[0]));
+      Store(Entry.PatchFileSHA1, Parts[0]);
+      Store(Entry.FileSHA1, Parts[1]);
+      Store(Entry.FilePatchedSHA1, Parts[2]);
+      Path = Parts[3];
+    } else {
+      return std::nullopt;
+    }
+    if (!IsRecordPath(Path)) return std::nullopt;
+    Store(Entry.FFile, QString(Path).replace(u'/', u'\\'));
+    Record.Entries.push_back(Entry);
+  }
+  return Record;
+}
+
+QString RecordPatchName(const QString& Digest) { return u'p' + Digest.toLower(); }
+
+bool IsRecordFileName(const QString& Name) {
+  return Name == QString::fromUtf16(KWalkRecordName) ||
+         (Name.size() == 41 && Name.front() == u'p' && IsDigest(Name.mid(1)));
+}
+
+QString WalkRecordPath(const QString& GameDir) {
+  return WalkFolderOf(GameDir) + QString::fromUtf16(KWalkRecordName);
+}
+
+std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged) {
+  *Damaged = false;
+  const QString Path = WalkRecordPath(GameDir);
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.DirExists(WalkFolderOf(GameDir)) || !Fs.FileExists(Path)) return std::nullopt;
+  std::optional<TZWalkRecord> Record;
+  try {
+    TZOsError Error;
+    auto File = Fs.Open(Path, TZAccess::Read, TZShare::Read, &Error);
+    if (File && File->Size() >= 0 && File->Size() <= KWalkRecordLimit) {
+      File.reset();
+      Record = TZWalkRecord::Parse(ReadWholeFile(Path));
+    }
+  } catch (const EZFileError&) {
+    Record.reset();
+  }
+  *Damaged = !Record;
+  return Record;
+}
+
+QString DamagedRecordMessage(const QString& GameDir) {
+  return WalkText(TZWalkText::DamagedRecord, WalkRecordPath(GameDir));
+}
