@@ -350,7 +350,10 @@ TEST_F(MainWindow, AnInstallationUnderWayIsStoppedOnlyOnceThePlayerSaysSo) {
     EXPECT_EQ(Ended, 1);
     EXPECT_FALSE(FormMain->CancelButton()->isVisible());
     EXPECT_EQ(Snapshot(Game()) == Original, !C.Installed);
-    EXPECT_FALSE(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk")));
+    // Nothing of the walk is left; an installation leaves only its record.
+    EXPECT_EQ(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk")), C.Installed);
+    EXPECT_EQ(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk/record")), C.Installed);
+    EXPECT_FALSE(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk/journal")));
     if (C.Installed) {
       // Back to the shipped game for the next case.
       Start({QStringLiteral("OK")});

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <ostream>
 
 QByteArray ReadFileBytes(const QString& Path);
@@ -13,6 +14,15 @@ void WriteFileBytes(const QString& Path, const QByteArray& Bytes);
 QString SourceDir();
 // Files of Folder, recursively, relative to it, sorted.
 QStringList FilesBelow(const QString& Folder);
+
+// A game folder's files (relative path to bytes) without those of the program's hidden
+// folder ".zelt-walk", where an installation leaves its record: the game as the player
+// sees it.
+template <typename TValue>
+std::map<QString, TValue> GameFilesOf(std::map<QString, TValue> Files) {
+  std::erase_if(Files, [](const auto& File) { return File.first.startsWith(u".zelt-walk"); });
+  return Files;
+}
 
 // GoogleTest prints a QString that a check compares as its text (UTF-8), not as bytes.
 void PrintTo(const QString& Text, std::ostream* Out);

@@ -173,7 +173,8 @@ TEST_F(DataBuilder, WritesDataThatTheGamePatcherInstallsAndRemoves) {
   ASSERT_TRUE(Patcher.IsDRValidDir(Patcher.DuskreachDir()));
   ASSERT_TRUE(Patcher.CheckInstall());
   ASSERT_TRUE(Patcher.Patch());
-  EXPECT_EQ(ReadTree(Game2), TranslatedGame());
+  EXPECT_EQ(GameFilesOf(ReadTree(Game2)), TranslatedGame());
+  EXPECT_EQ(ReadTree(Game2).count(QStringLiteral(".zelt-walk/record")), 1u);
   ASSERT_TRUE(Patcher.CheckUninstall());
   ASSERT_TRUE(Patcher.UnPatch());
   EXPECT_EQ(ReadTree(Game2), Game);

@@ -404,7 +404,8 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   auto Expected = Original;
   Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
-  EXPECT_EQ(Snapshot(), Expected);
+  EXPECT_EQ(GameFilesOf(Snapshot()), Expected);
+  EXPECT_EQ(Snapshot().count(QStringLiteral(".zelt-walk/record")), 1u);
   // The entries outside the game folder were never added: not installed, and the
   // removal takes away the one entry that is.
   EXPECT_FALSE(Patcher->IsDRPatched());

@@ -151,7 +151,7 @@ bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings&
     Clean = false;
   // A removal that cannot be checked does not go on to the folders.
   if (!PlanFolderRecord()) Clean = false;
-  PlanRecordFiles(Acting);
+  if (!PlanRecordFiles(Acting)) Clean = false;
   return Clean;
 }
 
@@ -422,17 +422,18 @@ bool TZWalk::PlanFolderRemovals() {
   return Clean;
 }
 
-void TZWalk::PlanRecordFiles(bool Acting) {
+bool TZWalk::PlanRecordFiles(bool Acting) {
   TZFileSystem& Fs = FileSystem();
   const QString Hidden = WalkFolderOf(FSetup.GameDir);
   const QString Prefix = QString::fromUtf16(KWalkFolderName) + u'/';
   QStringList Present;  // the record's files already there
-  if (Fs.DirExists(Hidden) && Fs.ListFolder(Hidden, &Present, nullptr))
-    Present.erase(std::remove_if(Present.begin(), Present.end(),
-                                 [](const QString& Name) { return !IsRecordFileName(Name); }),
-                  Present.end());
-  else
-    Present.clear();
+  TZOsError Error;
+  if (Fs.DirExists(Hidden) && !Fs.ListFolder(Hidden, &Present, &Error)) {
+    // Not knowing what is there, the walk could not undo what it writes.
+    Line(true, EZFileError(Error).Message());
+    return false;
+  }
+  Present.removeIf([](const QString& Name) { return !IsRecordFileName(Name); });
   QStringList Wanted;
   const auto Write = [&](const QString& Name, std::function<void()> Act, qint64 Writes) {
     const bool Over = Present.contains(Name);
@@ -442,7 +443,7 @@ void TZWalk::PlanRecordFiles(bool Acting) {
                      std::nullopt,
                      Writes});
   };
-  if (Install() && !(FSetup.Removal && Acting)) return;
+  if (Install() && !(FSetup.Removal && Acting)) return true;
   if (Install()) {
     // The reverse patches first, each once; one already there with its digest stays.
     for (const TZTPFileHeader& Entry : *FSetup.Removal) {
@@ -480,6 +481,7 @@ void TZWalk::PlanRecordFiles(bool Acting) {
                      },
                      std::nullopt});
   }
+  return true;
 }
 
 QByteArray TZWalk::RecordText() const {

@@ -140,8 +140,9 @@ class TZWalk {
   bool PlanFolderRecord();
   bool PlanFolderRemovals();
   // The record of the installed translation and its patches: written by an
-  // installation that changes anything, removed by a removal.
-  void PlanRecordFiles(bool Acting);
+  // installation that changes anything, removed by a removal. False (told) when the
+  // hidden folder cannot be read.
+  bool PlanRecordFiles(bool Acting);
   // The record's text, from the files as the steps left them.
   QByteArray RecordText() const;
   // Room on the game's volume for what the plan writes; false (told) when short.

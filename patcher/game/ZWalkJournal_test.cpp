@@ -168,9 +168,11 @@ class Walk : public ::testing::Test {
 TEST_F(Walk, InstallMakesFoldersAndRemovalTakesThemAway) {
   EXPECT_EQ(After.count("resource/fr/extra"), 1u);
   EXPECT_EQ(After.count(".zelt-walk/folders"), 1u);
+  // Of the walk, only the installed state stays: the folder list and the record.
+  EXPECT_EQ(After.count(".zelt-walk/record"), 1u);
   for (const auto& [Path, Bytes] : After)
-    EXPECT_TRUE(Path == ".zelt-walk" || Path == ".zelt-walk/folders" ||
-                !Path.startsWith(u".zelt-walk"))
+    EXPECT_TRUE(Path == ".zelt-walk" || !Path.startsWith(u".zelt-walk") ||
+                IsInstalledStateName(Path.mid(11)))
         << Path.toStdString();
   CopyTree(Installed(), Game());
   // A folder the player put something into stays, with what it holds.
@@ -387,7 +389,7 @@ TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
                                                 << Sink.Lines.join(u'\n').toStdString();
         for (const auto& [Path, Bytes] : Now)
           EXPECT_TRUE(!Path.startsWith(u".zelt-walk") || Path == ".zelt-walk" ||
-                      Path == ".zelt-walk/folders")
+                      IsInstalledStateName(Path.mid(11)))
               << Path.toStdString() << " left after a cut at call " << KillAt << " (" << Case
               << ")";
         EXPECT_TRUE(Sink.Errors().isEmpty()) << Case << " " << KillAt;
