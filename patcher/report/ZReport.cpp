@@ -117,11 +117,12 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
 // --- copy
 
 void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile) {
+  FProgressCounter = 0;
+  FLoggedPercent = -1;
   Do([this,
       Label = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)}),
       Line = FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
                           {SourceFile, DestFile})] {
-    FProgressCounter = 0;
     FProgLabel = Label;
     Info(Line);
     FSink.Refresh();
@@ -133,16 +134,25 @@ void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, 
              FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
 }
 
+// A copy raises one event per 2 KiB: the bar follows it at every KCopyRefreshEvery-th
+// event, the log at most once per percent of the file (and always at its last event),
+// and an event that does neither posts nothing. The counts are kept here, on the
+// caller's thread, which raises every event of a copy in order.
 void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
-  Do([this, Current, Total, Line = ProgressLine(u"Progression de la copie [", Current, Total)] {
+  ++FProgressCounter;
+  const bool Last = Current >= Total;
+  const bool RefreshBar = !Last && FProgressCounter >= KCopyRefreshEvery;
+  if (RefreshBar) FProgressCounter = 0;
+  const qint64 Percent = Total > 0 ? qint64(Current) * 100 / Total : 100;
+  const bool LogLine = Last || Percent != FLoggedPercent;
+  if (LogLine) FLoggedPercent = Percent;
+  if (!LogLine && !RefreshBar) return;
+  Do([this, Current, Total, RefreshBar,
+      Line = LogLine ? ProgressLine(u"Progression de la copie [", Current, Total) : QString()] {
     FCurProgress = Current;
     FTotProgress = Total;
-    ++FProgressCounter;
-    Info(Line);
-    if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
-      FProgressCounter = 0;
-      FSink.Refresh();
-    }
+    if (!Line.isEmpty()) Info(Line);
+    if (RefreshBar) FSink.Refresh();
   });
 }
 

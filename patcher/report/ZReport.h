@@ -19,8 +19,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "patcher/text/UConst.h"
 #include "patcher/report/ZExecutor.h"
+#include "patcher/text/UConst.h"
 
 class TZTextPatcher;
 
@@ -98,7 +98,8 @@ class TZReport {
   qint32 CurProgress() const { return FCurProgress; }
   qint32 TotProgress() const { return FTotProgress; }
 
-  // A copy refreshes the bar at every KCopyRefreshEvery-th progress event only.
+  // A copy refreshes the bar at every KCopyRefreshEvery-th progress event only, and
+  // logs its progress at most once per percent of the file, its last event always.
   static constexpr int KCopyRefreshEvery = 30;
 
  private:
@@ -120,6 +121,9 @@ class TZReport {
   QString FProgLabel;
   qint32 FCurProgress = 0;
   qint32 FTotProgress = 0;
+  // The running copy's events since its start or the last refresh, and the percent
+  // of its last progress line: the caller's thread's.
   int FProgressCounter = 0;
+  qint64 FLoggedPercent = -1;
   std::atomic<int> FErrorsCount{0};
 };
