@@ -1,5 +1,6 @@
 #include "patcher/game/ZSetupSession.h"
 
+#include <QSysInfo>
 #include <exception>
 
 #include "platform/ZFileSystem.h"
@@ -71,7 +72,8 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
           Options.GameVersion)),
       FReport(Sink, Executor),
       FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
-      FProgramDir(Options.ProgramDir) {
+      FProgramDir(Options.ProgramDir),
+      FProgramVersion(Options.ProgramVersion) {
   FReport.Attach(FPatcher->TextPatcher());
   FPatcher->OnWalkLine() = [this](bool Error, const QString& Line) {
     Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
@@ -88,6 +90,7 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Error = Error;
     Result.Filename = Filename;
   };
+  ReportSetting();
   FEvents.CheckStep(TZCheckStep::LocalFiles);
   bool Ready = false;
   try {
@@ -98,7 +101,17 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   FPatcher->OnCheckRequirementsError() = nullptr;
   if (Result.Error == ZDRPError::ListNotFound && FDefaultWorkingDir)
     Result.Searched = TZDRPatcher::WorkingDirCandidates(FProgramDir);
+  if (!Ready && Result.Error != ZDRPError::SteamNotFound) {
+    FGameState = TZGameDirState::NoFolder;
+    FGamePatched = false;
+    return Result;
+  }
+  FReport.InfoLine(
+      QStringLiteral("Fichiers du programme vérifiés : %1 fichiers à installer, %2 à désinstaller.")
+          .arg(FPatcher->InstFile().size())
+          .arg(FPatcher->UnstFile().size()));
   if (!Ready) {
+    FReport.InfoLine(QStringLiteral("Dossier du jeu : aucun (Steam n'a pas été trouvé)."));
     FGameState = TZGameDirState::NoFolder;
     FGamePatched = false;
     return Result;
@@ -151,6 +164,36 @@ void TZSetupSession::CheckGame() {
                       TZGameDirState::NotTheGame);
   FEvents.CheckStep(TZCheckStep::GameFiles);
   FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
+  ReportGame();
+}
+
+void TZSetupSession::ReportSetting() {
+  if (!FProgramVersion.isEmpty())
+    FReport.InfoLine(QStringLiteral("Programme : ") + FProgramVersion);
+  FReport.InfoLine(QStringLiteral("Système : %1 (%2)")
+                       .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()));
+  FReport.InfoLine(QStringLiteral("Dossier des données : ") + FPatcher->WorkingDir());
+}
+
+void TZSetupSession::ReportGame() {
+  FReport.InfoLine(QStringLiteral("Dossier du jeu : ") + GameDir());
+  switch (FGameState) {
+    case TZGameDirState::Valid:
+      FReport.InfoLine(QStringLiteral("Version du jeu vérifiée : Duskreach 1.0."));
+      FReport.InfoLine(FGamePatched ? QStringLiteral("La traduction est installée dans ce dossier.")
+                                    : QStringLiteral("La traduction n'est pas installée dans ce "
+                                                     "dossier."));
+      return;
+    case TZGameDirState::NoFolder:
+      return FReport.InfoLine(QStringLiteral("Aucun dossier du jeu indiqué."));
+    case TZGameDirState::NotFound:
+      return FReport.InfoLine(QStringLiteral("Ce dossier n'existe pas."));
+    case TZGameDirState::NotTheGame:
+      return FReport.InfoLine(QStringLiteral("Ce dossier ne contient pas Duskreach 1.0."));
+    case TZGameDirState::OtherVersion:
+      return FReport.InfoLine(
+          QStringLiteral("Ce dossier contient une autre version de Duskreach que la 1.0."));
+  }
 }
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
@@ -166,6 +209,8 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     FReport.UnexpectedError(MessageOf(E));
   }
   if (!SourcesOk) return TZOutcome::CorruptSources;
+  FReport.InfoLine(Install ? QStringLiteral("Fichiers d'installation vérifiés.")
+                           : QStringLiteral("Fichiers de désinstallation vérifiés."));
 
   if (!DryRun) FEvents.WalkStarting(Install);
   const int ErrorsBefore = FReport.ErrorsCount();

@@ -89,6 +89,9 @@ struct TZSessionOptions {
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
   QString ProgramDir;
+  // The program's name and version, for the first line of the report (empty: no
+  // such line).
+  QString ProgramVersion;
 };
 
 class TZSetupSession {
@@ -101,6 +104,9 @@ class TZSetupSession {
   TZSetupSession(const TZSetupSession&) = delete;
   TZSetupSession& operator=(const TZSetupSession&) = delete;
 
+  // The report first gets what support asks for: the program's version, the system, the
+  // data folder; then a line for each finding below (the lists, the game folder, its
+  // version and installed state).
   // The program's lists, then the game folder: GameDir when it is given, else Steam's,
   // where an interrupted walk is undone first (information lines in the report; a
   // damaged journal is a Failure, the folder left as it is), then its version and
@@ -137,6 +143,9 @@ class TZSetupSession {
   // journal that cannot be acted upon (its message in Failure).
   bool RecoverGame(QString* Failure);
   void CheckGame();
+  // The report's information lines on the setting and on the findings.
+  void ReportSetting();
+  void ReportGame();
   TZOutcome Run(bool Install, bool DryRun);
 
   TZSessionEvents& FEvents;
@@ -144,6 +153,7 @@ class TZSetupSession {
   TZReport FReport;
   bool FDefaultWorkingDir = false;
   QString FProgramDir;
+  QString FProgramVersion;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   bool FGamePatched = false;
   bool FRecovered = false;
