@@ -83,7 +83,9 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
     CopyFileStart(S, D);
   };
   Patcher.OnCopyFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
-                                     qint64) { CopyFileError(E, F, S->LastFileUse()); };
+                                     qint64) {
+    CopyFileError(E, F, S->LastFileUse(), S->LastOsError());
+  };
   Patcher.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     CopyFileProgress(C, T);
   };
@@ -99,7 +101,7 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) { PatchFileComplete(); };
   Patcher.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { DeleteFileStart(F); };
   Patcher.OnDeleteFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F) {
-    DeleteFileError(E, F, S->LastFileUse());
+    DeleteFileError(E, F, S->LastFileUse(), S->LastOsError());
   };
   Patcher.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) { DeleteFileComplete(); };
   Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) { ReadPatchStart(P); };
@@ -129,9 +131,24 @@ void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile)
   });
 }
 
-void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  ErrorLines(u"Une erreur a été levée durant la copie :",
-             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
+namespace {
+
+// The message of a failure to create, write, rename or delete, with its cause.
+QString WithCause(QString Message, TZTextPatcherError Error, int OsError) {
+  const bool Writing = Error == ZTPError::CopyTempNotCreated ||
+                       Error == ZTPError::CopyWriteFailed || Error == ZTPError::CopyRenameFailed ||
+                       Error == ZTPError::DeleteFailed;
+  if (!Writing || OsError == 0) return Message;
+  return Message + QStringLiteral(".\n") + OsCauseSentence(OsError);
+}
+
+}  // namespace
+
+void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use,
+                             int OsError) {
+  ErrorLines(
+      u"Une erreur a été levée durant la copie :",
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError));
 }
 
 // A copy raises one event per 2 KiB: the bar follows it at every KCopyRefreshEvery-th
@@ -189,9 +206,11 @@ void TZReport::DeleteFileStart(const QString& Filename) {
              FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
 }
 
-void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  ErrorLines(u"Une erreur a été levée durant la suppression :",
-             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
+void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use,
+                               int OsError) {
+  ErrorLines(
+      u"Une erreur a été levée durant la suppression :",
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError));
 }
 
 void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }

@@ -61,8 +61,10 @@ class TZReport {
   void CopyFileStart(const QString& SourceFile, const QString& DestFile);
   // Use: why the file of an in-use code could not be opened (the text patcher's
   // LastFileUse()).
+  // OsError: the system's code of a failure to create, write or rename (1003, 1004,
+  // 1006; the text patcher's LastOsError()), whose cause the message then names.
   void CopyFileError(TZTextPatcherError Error, const QString& Filename,
-                     TZFileUse Use = TZFileUse::Held);
+                     TZFileUse Use = TZFileUse::Held, int OsError = 0);
   void CopyFileProgress(qint32 Current, qint32 Total);
   void CopyFileComplete();
   void PatchFileStart(const QString& PatchFile, const QString& FileToPatch);
@@ -72,7 +74,7 @@ class TZReport {
   void PatchFileComplete();
   void DeleteFileStart(const QString& Filename);
   void DeleteFileError(TZTextPatcherError Error, const QString& Filename,
-                       TZFileUse Use = TZFileUse::Held);
+                       TZFileUse Use = TZFileUse::Held, int OsError = 0);
   void DeleteFileComplete();
   void ReadPatchStart(const QString& PatchFile);
   void ReadPatchError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);

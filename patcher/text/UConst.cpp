@@ -1,12 +1,16 @@
 #include "patcher/text/UConst.h"
 
+#include "platform/ZOsErrorText.h"
+
 namespace {
 
 const char16_t* const KUnknown = u"Inconnue";
 
 // The two reasons of a file in use, the second line of its message.
 const char16_t* const KHeldByAnother = u"Le fichier est utilisé par une autre application";
-const char16_t* const KReadOnly = u"Le fichier est en lecture seule";
+const char16_t* const KReadOnly = u"Le fichier est en lecture seule.";
+const char16_t* const KDenied = u"Vous n'avez pas les droits nécessaires pour modifier ce fichier.";
+const char16_t* const KOnReadOnlyVolume = u"Le fichier se trouve sur un disque en lecture seule.";
 
 const char16_t* const KCannotAccess =
     u"Impossible d'accéder au fichier \"%s\".\nLe fichier est utilisé par une autre application";
@@ -81,9 +85,30 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
 
 QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use) {
   QString Template = QString::fromUtf16(TextPatcherTemplate(Code));
-  if (Use == TZFileUse::ReadOnly)
-    Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(KReadOnly));
+  const char16_t* Reason = nullptr;
+  switch (Use) {
+    case TZFileUse::ReadOnly: Reason = KReadOnly; break;
+    case TZFileUse::Denied: Reason = KDenied; break;
+    case TZFileUse::ReadOnlyVolume: Reason = KOnReadOnlyVolume; break;
+    case TZFileUse::Free:
+    case TZFileUse::Held: break;
+  }
+  if (Reason) Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(Reason));
   return Template;
+}
+
+QString OsCauseSentence(int Code) {
+  switch (OsCause(Code)) {
+    case TZOsCause::DiskFull: return QStringLiteral("Le disque est plein.");
+    case TZOsCause::AccessDenied:
+      return QStringLiteral("Vous n'avez pas les droits nécessaires pour écrire dans ce dossier.");
+    case TZOsCause::ReadOnlyVolume: return QStringLiteral("Le disque est en lecture seule.");
+    case TZOsCause::Other: break;
+  }
+  if (Code == 0) return QString();
+  QString Text = OsErrorDescription(Code);
+  if (!Text.isEmpty()) Text[0] = Text[0].toUpper();
+  return Text + u'.';
 }
 
 QString DRPatcherErrorMessage(TZDRPatcherError Code) {

@@ -72,10 +72,14 @@ enum : TZDRPatcherError {
 };
 }  // namespace ZDRPError
 
-// The template of Code. For a file in use (1001, 2002, 2003, 3001, 4001), Use says which
-// of the two it is: read-only, or held by another program.
+// The template of Code. For a file in use (1001, 2002, 2003, 3001, 4001), Use says why:
+// read-only, no right to write it, on a read-only disk, or held by another program.
 QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use = TZFileUse::Held);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
+// The cause of a failure to create, write, rename or delete a file, as a sentence for
+// the player: a full disk, a missing right, a read-only disk, else the system's own
+// description. Empty for the code 0.
+QString OsCauseSentence(int Code);
 
 // The messages of the end of a run (lines break with "\n\r"). The critical outcome of a
 // failed source check before an installation or a removal: the program's own files
