@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,8 @@
 #include "app/ZSettings.h"
 #include "log/ULog.h"
 #include "platform/ZProcess.h"
+#include "ui/ZAccessible.h"
+#include "ui/ZFolderDialog.h"
 #include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
@@ -59,10 +63,16 @@ void TFormMain::WireControls() {
   LblCopyright->installEventFilter(this);
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
+  connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
+  // For screen readers the path is a button (it opens the editing), the copyright line
+  // a link.
+  ExposeAsControl(LblInstallDirPath, QAccessible::Button, [this] { FDirEdit.LabelClick(); });
+  ExposeAsControl(LblCopyright, QAccessible::Link, [this] { LblCopyrightClick(); });
   // Editing ends nothing in the progress view or while an action runs.
   FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
   FDirEdit.OnEdited() = [this](const QString&) {
     RunAction(TZAction::GamePathEdited);
+    FocusOfferedCommand();
     // A press that ended the editing reaches its button only now.
     QTimer::singleShot(0, this, [this] { FinishPressAfterRecheck(); });
   };
@@ -87,6 +97,27 @@ void TFormMain::FormShow() {
   RunAction(TZAction::FirstStartCheck);
   if (const QScreen* Screen = screen())
     move(Screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  FocusOfferedCommand();
+}
+
+void TFormMain::FocusOfferedCommand() {
+  if (FUIMode || FClosing) return;
+  for (QPushButton* Command : {BtnInstall, BtnUninstall})
+    if (Command->isEnabled()) return Command->setFocus(Qt::TabFocusReason);
+  LblInstallDirPath->setFocus(Qt::TabFocusReason);
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* Event) {
+  const int Key = Event->key();
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier) {
+    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
+    for (QPushButton* Button : {Focused, BtnInstall, BtnUninstall})
+      if (Button && Button->isEnabled() && Button->isVisible()) {
+        Button->click();
+        return Event->accept();
+      }
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 void TFormMain::closeEvent(QCloseEvent* Event) {
@@ -123,12 +154,15 @@ void TFormMain::UpdateInstallDirUI() {
 
 void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
   const bool Valid = State == TZGameDirState::Valid;
-  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath()));
   QFont PathFont = LblInstallDirPath->font();
   PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
   LblInstallDirPath->setFont(PathFont);
+  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath(), LblInstallDirPath->fontMetrics(),
+                                           LblInstallDirPath->contentsRect().width() - 2));
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(DRInstallDirPath());
+  LblInstallDirPath->setAccessibleDescription(
+      DRInstallDirPath().isEmpty() ? LblInstallDirPath->text() : DRInstallDirPath());
   ShowStatus(*this, State, Patched);
   SetCommandState(BtnInstall, Valid && !Patched);
   SetCommandState(BtnUninstall, Valid && Patched);
@@ -144,6 +178,7 @@ void TFormMain::UpdateProgressUI() {
     LblProgressInfo->setText(ShortenedProgressText(Label));
     LblProgressInfo->adjustSize();
     LblProgressInfo->setToolTip(Label);
+    PBMain->setAccessibleDescription(Label);
   }
   if (PBMain->value() != Report.CurProgress()) PBMain->setValue(Report.CurProgress());
   if (PBMain->maximum() != Report.TotProgress()) PBMain->setMaximum(Report.TotProgress());
@@ -201,6 +236,13 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Type == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
       LblCopyrightClick();
+    if (Type == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
+        LblCopyrightClick();
+        return true;
+      }
+    }
     if (Type == QEvent::Enter) LblCopyrightMouseEnter();
     if (Type == QEvent::Leave) LblCopyrightMouseLeave();
   }
@@ -212,6 +254,15 @@ void TFormMain::LblCopyrightMouseLeave() { setCursor(Qt::ArrowCursor); }
 
 void TFormMain::LblCopyrightClick() {
   QDesktopServices::openUrl(QUrl(QString::fromUtf16(KWebPageAddress)));
+}
+
+// --- choosing the folder with the system's dialog
+
+void TFormMain::BtnBrowseClick() {
+  if (FUIMode || FActionRunning || FClosing) return;
+  const QString Start = DRInstallDirPath().isEmpty() ? QDir::homePath() : DRInstallDirPath();
+  const QString Folder = ChooseFolder(this, QStringLiteral("Dossier de Duskreach"), Start);
+  if (!Folder.isEmpty()) FDirEdit.Choose(Folder);
 }
 
 // --- actions

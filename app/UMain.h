@@ -95,6 +95,7 @@ class TFormMain : public QWidget,
   QLabel* StatusYesImage() const { return ImgDRStatusYes; }
   QPushButton* InstallButton() const { return BtnInstall; }
   QPushButton* UninstallButton() const { return BtnUninstall; }
+  QPushButton* BrowseButton() const { return BtnBrowse; }
   QLineEdit* InstallDirPathEdit() const { return EditInstallDirPath; }
   QProgressBar* ProgressBar() const { return PBMain; }
   TSZLabel* DirStatusLabel() const { return LblDirStatus; }
@@ -102,6 +103,8 @@ class TFormMain : public QWidget,
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // Return presses the focused button, else the command on offer (the default button).
+  void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -118,6 +121,10 @@ class TFormMain : public QWidget,
   void LblCopyrightMouseEnter();
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
+  void BtnBrowseClick();
+  // The keyboard focus on the command on offer, else on the path (drawn as the
+  // keyboard's focus: the player sees where Return and Space go).
+  void FocusOfferedCommand();
 
   void FinishPressAfterRecheck();
   void UpdateInstallDirUI();

@@ -1,5 +1,6 @@
 #include "app/UMainView.h"
 
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,17 +10,24 @@
 
 #include "app/ZSettings.h"
 #include "ui/SZLabel.h"
+#include "ui/ZAccessible.h"
+#include "ui/ZDialogs.h"
 #include "ui/ZFonts.h"
 #include "ui/ZProgressBar.h"
 
 namespace {
 
 const char16_t* const KHintNo =
-    u"Le répertoire spécifié est invalide ou ne contient pas la bonne version de Duskreach (1.0)";
+    u"Le dossier indiqué est invalide ou ne contient pas la bonne version de Duskreach (1.0)";
 const char16_t* const KHintYes =
-    u"Le répertoire spécifié est valide et contient la bonne version de Duskreach (1.0)";
+    u"Le dossier indiqué est valide et contient la bonne version de Duskreach (1.0)";
+const char16_t* const KHintNoFolder = u"Aucun dossier n'est indiqué";
 
-const char16_t* const KNoFolderHint = u"Cliquez ici pour indiquer le dossier du jeu";
+const char16_t* const KNoFolderHint = u"Indiquez le dossier du jeu";
+
+// The path line: the path (or the edit box in its place), then "Parcourir…".
+constexpr int KPathWidth = 172;
+constexpr int KBrowseLeft = 385;
 
 const QColor KSilver(192, 192, 192);
 const QColor KGrayText(109, 109, 109);
@@ -52,8 +60,10 @@ QFont WithStyle(QFont Font, QFont::StyleStrategy Strategy, bool Underline = fals
 }
 
 void SetTexts(const TZMainControls& C) {
-  C.BtnInstall->setText(QStringLiteral("Installer"));
-  C.BtnUninstall->setText(QStringLiteral("Désinstaller"));
+  C.BtnInstall->setText(Caption(KCaptionInstall));
+  C.BtnUninstall->setText(Caption(KCaptionUninstall));
+  C.BtnBrowse->setText(Caption(KCaptionBrowse));
+  C.BtnBrowse->setToolTip(QStringLiteral("Choisir le dossier du jeu"));
   ShowStatus(C, TZGameDirState::Valid, false);
   C.LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
   C.LblCopyright->adjustSize();
@@ -64,12 +74,28 @@ void SetTexts(const TZMainControls& C) {
     Themeless->SetDisableTheme(true);
 }
 
+// What screen readers say of the controls that have no caption of their own, or
+// whose caption is not what they are.
+void SetAccessibleTexts(const TZMainControls& C) {
+  C.LblInstallDirPath->setAccessibleName(QStringLiteral("Dossier du jeu"));
+  C.EditInstallDirPath->setAccessibleName(QStringLiteral("Dossier du jeu"));
+  C.EditInstallDirPath->setAccessibleDescription(
+      QStringLiteral("Entrée : valider le dossier ; Échap : revenir au dossier affiché"));
+  C.ImgDRStatusYes->setAccessibleName(QStringLiteral("Dossier valide"));
+  C.ImgDRStatusNo->setAccessibleName(QStringLiteral("Dossier non valide"));
+  C.PBMain->setAccessibleName(QStringLiteral("Progression"));
+  C.LblDirStatus->setAccessibleName(QStringLiteral("État du dossier"));
+  C.LblCopyright->setAccessibleDescription(QStringLiteral("Ouvre le site web du projet"));
+}
+
 }  // namespace
 
 TZMainControls CreateMainControls(QWidget* Window) {
-  Window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint);
+  // Customised: the window manager shows the buttons listed, and no maximise button
+  // (the window has a fixed size).
+  Window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   Window->setFixedSize(505, 303);
   Window->setFont(ProgramFont(11));
   Window->setWindowIcon(QIcon(QStringLiteral(":/res/icon.png")));
@@ -80,9 +106,12 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.LblInstallDirInfo =
       Label(Window, 208, 89, Qt::white, WithStyle(ProgramFont(14), QFont::PreferAntialias, true));
   C.LblCopyright = Label(Window, 385, 285, KGrayText, ProgramFont(11));
+  C.LblCopyright->setFocusPolicy(Qt::StrongFocus);
   C.LblInstallDirPath = Label(Window, 209, 117, KSilver, ProgramFont(12));
-  // The whole line is the place to click, whatever the folder's length.
-  C.LblInstallDirPath->setMinimumWidth(256);
+  // The whole line before "Parcourir…" is the place to click, whatever the folder's
+  // length; Tab reaches it.
+  C.LblInstallDirPath->setFixedWidth(KPathWidth);
+  C.LblInstallDirPath->setFocusPolicy(Qt::StrongFocus);
   C.ImgDRStatusNo = Picture(Window, ":/res/status_no.png", 178, 112, 24, 24);
   C.ImgDRStatusYes = Picture(Window, ":/res/status_yes.png", 178, 112, 24, 24);
   // Silver on the artwork itself, as the other labels: no box over the picture.
@@ -97,8 +126,11 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.BtnUninstall->setGeometry(208, 193, 257, 33);
   C.BtnUninstall->setEnabled(false);
 
+  C.BtnBrowse = new QPushButton(Window);
+  C.BtnBrowse->setGeometry(KBrowseLeft, 113, 465 - KBrowseLeft, 24);
+
   C.EditInstallDirPath = new QLineEdit(Window);
-  C.EditInstallDirPath->setGeometry(208, 114, 257, 22);
+  C.EditInstallDirPath->setGeometry(208, 114, KBrowseLeft - 6 - 208, 22);
   C.EditInstallDirPath->setFont(WithStyle(ProgramFont(12), QFont::NoAntialias));
   C.EditInstallDirPath->hide();
 
@@ -114,9 +146,13 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.LblDirStatus->setFixedSize(257, 48);
 
   QWidget::setTabOrder(C.BtnInstall, C.BtnUninstall);
-  QWidget::setTabOrder(C.BtnUninstall, C.EditInstallDirPath);
-  QWidget::setTabOrder(C.EditInstallDirPath, C.PBMain);
+  QWidget::setTabOrder(C.BtnUninstall, C.LblInstallDirPath);
+  QWidget::setTabOrder(C.LblInstallDirPath, C.EditInstallDirPath);
+  QWidget::setTabOrder(C.EditInstallDirPath, C.BtnBrowse);
+  QWidget::setTabOrder(C.BtnBrowse, C.LblCopyright);
+  QWidget::setTabOrder(C.LblCopyright, C.PBMain);
   SetTexts(C);
+  SetAccessibleTexts(C);
   return C;
 }
 
@@ -124,10 +160,17 @@ void ShowStatus(const TZMainControls& C, TZGameDirState State, bool Patched) {
   const bool Valid = State == TZGameDirState::Valid;
   C.ImgDRStatusNo->setVisible(!Valid);
   C.ImgDRStatusYes->setVisible(Valid);
-  C.ImgDRStatusNo->setToolTip(QString::fromUtf16(KHintNo));
+  const QString HintNo =
+      QString::fromUtf16(State == TZGameDirState::NoFolder ? KHintNoFolder : KHintNo);
+  C.ImgDRStatusNo->setToolTip(HintNo);
+  C.ImgDRStatusNo->setAccessibleDescription(HintNo);
   C.ImgDRStatusYes->setToolTip(QString::fromUtf16(KHintYes));
-  C.LblDirStatus->setText(GameDirStatusText(State, Patched));
+  C.ImgDRStatusYes->setAccessibleDescription(QString::fromUtf16(KHintYes));
+  const QString Status = GameDirStatusText(State, Patched);
+  const bool Changed = C.LblDirStatus->text() != Status;
+  C.LblDirStatus->setText(Status);
   C.LblDirStatus->SetColor(Valid ? KStatusGood : KStatusBad);
+  if (Changed) AnnounceTextChange(C.LblDirStatus);
 }
 
 QString GameDirStatusText(TZGameDirState State, bool Patched) {
@@ -139,36 +182,36 @@ QString GameDirStatusText(TZGameDirState State, bool Patched) {
                            "installée.");
     case TZGameDirState::NoFolder:
       return QStringLiteral(
-          "Aucun dossier indiqué : cliquez sur le chemin pour saisir le "
-          "dossier du jeu.");
+          "Aucun dossier indiqué : cliquez sur le chemin ou sur « Parcourir… » pour "
+          "indiquer le dossier du jeu.");
     case TZGameDirState::NotFound:
-      return QStringLiteral("Dossier introuvable : cliquez sur le chemin pour le corriger.");
+      return QStringLiteral(
+          "Dossier introuvable : cliquez sur le chemin ou sur « Parcourir… » pour le "
+          "corriger.");
     case TZGameDirState::NotTheGame:
       return QStringLiteral(
-          "Ce dossier ne contient pas Duskreach 1.0 : cliquez sur le chemin "
-          "pour le changer.");
+          "Ce dossier ne contient pas Duskreach 1.0 : cliquez sur le chemin ou sur "
+          "« Parcourir… » pour le changer.");
     case TZGameDirState::OtherVersion:
       return QStringLiteral(
-          "Ce dossier contient une autre version de Duskreach que la 1.0 : "
-          "cliquez sur le chemin pour le changer.");
+          "Autre version de Duskreach que la 1.0 : installez la version 1.0 du jeu, puis "
+          "relancez le programme.");
   }
   return QString();
 }
 
 void SetCommandState(QPushButton* Button, bool Enabled) {
   Button->setEnabled(Enabled);
+  Button->setDefault(Enabled);  // drawn as the button that Return presses
   QFont Font = Button->font();
   Font.setBold(Enabled);
   Font.setUnderline(Enabled);
   Button->setFont(Font);
 }
 
-QString ShortenedDirPath(const QString& Path) {
-  return Path.size() >= 40 ? Path.left(36) + QStringLiteral("...") : Path;
-}
-
-QString PathLabelText(const QString& Path) {
-  return Path.isEmpty() ? QString::fromUtf16(KNoFolderHint) : ShortenedDirPath(Path);
+QString PathLabelText(const QString& Path, const QFontMetrics& Metrics, int Width) {
+  return Path.isEmpty() ? QString::fromUtf16(KNoFolderHint)
+                        : Metrics.elidedText(Path, Qt::ElideMiddle, Width);
 }
 
 QString ShortenedProgressText(const QString& Text) {

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
@@ -320,13 +322,21 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   EXPECT_FALSE(FormMain->InstallButton()->font().bold());
   EXPECT_FALSE(FormMain->UninstallButton()->isEnabled());
 
-  // Escape after a change runs the re-check too; one final separator goes.
+  // Escape after a change gives the folder shown before back: no re-check.
   BeginEdit();
   Edit->setText(Valid);
   QTest::keyClick(Edit, Qt::Key_Escape);
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
+  EXPECT_FALSE(Edit->isVisible());
+
+  // Return after a change runs the re-check; one final separator goes.
+  BeginEdit();
+  Edit->setText(Valid);
+  QTest::keyClick(Edit, Qt::Key_Return);
   EXPECT_EQ(Checks.Count, 2);
   EXPECT_EQ(FormMain->DRInstallDirPath(), Valid.chopped(1));
-  EXPECT_EQ(FormMain->InstallDirPathLabel()->text(), ShortenedDirPath(Valid.chopped(1)));
+  EXPECT_EQ(FormMain->InstallDirPathLabel()->toolTip(), Valid.chopped(1));
   EXPECT_EQ(FormMain->Session()->GameDir(), Valid);
   EXPECT_TRUE(FormMain->DRInstallDirValid());
   EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
@@ -429,8 +439,8 @@ TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
     SCOPED_TRACE(Typed.toStdString());
     EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
     EXPECT_EQ(FormMain->Session()->GameState(), TZGameDirState::NoFolder);
-    EXPECT_EQ(Path->text(), QStringLiteral("Cliquez ici pour indiquer le dossier du jeu"));
-    EXPECT_GE(Path->width(), 200);
+    EXPECT_EQ(Path->text(), QStringLiteral("Indiquez le dossier du jeu"));
+    EXPECT_GE(Path->width(), 150);
     // The hint is no folder: editing starts from an empty box.
     QTest::mouseClick(Path, Qt::LeftButton);
     ASSERT_TRUE(Edit->isVisible());
@@ -438,7 +448,7 @@ TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
     Edit->setText(Game());
     QTest::keyClick(Edit, Qt::Key_Return);
     EXPECT_TRUE(FormMain->DRInstallDirValid());
-    EXPECT_EQ(Path->text(), ShortenedDirPath(Game()));
+    EXPECT_EQ(Path->toolTip(), Game());
   }
 }
 
@@ -534,7 +544,7 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
       {S::NotTheGame, true, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
       {S::NotFound, false, false, false, "Dossier introuvable"},
       {S::NoFolder, false, false, false, "Aucun dossier indiqué"},
-      {S::OtherVersion, false, false, false, "Ce dossier contient une autre version"},
+      {S::OtherVersion, false, false, false, "Autre version de Duskreach"},
       {S::Valid, true, false, true, "La traduction est installée"},
       {S::Valid, false, true, false, "Duskreach 1.0 est bien là"},
   };
@@ -545,9 +555,14 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
     SCOPED_TRACE(testing::Message() << C.Status << ", patched " << C.Patched);
     EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
     EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)));
-    // Where no button is offered, the line says that the path is the way out.
+    // Where no button is offered, the line says what to do: change the folder, or, for
+    // another version of the game, get version 1.0.
+    const bool AnotherFolder = !Valid && C.State != S::OtherVersion;
     EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
-              !Valid);
+              AnotherFolder);
+    if (C.State == S::OtherVersion) {
+      EXPECT_TRUE(FormMain->DirStatusLabel()->text().contains(QStringLiteral("version 1.0")));
+    }
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().underline(), C.Install);
@@ -558,29 +573,39 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
   }
 }
 
-TEST(MainWindowText, LongFoldersAndProgressTextsAreShortened) {
+TEST(MainWindowText, LongProgressTextsAreShortened) {
   struct Case {
     QString Text;
-    QString Dir, Progress;
+    QString Progress;
   };
-  const QString A39(39, u'a'), A40(40, u'a');
   const QString P46 = QString(46, u'p');
   QString P47;
   for (int I = 1; I <= 47; ++I) P47 += QChar(u'A' + I % 26);
   const Case Cases[] = {
-      {A39, A39, A39},
-      {A40, QString(36, u'a') + QStringLiteral("..."), A40},
-      {P46, P46.left(36) + QStringLiteral("..."), P46},
-      {P47, P47.left(36) + QStringLiteral("..."),
-       P47.left(30) + QStringLiteral("...") + P47.mid(34)},
-      {QString(), QString(), QString()},
+      {P46, P46},
+      {P47, P47.left(30) + QStringLiteral("...") + P47.mid(34)},
+      {QString(), QString()},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(ShortenedDirPath(C.Text), C.Dir) << C.Text.size();
-    EXPECT_EQ(ShortenedProgressText(C.Text), C.Progress) << C.Text.size();
-  }
-  EXPECT_EQ(ShortenedDirPath(A40).size(), 39);
+  for (const Case& C : Cases) EXPECT_EQ(ShortenedProgressText(C.Text), C.Progress) << C.Text.size();
   EXPECT_EQ(ShortenedProgressText(P47).size(), 46);
+}
+
+// The path is cut in its middle to the room it has: a folder that fits is shown whole,
+// a longer one keeps its start and its end (the DRX folder), never runs past the room.
+TEST(MainWindowText, LongFoldersAreCutInTheMiddleToTheWidth) {
+  const QFont Font = QApplication::font();
+  const QFontMetrics Metrics(Font);
+  const QString Short = QStringLiteral("/jeux/DRX");
+  EXPECT_EQ(PathLabelText(Short, Metrics, Metrics.horizontalAdvance(Short) + 4), Short);
+  const QString Long = QStringLiteral("/home/joueur/.local/share/Steam/steamapps/sourcemods/DRX");
+  for (int Width : {120, 170, 260}) {
+    const QString Shown = PathLabelText(Long, Metrics, Width);
+    EXPECT_LE(Metrics.horizontalAdvance(Shown), Width) << Width;
+    EXPECT_TRUE(Shown.startsWith(u'/')) << Shown.toStdString();
+    EXPECT_TRUE(Shown.endsWith(QStringLiteral("DRX"))) << Shown.toStdString();
+    EXPECT_TRUE(Shown.contains(QChar(0x2026))) << Shown.toStdString();
+  }
+  EXPECT_EQ(PathLabelText(QString(), Metrics, 170), QStringLiteral("Indiquez le dossier du jeu"));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 void ShowWithOk(const QString& Message, TZMsgDlgType Type) {
-  CustomMessageDlg(Message, Type, MsgDlgButtons({TZMsgDlgBtn::OK}), {QStringLiteral("OK")});
+  CustomMessageDlg(Message, Type, MsgDlgButtons({TZMsgDlgBtn::OK}), {Caption(KCaptionOk)});
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ void ShowCorruptData() { ShowWithOk(CorruptedDataMessage(), TZMsgDlgType::Error)
 bool ShowRunErrors(bool Install, const QString& FolderState) {
   return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                          {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+                          {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
 }
 
 void ShowRunSuccess(bool Install) {

@@ -62,6 +62,7 @@ void TZTestAnswers::PollMainWindow() {
   if (Next != u"close-main" && !Click) return;
   const QString Caption =
       Next == u"click-install" ? QStringLiteral("Installer") : QStringLiteral("Désinstaller");
+  const auto Shown = [](const QAbstractButton* Button) { return Button->text().remove(u'&'); };
   for (QWidget* Window : QApplication::topLevelWidgets()) {
     // The main window: titled with the application's name (and a test mark, if any).
     if (!Window->isVisible() || !Window->isEnabled() ||
@@ -71,7 +72,7 @@ void TZTestAnswers::PollMainWindow() {
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Target = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
-      if (Click && Button->text() == Caption && Button->isEnabled()) Target = Button;
+      if (Click && Shown(Button) == Caption && Button->isEnabled()) Target = Button;
     if (Click && !Target) return;
     FAnswers.removeFirst();
     FShown << Next;

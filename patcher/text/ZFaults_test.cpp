@@ -118,8 +118,9 @@ void ExpectErrorLines(const TZOutcome& Out, const char16_t* Heading, const QStri
       << Call << ": " << Out.Errors[1].toStdString() << " / " << FirstLine.toStdString();
   // A cause that the program knows is named (the fault sweep injects ENOSPC and EACCES).
   const bool Writing = Out.Code == 1003 || Out.Code == 1004 || Out.Code == 1006 || Out.Code == 3002;
-  if (Writing && Call.find("code 28") != std::string::npos)
+  if (Writing && Call.find("code 28") != std::string::npos) {
     EXPECT_TRUE(Out.Errors[1].endsWith(QStringLiteral("Le disque est plein."))) << Call;
+  }
 }
 
 const QByteArray KOld = "old destination\r\n";
