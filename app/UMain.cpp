@@ -293,6 +293,10 @@ void TFormMain::ShowCheck(const QString& Text) {
 
 void TFormMain::HideCheck() { FormCheck->hide(); }
 
+void TFormMain::ShowCheckProgress(qint64 Done, qint64 Total) {
+  FormCheck->SetProgress(Done, Total);
+}
+
 void TFormMain::ShowGameDir(const QString& Shown) {
   FDirEdit.SetShown(Shown);
   UpdateUI();
@@ -345,11 +349,15 @@ void TFormMain::FormCriticalClose() {
 }
 
 void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
-  if (Critical)
-    ShowCorruptData();
-  else if (ShowRunErrors(Install,
-                         FSession ? WalkEndText(Install, FSession->LastWalkEnd()) : QString()))
-    return FormLog->show();
+  if (Critical) {
+    ShowCorruptData(FSession ? FSession->BadSource() : QString());
+  } else {
+    const TZReport* Report = FSession ? &FSession->Report() : nullptr;
+    if (ShowRunErrors(Install, FSession ? WalkEndText(Install, FSession->LastWalkEnd()) : QString(),
+                      Report ? Report->FirstError() : QString(),
+                      Report && Report->FirstErrorIsPermission()))
+      return FormLog->show();
+  }
   EndProgram();
 }
 

@@ -145,6 +145,7 @@ class TFormMain : public QWidget,
   QString EditedGameDir() const override { return FDirEdit.Shown(); }
   void ShowCheck(const QString& Text) override;
   void HideCheck() override;
+  void ShowCheckProgress(qint64 Done, qint64 Total) override;
   void ShowGameDir(const QString& Shown) override;
   void StartFailed(const TZStartResult& Result) override;
   void ShowSteamMissing() override;

@@ -19,11 +19,14 @@ void ShowRecovered(bool Install) { ShowWithOk(RecoveryNotice(Install), TZMsgDlgT
 
 void ShowSteamMissing() { ShowWithOk(SteamMissingMessage(), TZMsgDlgType::Warning); }
 
-void ShowCorruptData() { ShowWithOk(CorruptedDataMessage(), TZMsgDlgType::Error); }
+void ShowCorruptData(const QString& BadFile) {
+  ShowWithOk(CorruptedDataMessage(BadFile), TZMsgDlgType::Error);
+}
 
-bool ShowRunErrors(bool Install, const QString& FolderState) {
-  return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
-                          MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+bool ShowRunErrors(bool Install, const QString& FolderState, const QString& FirstProblem,
+                   bool Permission) {
+  return CustomMessageDlg(RunErrorsMessage(Install, FolderState, FirstProblem, Permission),
+                          TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
                           {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
 }
 

@@ -153,10 +153,15 @@ void TZDRPatcher::SetDRDir(const QString& Dir) {
   FDuskreachDir = Result;
 }
 
-bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
+bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected,
+                              const std::function<void(qint64)>& Progress) {
   if (!FileSystem().FileExists(Path)) return false;
   try {
     TZSHA1 Hasher;
+    if (Progress)
+      Hasher.OnHashFileProgress() = [&](TZSHA1*, const QString&, qint32 KiB, qint32) {
+        Progress(qint64(KiB) * 1024);
+      };
     return Hasher.HashFile(Path) == Expected;
   } catch (const EZFileError&) {
     return false;  // present but unreadable: as good as missing
@@ -229,19 +234,19 @@ bool TZDRPatcher::LoadLists() {
 }
 
 bool TZDRPatcher::CheckInstall() {
-  int Passed = 0;
+  std::vector<TZSource> Sources;
   for (const TZTPFileHeader& Entry : FInstFile) {
     const bool ByPatch = IsTag(Entry, "$P");
     const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
     const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
     if (!IsSafeEntry(Entry) || Name == KNull || Digest == KNull) continue;
-    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
+    Sources.push_back({JoinPath(FWorkingDir, Name), Digest});
   }
-  return Passed == FInstFile.size();
+  return CheckSources(Sources, FInstFile.size());
 }
 
 bool TZDRPatcher::CheckUninstall() {
-  int Passed = 0;
+  std::vector<TZSource> Sources;
   int Skipped = 0;
   for (const TZTPFileHeader& Entry : FUnstFile) {
     if (!IsSafeEntry(Entry)) continue;  // a deletion outside the game folder fails too
@@ -252,9 +257,45 @@ bool TZDRPatcher::CheckUninstall() {
     const QString Name = Text(Entry.PatchFile);
     const QString Digest = Text(Entry.PatchFileSHA1);
     if (Name == KNull || Digest == KNull) continue;
-    if (FileMatches(JoinPath(FWorkingDir, Name), Digest)) ++Passed;
+    Sources.push_back({JoinPath(FWorkingDir, Name), Digest});
   }
-  return Passed == FUnstFile.size() - Skipped;
+  return CheckSources(Sources, FUnstFile.size() - Skipped);
+}
+
+namespace {
+
+// The size of a file for the check's progress; 0 for one that cannot be opened (its
+// check fails anyway).
+qint64 SizeOf(const QString& Path) {
+  std::unique_ptr<TZFileHandle> File =
+      FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, nullptr);
+  return File ? std::max<qint64>(File->Size(), 0) : 0;
+}
+
+}  // namespace
+
+bool TZDRPatcher::CheckSources(const std::vector<TZSource>& Sources, std::size_t Expected) {
+  FBadSource.clear();
+  qint64 Total = 0;
+  if (FEventCheckProgress)
+    for (const TZSource& Source : Sources) Total += SizeOf(Source.Path);
+  qint64 Before = 0;  // bytes of the files already hashed
+  std::size_t Passed = 0;
+  for (const TZSource& Source : Sources) {
+    qint64 Hashed = 0;
+    const auto Progress = [&](qint64 Bytes) {
+      Hashed = Bytes;
+      FEventCheckProgress(std::min(Before + Bytes, Total), Total);
+    };
+    if (FileMatches(Source.Path, Source.Digest,
+                    FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
+      ++Passed;
+    else if (FBadSource.isEmpty())
+      FBadSource = Source.Path;
+    Before += Hashed;
+  }
+  if (FEventCheckProgress) FEventCheckProgress(Total, Total);
+  return Passed == Expected;
 }
 
 bool TZDRPatcher::IsDRPatched() {

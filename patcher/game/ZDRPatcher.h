@@ -91,8 +91,14 @@ class TZDRPatcher {
   bool CheckRequirements();
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
+  // The source checks hash every file that the walk will take from the working folder;
+  // OnCheckProgress follows them in bytes of all those files (Done of Total). A failed
+  // check names the first file missing or altered in BadSource() (empty after a check
+  // that passed, or when only an unsafe or incomplete entry failed it).
   bool CheckInstall();
   bool CheckUninstall();
+  const QString& BadSource() const { return FBadSource; }
+  std::function<void(qint64 Done, qint64 Total)>& OnCheckProgress() { return FEventCheckProgress; }
   // Installed: every entry of the install list but the patches ("$P") names a file
   // that is present in the game folder. An unsafe entry counts as missing.
   bool IsDRPatched();
@@ -158,11 +164,22 @@ class TZDRPatcher {
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
-  static bool FileMatches(const QString& Path, const QString& Expected);
+  // Progress, when given, gets the bytes hashed so far.
+  static bool FileMatches(const QString& Path, const QString& Expected,
+                          const std::function<void(qint64 Bytes)>& Progress = {});
+  // The source check over Sources (paths in the working folder with their digests);
+  // Expected: how many must match.
+  struct TZSource {
+    QString Path;
+    QString Digest;
+  };
+  bool CheckSources(const std::vector<TZSource>& Sources, std::size_t Expected);
 
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;
   std::function<void(const QString&)> FEventWalkFailure;
+  std::function<void(qint64, qint64)> FEventCheckProgress;
+  QString FBadSource;
   QString FWorkingDir;
   QString FDuskreachDir;
   TZTPFileHeaderArr FInstFile;

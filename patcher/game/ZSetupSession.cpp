@@ -79,6 +79,9 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
     Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
   };
   FPatcher->OnWalkFailure() = [this](const QString& Message) { FReport.UnexpectedError(Message); };
+  FPatcher->OnCheckProgress() = [this](qint64 Done, qint64 Total) {
+    FEvents.CheckProgress(Done, Total);
+  };
 }
 
 TZSetupSession::~TZSetupSession() = default;
@@ -208,12 +211,18 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
   }
-  if (!SourcesOk) return TZOutcome::CorruptSources;
+  if (!SourcesOk) {
+    if (!FPatcher->BadSource().isEmpty())
+      FReport.ErrorLine(
+          QStringLiteral("Fichier manquant ou modifié : \"%1\"").arg(FPatcher->BadSource()));
+    return TZOutcome::CorruptSources;
+  }
   FReport.InfoLine(Install ? QStringLiteral("Fichiers d'installation vérifiés.")
                            : QStringLiteral("Fichiers de désinstallation vérifiés."));
 
   if (!DryRun) FEvents.WalkStarting(Install);
   const int ErrorsBefore = FReport.ErrorsCount();
+  FReport.StartRun();
   // An input/output failure after the checks is logged, and the run goes on to its
   // error outcome.
   try {

@@ -44,6 +44,11 @@ class TZSessionEvents {
   virtual ~TZSessionEvents() = default;
   // A check begins.
   virtual void CheckStep(TZCheckStep Step) = 0;
+  // The check of the sources before a walk has hashed Done bytes of Total.
+  virtual void CheckProgress(qint64 Done, qint64 Total) {
+    (void)Done;
+    (void)Total;
+  }
   // The sources passed their check: the walk of an installation (Install true) or of a
   // removal begins.
   virtual void WalkStarting(bool Install) = 0;
@@ -128,6 +133,9 @@ class TZSetupSession {
   bool GameValid() const { return FGameState == TZGameDirState::Valid; }
   TZGameDirState GameState() const { return FGameState; }
   bool GamePatched() const { return FGamePatched; }
+  // The first source file that the last check found missing or altered (with
+  // CorruptSources), empty when none.
+  const QString& BadSource() const { return FPatcher->BadSource(); }
   // What the last walk left in the game folder (with its outcome: see WalkEndText).
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
   // True when the last Start or ChangeGameDir brought the game folder back from an

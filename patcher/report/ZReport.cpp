@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "patcher/text/ZTextPatcher.h"
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
 
 QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Args) {
@@ -142,13 +143,22 @@ QString WithCause(QString Message, TZTextPatcherError Error, int OsError) {
   return Message + QStringLiteral(".\n") + OsCauseSentence(OsError);
 }
 
+// The refusal is a right that the user lacks, which no other way of installing mends.
+bool IsPermission(TZFileUse Use, int OsError) {
+  if (Use == TZFileUse::Denied || Use == TZFileUse::ReadOnlyVolume || Use == TZFileUse::ReadOnly)
+    return true;
+  const TZOsCause Cause = OsCause(OsError);
+  return OsError != 0 && (Cause == TZOsCause::AccessDenied || Cause == TZOsCause::ReadOnlyVolume);
+}
+
 }  // namespace
 
 void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use,
                              int OsError) {
   ErrorLines(
       u"Une erreur a été levée durant la copie :",
-      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError));
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError),
+      IsPermission(Use, OsError));
 }
 
 // A copy raises one event per 2 KiB: the bar follows it at every KCopyRefreshEvery-th
@@ -190,7 +200,8 @@ void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
   const bool ByLine =
       Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
   ErrorLines(u"Une erreur a été levée durant la modification :",
-             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
+             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}),
+             IsPermission(Use, 0));
 }
 
 void TZReport::PatchFileProgress(qint32 Current, qint32 Total) {
@@ -210,7 +221,8 @@ void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename
                                int OsError) {
   ErrorLines(
       u"Une erreur a été levée durant la suppression :",
-      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError));
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError),
+      IsPermission(Use, OsError));
 }
 
 void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }
@@ -254,6 +266,7 @@ void TZReport::InfoLine(const QString& Line) {
 
 void TZReport::ErrorLine(const QString& Line) {
   FErrorsCount.fetch_add(1, std::memory_order_relaxed);
+  KeepFirst(Line, false);
   Do([this, Line] { FSink.WriteError(Line); });
 }
 
@@ -294,10 +307,24 @@ void TZReport::Completed(const char16_t* Line) {
 
 // Counted here, on the thread that raises the events and reads the count; the lines
 // follow on the sink's thread.
-void TZReport::ErrorLines(const char16_t* Heading, QString Message) {
+void TZReport::ErrorLines(const char16_t* Heading, QString Message, bool Permission) {
   FErrorsCount.fetch_add(2, std::memory_order_relaxed);
+  KeepFirst(Message, Permission);
   Do([this, Heading, Message = std::move(Message)] {
     FSink.WriteError(QString::fromUtf16(Heading));
     FSink.WriteError(Message);
   });
+}
+
+void TZReport::StartRun() {
+  FFirstTaken = false;
+  FFirstError.clear();
+  FFirstPermission = false;
+}
+
+void TZReport::KeepFirst(const QString& Message, bool Permission) {
+  if (FFirstTaken) return;
+  FFirstTaken = true;
+  FFirstError = Message;
+  FFirstPermission = Permission;
 }

@@ -94,6 +94,12 @@ class TZReport {
   // is raised; the sink may write them a little later). Read it on the thread that
   // drives the engine once the events it depends on have been raised.
   int ErrorsCount() const { return FErrorsCount.load(std::memory_order_relaxed); }
+  // The message of the first error since StartRun (its file and its cause), and
+  // whether it was a right that the user lacks (no right to write, a read-only file or
+  // disk): what the error dialog tells. Read them where ErrorsCount is read.
+  void StartRun();
+  const QString& FirstError() const { return FFirstError; }
+  bool FirstErrorIsPermission() const { return FFirstPermission; }
 
   // The progress state, for the sink's Refresh (on the sink's thread).
   const QString& ProgLabel() const { return FProgLabel; }
@@ -114,7 +120,8 @@ class TZReport {
   void StartLines(QString Label, QString Line);
   void Progress(const char16_t* Prefix, qint32 Current, qint32 Total);
   void Completed(const char16_t* Line);
-  void ErrorLines(const char16_t* Heading, QString Message);
+  void ErrorLines(const char16_t* Heading, QString Message, bool Permission = false);
+  void KeepFirst(const QString& Message, bool Permission);
   void Info(const QString& Line) { FSink.WriteInfo(Line); }
 
   TZReportSink& FSink;
@@ -128,4 +135,7 @@ class TZReport {
   int FProgressCounter = 0;
   qint64 FLoggedPercent = -1;
   std::atomic<int> FErrorsCount{0};
+  bool FFirstTaken = false;
+  QString FFirstError;
+  bool FFirstPermission = false;
 };
