@@ -59,3 +59,27 @@ TEST(Messages, TheTrueReasonOfARefusal) {
   EXPECT_TRUE(Other.at(0).isUpper() && Other.endsWith(u'.')) << Other.toStdString();
   EXPECT_EQ(OsCauseSentence(0), QString());
 }
+
+// The error dialog says the first problem first; a missing right gets its own way out,
+// not the manual method.
+TEST(Messages, TheRunErrorsDialogNamesTheFirstProblem) {
+  const QString Problem = QStringLiteral(
+      "Impossible de renommer le fichier \"/g/a.txt\".\nVous n'avez pas les droits nécessaires "
+      "pour écrire dans ce dossier.");
+  for (const bool Install : {true, false}) {
+    const QString Plain = RunErrorsMessage(Install);
+    EXPECT_TRUE(Plain.contains(QStringLiteral("lisez-moi.txt"))) << Install;
+    EXPECT_FALSE(Plain.contains(QStringLiteral("Premier problème"))) << Install;
+    const QString Named = RunErrorsMessage(Install, QString(), Problem);
+    EXPECT_TRUE(Named.contains(QStringLiteral(
+        "Premier problème : Impossible de renommer le fichier \"/g/a.txt\".\n\rVous n'avez")))
+        << Named.toStdString();
+    EXPECT_TRUE(Named.contains(QStringLiteral("lisez-moi.txt")));
+    const QString Denied = RunErrorsMessage(Install, QString(), Problem, true);
+    EXPECT_FALSE(Denied.contains(QStringLiteral("manuelle"))) << Denied.toStdString();
+    EXPECT_TRUE(Denied.contains(QStringLiteral("le droit d'écrire dans le dossier du jeu")));
+  }
+  EXPECT_TRUE(CorruptedDataMessage(QStringLiteral("/d/DRX/patches/titles.patch"))
+                  .contains(QStringLiteral("\"/d/DRX/patches/titles.patch\"")));
+  EXPECT_TRUE(CorruptedDataMessage().contains(QStringLiteral("puis relancer le programme.")));
+}
