@@ -72,6 +72,7 @@ class TZNoSyncFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return Native().ListFolder(F, N, E);
   }
+  qint64 FreeSpace(const QString& F, TZOsError* E) override { return Native().FreeSpace(F, E); }
 
  private:
   static TZFileSystem& Native() { return NativeFileSystem(); }

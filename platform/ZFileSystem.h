@@ -111,6 +111,10 @@ class TZFileSystem {
   // The names (without their folder) of the files and folders that Folder holds, "."
   // and ".." left out, in no particular order.
   virtual bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) = 0;
+  // The bytes that the caller may still write on the volume that holds Folder (an
+  // existing folder), or -1 with Error when the system does not tell. A query: it
+  // changes nothing.
+  virtual qint64 FreeSpace(const QString& Folder, TZOsError* Error) = 0;
 };
 
 // The file system in force: the platform's own unless a test installed another.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -287,6 +288,15 @@ class TZPosixFileSystem final : public TZFileSystem {
   bool RemoveFolder(const QString& Path, TZOsError* Error) override {
     if (::rmdir(Native(Path).constData()) == 0) return true;
     return Refuse(Error, "rmdir", Path, errno);
+  }
+
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override {
+    struct statvfs Vfs;
+    if (::statvfs(Native(Folder).constData(), &Vfs) != 0) {
+      Refuse(Error, "statvfs", Folder, errno);
+      return -1;
+    }
+    return qint64(Vfs.f_bavail) * qint64(Vfs.f_frsize);
   }
 
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {

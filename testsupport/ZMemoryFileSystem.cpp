@@ -231,3 +231,8 @@ bool TZMemoryFileSystem::ListFolder(const QString& Folder, QStringList* Names, T
   if (Names) *Names = Children(Folder);
   return true;
 }
+
+qint64 TZMemoryFileSystem::FreeSpace(const QString& Folder, TZOsError* Error) {
+  if (!DirExists(Folder)) return Fail(Error, "statvfs", Folder, KOsNotFound), -1;
+  return FFreeSpace;
+}

@@ -42,6 +42,9 @@ class TZMemoryFileSystem final : public TZFileSystem {
   bool MakeFolder(const QString& Path, TZOsError* Error) override;
   bool RemoveFolder(const QString& Path, TZOsError* Error) override;
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
+  // As much as SetFreeSpace says (by default more than any test writes).
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override;
+  void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
 
   // One file's content and state; shared with its open handles, so that a file
   // removed while open stays readable through them, as on POSIX.
@@ -60,4 +63,5 @@ class TZMemoryFileSystem final : public TZFileSystem {
 
   std::map<QString, std::shared_ptr<TZNode>> FFiles;
   std::set<QString> FFolders;
+  qint64 FFreeSpace = qint64(1) << 40;
 };

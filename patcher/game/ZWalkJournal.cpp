@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPaths.h"
 #include "util/ZAtomicFile.h"
@@ -38,10 +39,6 @@ bool NeedsUndoCopy(TZWalkStep::TZKind Kind) {
 bool IsUndoName(const QString& Name) {
   static const QRegularExpression KName(QStringLiteral("^u[0-9]{1,6}$"));
   return KName.match(Name).hasMatch();
-}
-
-QString Fill(const char16_t* Template, const QString& Value) {
-  return QString::fromUtf16(Template).arg(Value);
 }
 
 }  // namespace
@@ -79,8 +76,7 @@ std::optional<TZWalkJournal> TZWalkJournal::Parse(const QByteArray& Text) {
     Step.Path = QString::fromUtf8(Line.mid(Second + 1));
     if (NeedsUndoCopy(Step.Kind) ? !IsUndoName(Undo) : Undo != u"-") return std::nullopt;
     if (NeedsUndoCopy(Step.Kind)) Step.Undo = Undo;
-    if (Step.Path.isEmpty() || Step.Path.contains(u'\\') ||
-        !TZDRPatcher::IsSafeRelativePath(Step.Path))
+    if (Step.Path.isEmpty() || Step.Path.contains(u'\\') || !IsSafeRelativePath(Step.Path))
       return std::nullopt;
     Journal.Steps.push_back(Step);
   }
@@ -115,8 +111,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
   const QString Folder = WalkFolderOf(GameDir);
   bool Ok = true;
   const auto Failed = [&](const TZOsError& Error) {
-    Line(true, QStringLiteral("Impossible d'annuler la modification de \"%1\" : %2")
-                   .arg(Error.Path, EZFileError(Error).Message()));
+    Line(true, WalkText(TZWalkText::StepNotUndone, Error.Path, EZFileError(Error).Message()));
     Ok = false;
   };
   for (auto It = Journal.Steps.rbegin(); It != Journal.Steps.rend(); ++It) {
@@ -132,7 +127,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           break;
         }
         Fs.SyncFolder(FolderOf(Path), nullptr);
-        Line(false, Fill(u"Le fichier \"%1\" est rétabli dans son état d'origine.", Path));
+        Line(false, WalkText(TZWalkText::FileRestored, Path));
         break;
       }
       case TZWalkStep::Create:
@@ -142,7 +137,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           break;
         }
         Fs.SyncFolder(FolderOf(Path), nullptr);
-        Line(false, Fill(u"Le fichier ajouté \"%1\" est retiré.", Path));
+        Line(false, WalkText(TZWalkText::AddedFileRemoved, Path));
         break;
       case TZWalkStep::MakeFolder:
         if (!Fs.DirExists(Path)) break;
@@ -150,7 +145,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           Failed(Error);
           break;
         }
-        Line(false, Fill(u"Le dossier ajouté \"%1\" est retiré.", Path));
+        Line(false, WalkText(TZWalkText::AddedFolderRemoved, Path));
         break;
       case TZWalkStep::RemoveFolder:
         if (Fs.DirExists(Path)) break;
@@ -158,7 +153,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           Failed(Error);
           break;
         }
-        Line(false, Fill(u"Le dossier \"%1\" est rétabli.", Path));
+        Line(false, WalkText(TZWalkText::FolderRestored, Path));
         break;
     }
   }
@@ -184,12 +179,7 @@ void CleanWalkFolder(const QString& GameDir) {
 }
 
 QString DamagedJournalMessage(const QString& JournalPath) {
-  return QStringLiteral(
-             "Le journal \"%1\" d'une installation ou d'une désinstallation interrompue est "
-             "endommagé : aucun fichier du jeu n'a été modifié. Vérifiez les fichiers du jeu "
-             "(Steam : Propriétés, Fichiers installés, Vérifier l'intégrité), puis supprimez le "
-             "dossier \"%2\".")
-      .arg(JournalPath, FolderOf(JournalPath));
+  return WalkText(TZWalkText::DamagedJournal, JournalPath, FolderOf(JournalPath));
 }
 
 TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install) {
@@ -203,7 +193,7 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
     Names.removeAll(QString::fromUtf16(KWalkFoldersName));
     CleanWalkFolder(GameDir);  // an empty hidden folder goes too
     if (Names.isEmpty()) return TZRecovery::Nothing;
-    Line(false, Fill(u"Les fichiers temporaires laissés dans \"%1\" sont supprimés.", Folder));
+    Line(false, WalkText(TZWalkText::LeftoversRemoved, Folder));
     return TZRecovery::Cleaned;
   }
   std::optional<TZWalkJournal> Journal;
@@ -217,18 +207,12 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
     return TZRecovery::Damaged;
   }
   if (Install) *Install = Journal->Install;
-  Line(false, Fill(Journal->Install
-                       ? u"Une installation interrompue a été trouvée dans \"%1\" : le dossier du "
-                         u"jeu est remis dans son état d'avant l'installation."
-                       : u"Une désinstallation interrompue a été trouvée dans \"%1\" : le dossier "
-                         u"du jeu est remis dans son état d'avant la désinstallation.",
-                   GameDir));
+  Line(false, WalkText(Journal->Install ? TZWalkText::InterruptedInstallFound
+                                        : TZWalkText::InterruptedUninstallFound,
+                       GameDir));
   if (!UndoWalk(GameDir, *Journal, Line)) return TZRecovery::Failed;
   CleanWalkFolder(GameDir);
   Line(false,
-       QString::fromUtf16(Journal->Install ? u"Le dossier du jeu est revenu à son état d'avant "
-                                             u"l'installation."
-                                           : u"Le dossier du jeu est revenu à son état d'avant la "
-                                             u"désinstallation."));
+       WalkText(Journal->Install ? TZWalkText::RecoveredInstall : TZWalkText::RecoveredUninstall));
   return TZRecovery::Restored;
 }
