@@ -182,6 +182,12 @@ void TFormMain::UpdateProgressUI() {
   }
   if (PBMain->value() != Report.CurProgress()) PBMain->setValue(Report.CurProgress());
   if (PBMain->maximum() != Report.TotProgress()) PBMain->setMaximum(Report.TotProgress());
+  const int Overall =
+      Report.WalkTotal() > 0 ? int(Report.WalkDone() * 1000 / Report.WalkTotal()) : 0;
+  if (PBOverall->value() != Overall) {
+    PBOverall->setValue(Overall);
+    PBOverall->setAccessibleDescription(QStringLiteral("%1 %").arg(Overall / 10));
+  }
 }
 
 void TFormMain::SwitchUIMode() {
@@ -194,6 +200,8 @@ void TFormMain::SwitchUIMode() {
   LblDirStatus->setVisible(!ToProgress);
   LblProgressInfo->setVisible(ToProgress);
   PBMain->setVisible(ToProgress);
+  PBOverall->setVisible(ToProgress);
+  BtnBrowse->setVisible(!ToProgress);
   FUIMode = ToProgress;
 }
 

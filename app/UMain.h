@@ -98,6 +98,7 @@ class TFormMain : public QWidget,
   QPushButton* BrowseButton() const { return BtnBrowse; }
   QLineEdit* InstallDirPathEdit() const { return EditInstallDirPath; }
   QProgressBar* ProgressBar() const { return PBMain; }
+  QProgressBar* OverallProgressBar() const { return PBOverall; }
   TSZLabel* DirStatusLabel() const { return LblDirStatus; }
 
  protected:

@@ -83,7 +83,8 @@ void SetAccessibleTexts(const TZMainControls& C) {
       QStringLiteral("Entrée : valider le dossier ; Échap : revenir au dossier affiché"));
   C.ImgDRStatusYes->setAccessibleName(QStringLiteral("Dossier valide"));
   C.ImgDRStatusNo->setAccessibleName(QStringLiteral("Dossier non valide"));
-  C.PBMain->setAccessibleName(QStringLiteral("Progression"));
+  C.PBMain->setAccessibleName(QStringLiteral("Progression du fichier"));
+  C.PBOverall->setAccessibleName(QStringLiteral("Progression de l'ensemble"));
   C.LblDirStatus->setAccessibleName(QStringLiteral("État du dossier"));
   C.LblCopyright->setAccessibleDescription(QStringLiteral("Ouvre le site web du projet"));
 }
@@ -139,6 +140,12 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.PBMain->setRange(0, 0);
   C.PBMain->setTextVisible(false);
   C.PBMain->hide();
+  C.PBOverall = new TZProgressBar(Window);
+  C.PBOverall->setGeometry(208, 136, 257, 8);
+  C.PBOverall->setRange(0, 1000);
+  C.PBOverall->setValue(0);
+  C.PBOverall->setTextVisible(false);
+  C.PBOverall->hide();
 
   C.LblDirStatus = Label(Window, 208, 232, KStatusGood, ProgramFont(12));
   C.LblDirStatus->setWordWrap(true);

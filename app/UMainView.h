@@ -31,6 +31,8 @@ struct TZMainControls {
   QPushButton* BtnBrowse = nullptr;
   QLineEdit* EditInstallDirPath = nullptr;
   QProgressBar* PBMain = nullptr;
+  // Under the file's bar, in the progress view: the whole installation or removal.
+  QProgressBar* PBOverall = nullptr;
   // Below the buttons: what the folder holds, and what to do about it.
   TSZLabel* LblDirStatus = nullptr;
 };

@@ -285,6 +285,9 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
                           [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
                           [this](const QString& Message) {
                             if (FEventWalkFailure) FEventWalkFailure(Message);
+                          },
+                          [this](qint64 Done, qint64 Total) {
+                            if (FEventWalkProgress) FEventWalkProgress(Done, Total);
                           }});
   FWalkEnd = Walk.Run(Entries, DryRun);
 }

@@ -127,6 +127,8 @@ class TZDRPatcher {
   // An unforeseen input/output failure during a walk, with its message; the walk is
   // undone after it.
   std::function<void(const QString& Message)>& OnWalkFailure() { return FEventWalkFailure; }
+  // The progress of a walk in bytes written (see TZWalkSetup::Progress).
+  std::function<void(qint64 Done, qint64 Total)>& OnWalkProgress() { return FEventWalkProgress; }
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
@@ -151,6 +153,7 @@ class TZDRPatcher {
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;
   std::function<void(const QString&)> FEventWalkFailure;
+  std::function<void(qint64, qint64)> FEventWalkProgress;
   std::function<void(qint64, qint64)> FEventCheckProgress;
   QString FBadSource;
   QString FWorkingDir;

@@ -262,9 +262,20 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   Patcher->TextPatcher().OnCopyFileError() = [&](auto...) { ++Errors; };
   Patcher->TextPatcher().OnPatchFileError() = [&](auto...) { ++Errors; };
   Patcher->TextPatcher().OnDeleteFileError() = [&](auto...) { ++Errors; };
+  // The whole walk's progress: known before the first step, growing to its total.
+  std::vector<std::pair<qint64, qint64>> Walked;
+  Patcher->OnWalkProgress() = [&](qint64 Done, qint64 Total) { Walked.emplace_back(Done, Total); };
   EXPECT_TRUE(Patcher->Patch());
   EXPECT_EQ(Errors, 0);
   EXPECT_TRUE(Patcher->IsDRPatched());
+  ASSERT_GT(Walked.size(), 2u);
+  EXPECT_EQ(Walked.front().first, 0);
+  EXPECT_GT(Walked.front().second, 0);
+  for (std::size_t I = 1; I < Walked.size(); ++I) {
+    EXPECT_EQ(Walked[I].second, Walked.front().second) << I;
+    EXPECT_GE(Walked[I].first, Walked[I - 1].first) << I;
+  }
+  EXPECT_EQ(Walked.back().first, Walked.back().second);
   // The translated files are the ones the list describes.
   TZSHA1 Hasher;
   for (const TZTPFileHeader& Entry : Patcher->InstFile()) {

@@ -61,6 +61,9 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
     Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
   };
   FPatcher->OnWalkFailure() = [this](const QString& Message) { FReport.UnexpectedError(Message); };
+  FPatcher->OnWalkProgress() = [this](qint64 Done, qint64 Total) {
+    FReport.WalkProgress(Done, Total);
+  };
   FPatcher->OnCheckProgress() = [this](qint64 Done, qint64 Total) {
     FEvents.CheckProgress(Done, Total);
   };

@@ -57,6 +57,9 @@ struct TZWalkSetup {
   QString GameDir;     // the folder the walk changes
   TZWalkLine Line;     // the walk's own lines
   std::function<void(const QString& Message)> Failure;  // an unforeseen failure
+  // The bytes that the steps write, Done of Total: (0, Total) once the plan is made
+  // and the journal written, then after each step.
+  std::function<void(qint64 Done, qint64 Total)> Progress = {};
 };
 
 class TZWalk {

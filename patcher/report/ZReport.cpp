@@ -178,6 +178,7 @@ void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
       Line = LogLine ? ProgressLine(u"Progression de la copie [", Current, Total) : QString()] {
     FCurProgress = Current;
     FTotProgress = Total;
+    if (FWalkTotal > 0) FWalkDone = std::min(FWalkBase + qint64(Current) * 1024, FWalkTotal);
     if (!Line.isEmpty()) Info(Line);
     if (RefreshBar) FSink.Refresh();
   });
@@ -268,6 +269,15 @@ void TZReport::ErrorLine(const QString& Line) {
   FErrorsCount.fetch_add(1, std::memory_order_relaxed);
   KeepFirst(Line, false);
   Do([this, Line] { FSink.WriteError(Line); });
+}
+
+void TZReport::WalkProgress(qint64 Done, qint64 Total) {
+  Do([this, Done, Total] {
+    FWalkBase = Done;
+    FWalkDone = Done;
+    FWalkTotal = Total;
+    FSink.Refresh();
+  });
 }
 
 void TZReport::ShowProgress(const QString& Label) {

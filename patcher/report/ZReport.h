@@ -89,6 +89,9 @@ class TZReport {
   void ErrorLine(const QString& Line);
   // Shows Label as the progress text (the start of a walk) and refreshes.
   void ShowProgress(const QString& Label);
+  // The whole walk: Done of Total bytes written by the steps finished so far (the
+  // walk's progress). A copy under way adds what it has copied.
+  void WalkProgress(qint64 Done, qint64 Total);
 
   // Error lines given to the sink since the report was made (counted when the event
   // is raised; the sink may write them a little later). Read it on the thread that
@@ -105,6 +108,9 @@ class TZReport {
   const QString& ProgLabel() const { return FProgLabel; }
   qint32 CurProgress() const { return FCurProgress; }
   qint32 TotProgress() const { return FTotProgress; }
+  // The whole walk's bytes, done and in all (0 of 0 before a walk).
+  qint64 WalkDone() const { return FWalkDone; }
+  qint64 WalkTotal() const { return FWalkTotal; }
 
   // A copy refreshes the bar at every KCopyRefreshEvery-th progress event only, and
   // logs its progress at most once per percent of the file, its last event always.
@@ -130,6 +136,9 @@ class TZReport {
   QString FProgLabel;
   qint32 FCurProgress = 0;
   qint32 FTotProgress = 0;
+  qint64 FWalkBase = 0;  // bytes of the steps finished
+  qint64 FWalkDone = 0;
+  qint64 FWalkTotal = 0;
   // The running copy's events since its start or the last refresh, and the percent
   // of its last progress line: the caller's thread's.
   int FProgressCounter = 0;

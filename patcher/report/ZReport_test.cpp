@@ -89,6 +89,27 @@ TEST(Report, CopyLogsItsProgressOncePerPercent) {
   }
 }
 
+// The whole walk's figure: the steps done, plus what the running copy has copied.
+TEST(Report, TheWalksProgressAddsTheRunningCopy) {
+  TZRecordingSink Sink;
+  TZReport Report(Sink);
+  EXPECT_EQ(Report.WalkTotal(), 0);
+  Report.WalkProgress(0, 30 * 1024);
+  Report.CopyFileStart(QStringLiteral("/d/a"), QStringLiteral("/g/a"));
+  Report.CopyFileProgress(0, 20);
+  Report.CopyFileProgress(10, 20);
+  EXPECT_EQ(Report.WalkDone(), 10 * 1024);
+  Report.CopyFileProgress(20, 20);
+  Report.CopyFileComplete();
+  Report.WalkProgress(20 * 1024, 30 * 1024);
+  EXPECT_EQ(Report.WalkDone(), 20 * 1024);
+  Report.CopyFileStart(QStringLiteral("/d/b"), QStringLiteral("/g/b"));
+  Report.CopyFileProgress(0, 10);
+  Report.CopyFileProgress(10, 10);
+  EXPECT_EQ(Report.WalkDone(), 30 * 1024);
+  EXPECT_EQ(Report.WalkTotal(), 30 * 1024);
+}
+
 TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
   TZRecordingSink Sink;
   TZReport Report(Sink);
