@@ -35,9 +35,26 @@ const QColor KGrayText(109, 109, 109);
 const QColor KStatusGood(150, 220, 150);
 const QColor KStatusBad(255, 190, 120);
 
+// The artwork for a screen of Ratio device pixels per pixel: the picture drawn at twice
+// its size ("@2x") where the screen is scaled, brought to the screen's own pixels so that
+// nothing is enlarged or thinned out while painting.
+QPixmap Artwork(const QString& Resource, qreal Ratio) {
+  QPixmap Plain(Resource);
+  if (Ratio <= 1.0) return Plain;
+  const qsizetype Dot = Resource.lastIndexOf(u'.');
+  QPixmap Large(Resource.left(Dot) + QStringLiteral("@2x") + Resource.mid(Dot));
+  if (Large.isNull()) return Plain;
+  const QSize Device = (QSizeF(Plain.size()) * Ratio).toSize();
+  QPixmap Fitted = Large.size() == Device
+                       ? Large
+                       : Large.scaled(Device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  Fitted.setDevicePixelRatio(Ratio);
+  return Fitted;
+}
+
 QLabel* Picture(QWidget* Window, const char* Resource, int X, int Y, int W, int H) {
   auto* Img = new QLabel(Window);
-  Img->setPixmap(QPixmap(QString::fromLatin1(Resource)));
+  Img->setPixmap(Artwork(QString::fromLatin1(Resource), Window->devicePixelRatioF()));
   Img->setGeometry(X, Y, W, H);
   return Img;
 }
