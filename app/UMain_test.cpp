@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMap>
@@ -33,6 +35,8 @@
 #include "tools/ZDemo.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
+#include "ui/ZAccessible.h"
+#include "ui/ZFolderDialog.h"
 
 namespace {
 
@@ -214,6 +218,13 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   // The read-only file is told as such, not as held by another program.
   EXPECT_EQ(LogLines().filter(QStringLiteral("Le fichier est en lecture seule")).size(), 1);
   EXPECT_TRUE(LogLines().filter(QStringLiteral("utilisé par une autre application")).isEmpty());
+  // The dialog names the file and the cause, and a read-only file is no case for the
+  // manual method.
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QStringLiteral("Premier problème : ")))
+      << Dialogs->Shown()[0].toStdString();
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QDir::toNativeSeparators(Target)));
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QStringLiteral("Le fichier est en lecture seule.")));
+  EXPECT_FALSE(Dialogs->Shown()[0].contains(QStringLiteral("manuelle")));
   // The log window was shown over the main window, which stayed in its progress view;
   // closing it (the answer "close", given from the event loop) ended the program.
   EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
@@ -606,6 +617,127 @@ TEST(MainWindowText, LongFoldersAreCutInTheMiddleToTheWidth) {
     EXPECT_TRUE(Shown.contains(QChar(0x2026))) << Shown.toStdString();
   }
   EXPECT_EQ(PathLabelText(QString(), Metrics, 170), QStringLiteral("Indiquez le dossier du jeu"));
+}
+
+// --- the keyboard, screen readers and the file dialogs
+
+// Neither the folder dialog nor the log's save dialog leaves Qt's settings in the
+// player's home (they would be ~/.config/QtProject.conf): nothing is written outside
+// the game folder but the saved log.
+TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
+  // The demo's home is the player's home here (HOME, for Steam's registry file).
+  const QString Home = QDir::homePath();
+  ASSERT_TRUE(Home.startsWith(Tmp.path())) << Home.toStdString();
+  const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+  const QStringList Before = FilesBelow(Home);
+  Start({});
+  int Shown = 0;
+  FolderDialogHook() = [&](QFileDialog* Dialog) {
+    ++Shown;
+    Dialog->setDirectory(Home);
+    Dialog->reject();
+  };
+  FormMain->BrowseButton()->click();
+  FolderDialogHook() = nullptr;
+  EXPECT_EQ(Shown, 1);
+  FormLog->SaveLogDialog()->setDirectory(Home);
+  DestroyWindows();  // the save dialog goes with the log window
+  EXPECT_EQ(FilesBelow(Home), Before);
+  EXPECT_FALSE(QDir(Home).exists(QStringLiteral(".config/QtProject.conf")));
+  if (!OldConfig.isNull()) qputenv("XDG_CONFIG_HOME", OldConfig);
+}
+
+// "Parcourir…" opens the folder dialog where the shown folder is; the folder chosen
+// is checked as a typed one, and the focus goes to the command it offers.
+TEST_F(MainWindow, ParcourirChoosesTheFolder) {
+  Steam->RemoveSteam();
+  Start({QStringLiteral("OK")});
+  ASSERT_FALSE(FormMain->DRInstallDirValid());
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  FolderDialogHook() = [&](QFileDialog* Dialog) {
+    Dialog->setDirectory(Game());
+    Dialog->selectFile(Game());
+    QMetaObject::invokeMethod(Dialog, "accept");
+  };
+  FormMain->BrowseButton()->click();
+  FolderDialogHook() = nullptr;
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_TRUE(FormMain->DRInstallDirValid());
+  EXPECT_EQ(QDir::fromNativeSeparators(FormMain->Session()->GameDir()), Game() + u'/');
+  EXPECT_EQ(FormMain->focusWidget(), FormMain->InstallButton());
+}
+
+// Folders as players paste them: blanks, double quotes, "~/" for the home folder.
+TEST_F(MainWindow, PastedFoldersAreCleanedUp) {
+  const QString Native = QDir::toNativeSeparators(Game());
+  QStringList Typed{QStringLiteral("  ") + Native + QStringLiteral("  "),
+                    u'"' + Native + u'"'};
+#ifndef _WIN32
+  // The demo's home is the player's home (HOME), beside the demo's sourcemods folder.
+  Typed << QStringLiteral("~/../sourcemods/DRX");
+#endif
+  Start({});
+  for (const QString& Text : Typed) {
+    SCOPED_TRACE(Text.toStdString());
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    FormMain->InstallDirPathEdit()->setText(Text);
+    QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+    EXPECT_TRUE(FormMain->DRInstallDirValid());
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(FormMain->DRInstallDirPath())),
+              QDir::cleanPath(Game()));
+    // Back to another folder, so that the next text is a change.
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    FormMain->InstallDirPathEdit()->setText(Tmp.path());
+    QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+  }
+}
+
+// What a screen reader finds, read in this process through Qt's accessibility
+// interfaces (what its AT-SPI bridge serves; a bus for AT-SPI itself is not there
+// without a desktop session): the path as a button that opens the editing, the
+// copyright line as a link, names for the marks, the bars and the log; and the status
+// line's changes and the check window's steps are announced.
+TEST_F(MainWindow, ScreenReadersGetNamesRolesAndChanges) {
+  QList<QPair<QObject*, QAccessible::Event>> Seen;
+  AnnouncementHook() = [&](QObject* Object, QAccessible::Event Type) { Seen.append({Object, Type}); };
+  Start({});
+  auto Iface = [](QObject* Object) { return QAccessible::queryAccessibleInterface(Object); };
+  QAccessibleInterface* Path = Iface(FormMain->InstallDirPathLabel());
+  ASSERT_NE(Path, nullptr);
+  EXPECT_EQ(Path->role(), QAccessible::Button);
+  EXPECT_EQ(Path->text(QAccessible::Name), QStringLiteral("Dossier du jeu"));
+  EXPECT_EQ(Path->text(QAccessible::Description), FormMain->DRInstallDirPath());
+  EXPECT_TRUE(Path->state().focusable);
+  EXPECT_EQ(Iface(FormMain->CopyrightLabel())->role(), QAccessible::Link);
+  EXPECT_FALSE(Iface(FormMain->CopyrightLabel())->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(Iface(FormMain->StatusYesImage())->text(QAccessible::Name),
+            QStringLiteral("Dossier valide"));
+  EXPECT_FALSE(Iface(FormMain->StatusYesImage())->text(QAccessible::Description).isEmpty());
+  EXPECT_EQ(Iface(FormMain->StatusNoImage())->text(QAccessible::Name),
+            QStringLiteral("Dossier non valide"));
+  EXPECT_FALSE(Iface(FormMain->ProgressBar())->text(QAccessible::Name).isEmpty());
+  EXPECT_FALSE(Iface(FormMain->OverallProgressBar())->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(Iface(FormLog->MemoLog())->text(QAccessible::Name), QStringLiteral("Journal"));
+  EXPECT_EQ(Iface(FormMain->InstallButton())->text(QAccessible::Name), QStringLiteral("Installer"));
+
+  // The press action of the path opens the editing, as a click does.
+  QAccessibleActionInterface* Press = Path->actionInterface();
+  ASSERT_NE(Press, nullptr);
+  EXPECT_TRUE(Press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  Seen.clear();
+  Press->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(FormMain->InstallDirPathEdit()->isVisible());
+  FormMain->InstallDirPathEdit()->setText(Tmp.path());
+  QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+  ASSERT_FALSE(FormMain->DRInstallDirValid());
+  auto Announced = [&](QObject* Object) {
+    return Seen.contains(QPair<QObject*, QAccessible::Event>(Object, QAccessible::NameChanged));
+  };
+  EXPECT_TRUE(Announced(FormMain->DirStatusLabel()));
+  EXPECT_TRUE(Announced(FormCheck->LblText()));
+  AnnouncementHook() = nullptr;
 }
 
 }  // namespace

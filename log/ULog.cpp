@@ -143,6 +143,7 @@ void TFormLog::CreateComponents() {
   FMemoLog->setObjectName(QStringLiteral("MemoLog"));
   FMemoLog->setFont(ProgramFont(11));
   FMemoLog->setContextMenuPolicy(Qt::CustomContextMenu);
+  FMemoLog->setAccessibleName(QStringLiteral("Journal"));
   connect(FMemoLog, &QWidget::customContextMenuRequested, this, &TFormLog::MemoLogContextPopup);
 
   auto* Middle = new QHBoxLayout;

@@ -68,9 +68,20 @@ void ExposeAsControl(QWidget* Widget, QAccessible::Role Role, std::function<void
   (void)Installed;
   Exposed()[Widget] = {Role, std::move(Press)};
   QObject::connect(Widget, &QObject::destroyed, [](QObject* Gone) { Exposed().erase(Gone); });
+  // An interface made before (a change of the label's text asks for one) is dropped:
+  // the next one comes from the factory.
+  if (QAccessibleInterface* Made = QAccessible::queryAccessibleInterface(Widget);
+      Made && Made->role() != Role)
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(Made));
+}
+
+std::function<void(QObject*, QAccessible::Event)>& AnnouncementHook() {
+  static std::function<void(QObject*, QAccessible::Event)> Hook;
+  return Hook;
 }
 
 void AnnounceTextChange(QWidget* Widget) {
+  if (AnnouncementHook()) return AnnouncementHook()(Widget, QAccessible::NameChanged);
   QAccessibleEvent Event(Widget, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&Event);
 }

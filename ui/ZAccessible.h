@@ -18,3 +18,7 @@ void ExposeAsControl(QWidget* Widget, QAccessible::Role Role, std::function<void
 
 // Tells the screen readers that the text of Widget changed (its name, for a label).
 void AnnounceTextChange(QWidget* Widget);
+
+// For tests: receives each announcement instead of Qt's screen-reader bridge (which
+// passes nothing on while no reader listens). Unset: the bridge.
+std::function<void(QObject* Object, QAccessible::Event Type)>& AnnouncementHook();
