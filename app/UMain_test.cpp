@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMap>
@@ -672,8 +672,7 @@ TEST_F(MainWindow, ParcourirChoosesTheFolder) {
 // Folders as players paste them: blanks, double quotes, "~/" for the home folder.
 TEST_F(MainWindow, PastedFoldersAreCleanedUp) {
   const QString Native = QDir::toNativeSeparators(Game());
-  QStringList Typed{QStringLiteral("  ") + Native + QStringLiteral("  "),
-                    u'"' + Native + u'"'};
+  QStringList Typed{QStringLiteral("  ") + Native + QStringLiteral("  "), u'"' + Native + u'"'};
 #ifndef _WIN32
   // The demo's home is the player's home (HOME), beside the demo's sourcemods folder.
   Typed << QStringLiteral("~/../sourcemods/DRX");
@@ -701,7 +700,9 @@ TEST_F(MainWindow, PastedFoldersAreCleanedUp) {
 // line's changes and the check window's steps are announced.
 TEST_F(MainWindow, ScreenReadersGetNamesRolesAndChanges) {
   QList<QPair<QObject*, QAccessible::Event>> Seen;
-  AnnouncementHook() = [&](QObject* Object, QAccessible::Event Type) { Seen.append({Object, Type}); };
+  AnnouncementHook() = [&](QObject* Object, QAccessible::Event Type) {
+    Seen.append({Object, Type});
+  };
   Start({});
   auto Iface = [](QObject* Object) { return QAccessible::queryAccessibleInterface(Object); };
   QAccessibleInterface* Path = Iface(FormMain->InstallDirPathLabel());
