@@ -1,6 +1,7 @@
 #include "app/ZTestAnswers.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -91,6 +92,12 @@ void TZTestAnswers::Answer(QWidget* Window) {
   const QString Next = FAnswers.takeFirst();
   if (Next == u"close") {
     Window->close();
+    return;
+  }
+  // The log window's "Enregistrer sous...": its dialog stays open (for screenshots).
+  if (Next == u"save-as") {
+    if (auto* SaveAs = Window->findChild<QAction*>(QStringLiteral("MMSaveAs")))
+      QTimer::singleShot(0, SaveAs, &QAction::trigger);
     return;
   }
   for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
