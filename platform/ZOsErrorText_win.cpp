@@ -21,8 +21,7 @@ TZOsCause OsCause(int Code) {
     case ERROR_PRIVILEGE_NOT_HELD: return TZOsCause::AccessDenied;
     case ERROR_WRITE_PROTECT: return TZOsCause::ReadOnlyVolume;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED: return TZOsCause::DiskFull;
+    case ERROR_HANDLE_DISK_FULL: return TZOsCause::DiskFull;
     default: return TZOsCause::Other;
   }
 }
