@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSettings>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -625,12 +626,21 @@ TEST(MainWindowText, LongFoldersAreCutInTheMiddleToTheWidth) {
 // player's home (they would be ~/.config/QtProject.conf): nothing is written outside
 // the game folder but the saved log.
 TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
+#ifndef _WIN32
   // The demo's home is the player's home here (HOME, for Steam's registry file).
   const QString Home = QDir::homePath();
   ASSERT_TRUE(Home.startsWith(Tmp.path())) << Home.toStdString();
+  const QStringList Before = FilesBelow(Home);
+#else
+  // The registry: Qt's key for its file dialog, as it was before.
+  const QString Home = Tmp.path();
+  const auto DialogKeys = [] {
+    return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).childGroups();
+  };
+  const QStringList Before = DialogKeys();
+#endif
   const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_CONFIG_HOME");
-  const QStringList Before = FilesBelow(Home);
   Start({});
   int Shown = 0;
   FolderDialogHook() = [&](QFileDialog* Dialog) {
@@ -643,8 +653,12 @@ TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
   EXPECT_EQ(Shown, 1);
   FormLog->SaveLogDialog()->setDirectory(Home);
   DestroyWindows();  // the save dialog goes with the log window
+#ifndef _WIN32
   EXPECT_EQ(FilesBelow(Home), Before);
   EXPECT_FALSE(QDir(Home).exists(QStringLiteral(".config/QtProject.conf")));
+#else
+  EXPECT_EQ(DialogKeys(), Before);
+#endif
   if (!OldConfig.isNull()) qputenv("XDG_CONFIG_HOME", OldConfig);
 }
 
