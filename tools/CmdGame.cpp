@@ -6,8 +6,8 @@
 #include "hash/ZHash.h"
 #include "patcher/game/ZGameManifest.h"
 #include "patcher/game/ZSetupSession.h"
-#include "platform/ZFileSystem.h"
 #include "patcher/report/ZReport.h"
+#include "platform/ZFileSystem.h"
 #include "tools/ZeltPack.h"
 
 namespace {
@@ -16,13 +16,6 @@ const char* const KGameSynopsis = "%1 [--data DOSSIER] [--game DOSSIER] [--manif
 
 QString Synopsis(const char* Command) {
   return QString::fromLatin1(KGameSynopsis).arg(QString::fromLatin1(Command));
-}
-
-// The program's dialog texts break lines with "\n\r"; a console wants "\n".
-void PrintDialog(const QString& Message) {
-  for (const QString& Line :
-       QString(Message).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).split(u'\n'))
-    PrintErr(Line);
 }
 
 QString YesNo(bool Value) { return Value ? QStringLiteral("oui") : QStringLiteral("non"); }

@@ -100,18 +100,23 @@ void TZDRPatcher::SetDRDir(const QString& Dir) {
   FDuskreachDir = Result;
 }
 
-bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected,
-                              const std::function<void(qint64)>& Progress) {
-  if (!FileSystem().FileExists(Path)) return false;
+bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
+  return !FileProblem(Path, Expected);
+}
+
+std::optional<TZSourceProblem> TZDRPatcher::FileProblem(
+    const QString& Path, const QString& Expected, const std::function<void(qint64)>& Progress) {
+  if (!FileSystem().FileExists(Path)) return TZSourceProblem::Missing;
   try {
     TZSHA1 Hasher;
     if (Progress)
       Hasher.OnHashFileProgress() = [&](TZSHA1*, const QString&, qint32 KiB, qint32) {
         Progress(qint64(KiB) * 1024);
       };
-    return Hasher.HashFile(Path) == Expected;
+    if (Hasher.HashFile(Path) == Expected) return std::nullopt;
+    return TZSourceProblem::Altered;
   } catch (const EZFileError&) {
-    return false;  // present but unreadable: as good as missing
+    return TZSourceProblem::Unreadable;  // present but unreadable: as good as missing
   }
 }
 
@@ -179,35 +184,6 @@ bool TZDRPatcher::LoadLists() {
   return true;
 }
 
-bool TZDRPatcher::CheckInstall() {
-  std::vector<TZSource> Sources;
-  for (const TZTPFileHeader& Entry : FInstFile) {
-    const bool ByPatch = EntryKind(Entry) == TZEntryKind::Patch;
-    const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
-    const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
-    if (!IsSafeEntry(Entry) || IsNullText(Name) || IsNullText(Digest)) continue;
-    Sources.push_back({JoinPath(FWorkingDir, Name), Digest});
-  }
-  return CheckSources(Sources, FInstFile.size());
-}
-
-bool TZDRPatcher::CheckUninstall() {
-  std::vector<TZSource> Sources;
-  int Skipped = 0;
-  for (const TZTPFileHeader& Entry : FUnstFile) {
-    if (!IsSafeEntry(Entry)) continue;  // a deletion outside the game folder fails too
-    if (EntryKind(Entry) != TZEntryKind::Patch) {
-      ++Skipped;  // a deletion takes nothing from the working folder
-      continue;
-    }
-    const QString Name = Text(Entry.PatchFile);
-    const QString Digest = Text(Entry.PatchFileSHA1);
-    if (IsNullText(Name) || IsNullText(Digest)) continue;
-    Sources.push_back({JoinPath(FWorkingDir, Name), Digest});
-  }
-  return CheckSources(Sources, FUnstFile.size() - Skipped);
-}
-
 namespace {
 
 // The size of a file for the check's progress; 0 for one that cannot be opened (its
@@ -220,28 +196,63 @@ qint64 SizeOf(const QString& Path) {
 
 }  // namespace
 
-bool TZDRPatcher::CheckSources(const std::vector<TZSource>& Sources, std::size_t Expected) {
-  FBadSource.clear();
+std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  std::vector<TZSourceFinding> Findings;
+  // The data files to read, with their entries: all of them known first, so that the
+  // progress has its total.
+  std::vector<TZSourceFinding> ToRead;
+  const TZTPFileHeaderArr& Entries = Install ? FInstFile : FUnstFile;
+  for (int Index = 0; Index < int(Entries.size()); ++Index) {
+    const TZTPFileHeader& Entry = Entries[std::size_t(Index)];
+    const bool ByPatch = EntryKind(Entry) == TZEntryKind::Patch;
+    // A deletion outside the game folder fails too.
+    if (!IsSafeEntry(Entry)) {
+      const QString File = Text(Entry.FFile);
+      Findings.push_back({Index, IsSafeRelativePath(File) ? Text(Entry.PatchFile) : File, QString(),
+                          TZSourceProblem::Unsafe});
+      continue;
+    }
+    if (!Install && !ByPatch) continue;  // a deletion takes nothing from the working folder
+    const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
+    const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
+    if (IsNullText(Name) || IsNullText(Digest))
+      Findings.push_back({Index, Name, Digest, TZSourceProblem::NoFile});
+    else
+      ToRead.push_back({Index, Name, Digest});
+  }
   qint64 Total = 0;
   if (FEventCheckProgress)
-    for (const TZSource& Source : Sources) Total += SizeOf(Source.Path);
-  qint64 Before = 0;  // bytes of the files already hashed
-  std::size_t Passed = 0;
-  for (const TZSource& Source : Sources) {
+    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(JoinPath(FWorkingDir, Read.File));
+  qint64 Before = 0;  // bytes of the files already read
+  for (const TZSourceFinding& Read : ToRead) {
     qint64 Hashed = 0;
     const auto Progress = [&](qint64 Bytes) {
       Hashed = Bytes;
       FEventCheckProgress(std::min(Before + Bytes, Total), Total);
     };
-    if (FileMatches(Source.Path, Source.Digest,
-                    FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
-      ++Passed;
-    else if (FBadSource.isEmpty())
-      FBadSource = Source.Path;
+    if (const auto Problem =
+            FileProblem(JoinPath(FWorkingDir, Read.File), Read.Digest,
+                        FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
+      Findings.push_back({Read.Index, Read.File, Read.Digest, *Problem});
     Before += Hashed;
   }
   if (FEventCheckProgress) FEventCheckProgress(Total, Total);
-  return Passed == Expected;
+  std::stable_sort(
+      Findings.begin(), Findings.end(),
+      [](const TZSourceFinding& A, const TZSourceFinding& B) { return A.Index < B.Index; });
+  return Findings;
+}
+
+bool TZDRPatcher::CheckSources(bool Install) {
+  const std::vector<TZSourceFinding> Findings = SourceFindings(Install);
+  FBadSource.clear();
+  for (const TZSourceFinding& Found : Findings)
+    if (Found.Problem == TZSourceProblem::Missing || Found.Problem == TZSourceProblem::Unreadable ||
+        Found.Problem == TZSourceProblem::Altered) {
+      FBadSource = JoinPath(FWorkingDir, Found.File);
+      break;
+    }
+  return Findings.empty();
 }
 
 bool TZDRPatcher::IsDRPatched() {

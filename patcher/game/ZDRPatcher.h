@@ -51,6 +51,25 @@ enum class TZGameDirState {
   OtherVersion,  // the five files, but not all with the digests of version 1.0
 };
 
+// Why an entry of a list fails the source check (TZDRPatcher::SourceFindings).
+enum class TZSourceProblem {
+  Unsafe,      // a path of the entry is absolute, names a drive or a root, or holds ".."
+  NoFile,      // the entry names no data file, or gives no digest for it ("null")
+  Missing,     // the data file is not in the working folder
+  Unreadable,  // it is there but cannot be read
+  Altered,     // its digest is not the list's
+};
+
+// One entry that fails the source check: its index in the list, the data file it
+// takes from the working folder (as the list writes it; for Unsafe, the unsafe path),
+// the digest the list gives for it, and why.
+struct TZSourceFinding {
+  int Index = 0;
+  QString File;
+  QString Digest;
+  TZSourceProblem Problem = TZSourceProblem::NoFile;
+};
+
 using TZDRPReqErrorEvent =
     std::function<void(TZDRPatcher* Sender, TZDRPatcherError Error, const QString& Filename)>;
 
@@ -81,13 +100,20 @@ class TZDRPatcher {
   bool CheckRequirements();
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
-  // The source checks hash every file that the walk will take from the working folder;
-  // OnCheckProgress follows them in bytes of all those files (Done of Total). A failed
-  // check names the first file missing or altered in BadSource() (empty after a check
-  // that passed, or when only an unsafe or incomplete entry failed it).
-  bool CheckInstall();
-  bool CheckUninstall();
+  // The source checks of an installation and a removal: true when SourceFindings()
+  // finds nothing. A failed check names the first data file missing, unreadable or
+  // altered in BadSource() (empty after a check that passed, or when only an unsafe or
+  // incomplete entry failed it).
+  bool CheckInstall() { return CheckSources(true); }
+  bool CheckUninstall() { return CheckSources(false); }
   const QString& BadSource() const { return FBadSource; }
+  // Every entry of the install list (Install true) or of the uninstall list that
+  // fails the source check, in list order. An installation takes each patch file
+  // ("$P") and every other entry's file from the working folder; a removal takes only
+  // the patch files, its deletions reading nothing there. Either fails an entry with
+  // an unsafe path. Reads each data file in full; OnCheckProgress follows the reading
+  // in bytes of all the files read (Done of Total).
+  std::vector<TZSourceFinding> SourceFindings(bool Install);
   std::function<void(qint64 Done, qint64 Total)>& OnCheckProgress() { return FEventCheckProgress; }
   // Installed: every entry of the install list but the patches ("$P") names a file
   // that is present in the game folder. An unsafe entry counts as missing.
@@ -139,16 +165,13 @@ class TZDRPatcher {
   bool LoadList(const QString& Path, TZTPFileHeaderArr& Into);
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
+  static bool FileMatches(const QString& Path, const QString& Expected);
+  // The same, with the reason when it does not: none, Missing, Unreadable or Altered.
   // Progress, when given, gets the bytes hashed so far.
-  static bool FileMatches(const QString& Path, const QString& Expected,
-                          const std::function<void(qint64 Bytes)>& Progress = {});
-  // The source check over Sources (paths in the working folder with their digests);
-  // Expected: how many must match.
-  struct TZSource {
-    QString Path;
-    QString Digest;
-  };
-  bool CheckSources(const std::vector<TZSource>& Sources, std::size_t Expected);
+  static std::optional<TZSourceProblem> FileProblem(
+      const QString& Path, const QString& Expected,
+      const std::function<void(qint64 Bytes)>& Progress = {});
+  bool CheckSources(bool Install);
 
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;

@@ -144,6 +144,8 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
       {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002, "",
        7},
       {"no_steam", [](DRPatcherDemo& T) { T.Steam->RemoveSteam(); }, 1002, "", 7},
+      // An empty value names no folder (it would make the DRX at the root the game's).
+      {"empty_steam_value", [](DRPatcherDemo& T) { T.Steam->SetValue(QString()); }, 1002, "", 7},
   };
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -168,13 +170,6 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
     EXPECT_EQ(Patcher.InstFile().size(), Case.InstEntries);
     EXPECT_EQ(Patcher.DuskreachDir(), QString());
   }
-}
-
-TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
-  Steam->SetValue(QString());
-  TZDRPatcher Patcher(Data());
-  EXPECT_TRUE(Patcher.CheckRequirements());  // also without a handler
-  EXPECT_EQ(Patcher.DuskreachDir(), N("/DRX/"));
 }
 
 TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
@@ -295,6 +290,17 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The source check's findings, one "index problem file" a line.
+QStringList Findings(TZDRPatcher& Patcher, bool Install) {
+  static const char* const KProblems[] = {"unsafe", "no-file", "missing", "unreadable", "altered"};
+  QStringList Lines;
+  for (const TZSourceFinding& Finding : Patcher.SourceFindings(Install))
+    Lines << QStringLiteral("%1 %2 %3")
+                 .arg(Finding.Index)
+                 .arg(QString::fromLatin1(KProblems[int(Finding.Problem)]), Finding.File);
+  return Lines;
+}
+
 TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   auto Patcher = Started();
   ASSERT_TRUE(Patcher->CheckInstall());
@@ -312,12 +318,18 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   ChangeOneByte(Data() + "patches/chapters.unpatch");
   EXPECT_FALSE(Patcher->CheckUninstall());
   EXPECT_EQ(QDir::fromNativeSeparators(Patcher->BadSource()), Data() + "patches/chapters.unpatch");
-  EXPECT_TRUE(Patcher->CheckInstall());
+  QFile::remove(Data() + "patches/titles.patch");
+  EXPECT_EQ(Findings(*Patcher, false), QStringList{"5 altered patches\\chapters.unpatch"});
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"6 missing patches\\titles.patch"});
 
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
-  Faults.Inject({TZFileOp::Read, QStringLiteral("drx_french.txt"), 0, -1});
-  EXPECT_FALSE(Patcher->CheckInstall());
+  Faults.Inject({TZFileOp::Open, QStringLiteral("drx_french.txt"), 0, -1});
+  EXPECT_EQ(Findings(*Patcher, true), (QStringList{"2 unreadable resource\\drx_french.txt",
+                                                   "6 missing patches\\titles.patch"}));
+  // A read that fails part way gives the digest of what was read: not the list's.
+  Faults.Inject({TZFileOp::Read, QStringLiteral("intro_fr.wav"), 1, -1});
+  EXPECT_EQ(Findings(*Patcher, true)[1], "3 altered sound\\vo\\intro_fr.wav");
 }
 
 // The check's progress counts the bytes of every source, in order, up to their sum.
@@ -337,7 +349,9 @@ TEST_F(DRPatcherDemo, TheSourceCheckTellsItsProgressInBytes) {
   EXPECT_LT(Sum, Folder);
   for (std::size_t I = 0; I < Seen.size(); ++I) {
     EXPECT_EQ(Seen[I].second, Sum) << I;
-    if (I > 0) EXPECT_GE(Seen[I].first, Seen[I - 1].first) << I;
+    if (I > 0) {
+      EXPECT_GE(Seen[I].first, Seen[I - 1].first) << I;
+    }
   }
   EXPECT_EQ(Seen.back().first, Sum);
   EXPECT_EQ(QDir::fromNativeSeparators(Patcher->BadSource()), Data() + "sound/vo/intro_fr.wav");
@@ -348,7 +362,8 @@ TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
             "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=lisez-moi_drx_fr.txt\nFileSHA1=null\n");
   WriteList("zelt_uninstall", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());   // present, but no digest to prove it
+  // Present, but no digest to prove it.
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"0 no-file lisez-moi_drx_fr.txt"});
   EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
 }
 
@@ -420,8 +435,12 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
                 Readme + "\n");
   const auto Original = Snapshot();
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());
-  EXPECT_FALSE(Patcher->CheckUninstall());
+  EXPECT_EQ(Findings(*Patcher, true),
+            (QStringList{"0 unsafe ..\\victim.txt", "1 unsafe ..\\..\\sourcemods\\victim.txt",
+                         "2 unsafe " + QString::fromLocal8Bit(Absolute)}));
+  EXPECT_EQ(Findings(*Patcher, false),
+            (QStringList{"0 unsafe maps\\..\\..\\victim.txt",
+                         "1 unsafe " + QString::fromLocal8Bit(Absolute)}));
   // Even when the walks run regardless, they act on the safe entry only.
   EXPECT_TRUE(Patcher->Patch());
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
@@ -465,7 +484,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     auto Patcher = Started();
-    if (!Case.Install) ASSERT_TRUE(Patcher->Patch());
+    if (!Case.Install) {
+      ASSERT_TRUE(Patcher->Patch());
+    }
     const auto Before = Snapshot();
     QStringList Errors;
     Patcher->OnWalkLine() = [&](bool Error, const QString& Line) {
@@ -492,7 +513,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
     if (!Case.Install || Case.End == TZWalkEnd::Done) {
       // Back to the original game for the next case.
       auto Back = Started();
-      if (Back->IsDRPatched()) ASSERT_TRUE(Back->UnPatch());
+      if (Back->IsDRPatched()) {
+        ASSERT_TRUE(Back->UnPatch());
+      }
     }
     EXPECT_EQ(Snapshot(), Original);
   }

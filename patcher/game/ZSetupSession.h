@@ -93,10 +93,10 @@ struct TZSessionOptions {
   TZGameVersion GameVersion = CompiledGameVersion();
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
-  QString ProgramDir{};
+  QString ProgramDir = {};
   // The program's name and version, for the first line of the report (empty: no
   // such line).
-  QString ProgramVersion{};
+  QString ProgramVersion = {};
 };
 
 class TZSetupSession {
