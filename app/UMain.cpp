@@ -63,6 +63,7 @@ void TFormMain::WireControls() {
   LblCopyright->installEventFilter(this);
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
   connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
   // For screen readers the path is a button (it opens the editing), the copyright line
   // a link.
@@ -123,6 +124,9 @@ void TFormMain::keyPressEvent(QKeyEvent* Event) {
 void TFormMain::closeEvent(QCloseEvent* Event) {
   if (!FormCloseQuery()) {
     Event->ignore();
+    // The close box during an installation or a removal offers to stop it (the program
+    // itself asks to close only once the walk is over).
+    if (BtnCancel->isVisible()) BtnCancelClick();
     return;
   }
   // From here on no action may start: they all use the session that closing releases.
@@ -149,10 +153,11 @@ void TFormMain::UpdateUI() {
 }
 
 void TFormMain::UpdateInstallDirUI() {
-  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder, DRInstallDirPatched());
+  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder,
+                FSession ? FSession->Translation() : TZTranslationFindings{});
 }
 
-void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
+void TFormMain::ShowGameState(TZGameDirState State, const TZTranslationFindings& Found) {
   const bool Valid = State == TZGameDirState::Valid;
   QFont PathFont = LblInstallDirPath->font();
   PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
@@ -163,9 +168,10 @@ void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
   LblInstallDirPath->setToolTip(DRInstallDirPath());
   LblInstallDirPath->setAccessibleDescription(
       DRInstallDirPath().isEmpty() ? LblInstallDirPath->text() : DRInstallDirPath());
-  ShowStatus(*this, State, Patched);
-  SetCommandState(BtnInstall, Valid && !Patched);
-  SetCommandState(BtnUninstall, Valid && Patched);
+  ShowStatus(*this, State, Found);
+  // Both where both make sense: a folder partly installed can be completed or removed.
+  SetCommandState(BtnInstall, Valid && Found.CanInstall());
+  SetCommandState(BtnUninstall, Valid && Found.CanUninstall());
 }
 
 void TFormMain::UpdateProgressUI() {
@@ -208,15 +214,35 @@ void TFormMain::SwitchUIMode() {
 // --- commands
 
 void TFormMain::BtnInstallClick() {
-  if (!DRInstallDirPatched()) StartSetup(TZAction::StartInstall);
+  if (FSession && FSession->CanInstall()) StartSetup(TZAction::StartInstall);
 }
 
 void TFormMain::BtnUninstallClick() {
-  if (DRInstallDirPatched()) StartSetup(TZAction::StartUninstall);
+  if (FSession && FSession->CanUninstall()) StartSetup(TZAction::StartUninstall);
+}
+
+void TFormMain::BtnCancelClick() {
+  if (!FSession || FAskingStop || !BtnCancel->isVisible() || FSession->Patcher().StopRequested())
+    return;
+  FAskingStop = true;
+  const bool Stop = AskStopWalk(FSetupInstall);
+  FAskingStop = false;
+  // The walk may have ended while the question was open: then there is nothing to stop.
+  if (!Stop || !FSession || !BtnCancel->isVisible()) return;
+  FSession->RequestStop();
+  BtnCancel->setEnabled(false);
+}
+
+void TFormMain::ShowWalkRunning(bool Running) {
+  BtnCancel->setEnabled(Running);
+  BtnCancel->setVisible(Running);
+  // Where Return, Space and the keyboard's focus frame are during the walk.
+  if (Running) BtnCancel->setFocus(Qt::TabFocusReason);
 }
 
 void TFormMain::StartSetup(TZAction Action) {
   if (FActionRunning) return;
+  FSetupInstall = Action == TZAction::StartInstall;
   SwitchUIMode();
   // Both disabled, and so both plain: the bold caption marks the button on offer.
   SetCommandState(BtnInstall, false);
@@ -322,6 +348,11 @@ void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {
     case TZOutcome::Success: return Install ? OnInstallSuccess() : OnUninstallSuccess();
     case TZOutcome::CorruptSources: return Install ? OnInstallError(true) : OnUninstallError(true);
+    case TZOutcome::Stopped: ShowRunStopped(Install); return EndProgram();
+    case TZOutcome::RemovedExceptKept:
+      if (ShowRunKept(FSession ? FSession->LastWalkText(Install) : QString()))
+        return FormLog->show();
+      return EndProgram();
     default:
       // Errors logged; or a refusal, which the buttons never allow: the error outcome
       // then too, rather than a progress view that never ends.
@@ -361,7 +392,7 @@ void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
     ShowCorruptData(FSession ? FSession->BadSource() : QString());
   } else {
     const TZReport* Report = FSession ? &FSession->Report() : nullptr;
-    if (ShowRunErrors(Install, FSession ? WalkEndText(Install, FSession->LastWalkEnd()) : QString(),
+    if (ShowRunErrors(Install, FSession ? FSession->LastWalkText(Install) : QString(),
                       Report ? Report->FirstError() : QString(),
                       Report && Report->FirstErrorIsPermission()))
       return FormLog->show();

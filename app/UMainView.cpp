@@ -81,7 +81,8 @@ void SetTexts(const TZMainControls& C) {
   C.BtnUninstall->setText(Caption(KCaptionUninstall));
   C.BtnBrowse->setText(Caption(KCaptionBrowse));
   C.BtnBrowse->setToolTip(QStringLiteral("Choisir le dossier du jeu"));
-  ShowStatus(C, TZGameDirState::Valid, false);
+  ShowStatus(C, TZGameDirState::Valid, TZTranslationFindings{});
+  C.BtnCancel->setText(Caption(KCaptionCancel));
   C.LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
   C.LblCopyright->adjustSize();
   C.LblInstallDirInfo->setText(QStringLiteral("Dossier d'installation de Duskreach :"));
@@ -169,18 +170,24 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.LblDirStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   C.LblDirStatus->setFixedSize(257, 48);
 
+  // Where the status line is in the directory view.
+  C.BtnCancel = new QPushButton(Window);
+  C.BtnCancel->setGeometry(345, 240, 120, 28);
+  C.BtnCancel->hide();
+
   QWidget::setTabOrder(C.BtnInstall, C.BtnUninstall);
   QWidget::setTabOrder(C.BtnUninstall, C.LblInstallDirPath);
   QWidget::setTabOrder(C.LblInstallDirPath, C.EditInstallDirPath);
   QWidget::setTabOrder(C.EditInstallDirPath, C.BtnBrowse);
   QWidget::setTabOrder(C.BtnBrowse, C.LblCopyright);
   QWidget::setTabOrder(C.LblCopyright, C.PBMain);
+  QWidget::setTabOrder(C.PBMain, C.BtnCancel);
   SetTexts(C);
   SetAccessibleTexts(C);
   return C;
 }
 
-void ShowStatus(const TZMainControls& C, TZGameDirState State, bool Patched) {
+void ShowStatus(const TZMainControls& C, TZGameDirState State, const TZTranslationFindings& Found) {
   const bool Valid = State == TZGameDirState::Valid;
   C.ImgDRStatusNo->setVisible(!Valid);
   C.ImgDRStatusYes->setVisible(Valid);
@@ -190,20 +197,18 @@ void ShowStatus(const TZMainControls& C, TZGameDirState State, bool Patched) {
   C.ImgDRStatusNo->setAccessibleDescription(HintNo);
   C.ImgDRStatusYes->setToolTip(QString::fromUtf16(KHintYes));
   C.ImgDRStatusYes->setAccessibleDescription(QString::fromUtf16(KHintYes));
-  const QString Status = GameDirStatusText(State, Patched);
+  const QString Status = GameDirStatusText(State, Found);
   const bool Changed = C.LblDirStatus->text() != Status;
   C.LblDirStatus->setText(Status);
-  C.LblDirStatus->SetColor(Valid ? KStatusGood : KStatusBad);
+  const bool Clean = Found.State != TZTranslationState::Changed;
+  C.LblDirStatus->SetColor(Valid && Clean ? KStatusGood : KStatusBad);
+  C.LblDirStatus->setToolTip(Valid ? ChangedEntryLines(Found).join(u'\n') : QString());
   if (Changed) AnnounceTextChange(C.LblDirStatus);
 }
 
-QString GameDirStatusText(TZGameDirState State, bool Patched) {
+QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found) {
   switch (State) {
-    case TZGameDirState::Valid:
-      return Patched ? QStringLiteral("La traduction est installée dans ce dossier.")
-                     : QStringLiteral(
-                           "Duskreach 1.0 est bien là : la traduction peut être "
-                           "installée.");
+    case TZGameDirState::Valid: return TranslationStateText(Found);
     case TZGameDirState::NoFolder:
       return QStringLiteral(
           "Aucun dossier indiqué : cliquez sur le chemin ou sur « Parcourir… » pour "

@@ -35,6 +35,8 @@ struct TZMainControls {
   QProgressBar* PBOverall = nullptr;
   // Below the buttons: what the folder holds, and what to do about it.
   TSZLabel* LblDirStatus = nullptr;
+  // In the progress view, while an installation or a removal runs: stops it.
+  QPushButton* BtnCancel = nullptr;
 };
 
 // Gives Window (the main window) its frame, size, font and icon, and creates its
@@ -45,8 +47,9 @@ struct TZMainControls {
 TZMainControls CreateMainControls(QWidget* Window);
 
 // The status mark of a folder, with its hint set again, and the status line under the
-// buttons (GameDirStatusText).
-void ShowStatus(const TZMainControls& Controls, TZGameDirState State, bool Patched);
+// buttons (GameDirStatusText), whose hint names each file in neither state and why.
+void ShowStatus(const TZMainControls& Controls, TZGameDirState State,
+                const TZTranslationFindings& Found);
 // The command button's state; the one that stays enabled has a bold, underlined caption.
 void SetCommandState(QPushButton* Button, bool Enabled);
 
@@ -57,5 +60,5 @@ void SetCommandState(QPushButton* Button, bool Enabled);
 // place to click).
 QString PathLabelText(const QString& Path, const QFontMetrics& Metrics, int Width);
 // Why the buttons are or are not offered, and that the path is where to change the folder.
-QString GameDirStatusText(TZGameDirState State, bool Patched);
+QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found);
 QString ShortenedProgressText(const QString& Text);

@@ -46,7 +46,10 @@ void TZActionEvents::CheckProgress(qint64 Done, qint64 Total) {
 }
 
 void TZActionEvents::WalkStarting(bool Install) {
-  HandOff([&] { FHost.HideCheck(); });
+  HandOff([&] {
+    FHost.HideCheck();
+    FHost.ShowWalkRunning(true);
+  });
   FHost.SetupSession().Report().ShowProgress(
       Install ? QStringLiteral("Démarrage de l'installation...")
               : QStringLiteral("Démarrage de la désinstallation..."));
@@ -124,6 +127,9 @@ void TFormThread::GamePathEdited() {
 void TFormThread::StartSetup(bool Install) {
   TZSetupSession& Session = FHost.SetupSession();
   const TZOutcome Outcome = Install ? Session.Install() : Session.Uninstall();
-  if (Outcome == TZOutcome::CorruptSources) HandOff([&] { FHost.HideCheck(); });
+  HandOff([&] {
+    if (Outcome == TZOutcome::CorruptSources) FHost.HideCheck();
+    FHost.ShowWalkRunning(false);
+  });
   HandOff([&] { FHost.ShowOutcome(Install, Outcome); });
 }

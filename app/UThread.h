@@ -41,6 +41,9 @@ class TZActionHost {
   virtual void ShowRecovered(bool Install) = 0;
   // The end of an installation (Install true) or a removal.
   virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
+  // The walk of an installation or removal begins (Running true) or has ended: what
+  // stops it is offered meanwhile.
+  virtual void ShowWalkRunning(bool Running) = 0;
 
  protected:
   ~TZActionHost() = default;

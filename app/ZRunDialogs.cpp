@@ -2,6 +2,7 @@
 
 #include "app/ZSettings.h"
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/text/UConst.h"
 #include "ui/ZDialogs.h"
 
@@ -28,6 +29,24 @@ bool ShowRunErrors(bool Install, const QString& FolderState, const QString& Firs
   return CustomMessageDlg(RunErrorsMessage(Install, FolderState, FirstProblem, Permission),
                           TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
                           {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
+}
+
+bool ShowRunKept(const QString& Text) {
+  return CustomMessageDlg(Text, TZMsgDlgType::Error,
+                          MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                          {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
+}
+
+void ShowRunStopped(bool Install) {
+  ShowWithOk(WalkEndText(Install, TZWalkEnd::Stopped), TZMsgDlgType::Information);
+}
+
+bool AskStopWalk(bool Install) {
+  // Escape and the close box keep the walk going: only the button stops it.
+  return CustomMessageDlg(
+             WalkText(Install ? TZWalkText::ConfirmStopInstall : TZWalkText::ConfirmStopUninstall),
+             TZMsgDlgType::Confirmation, MsgDlgButtons({TZMsgDlgBtn::Yes, TZMsgDlgBtn::No}),
+             {Caption(KCaptionStop), Caption(KCaptionGoOn)}) == ZMrYes;
 }
 
 void ShowRunSuccess(bool Install) {

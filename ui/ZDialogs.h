@@ -50,6 +50,10 @@ inline constexpr char16_t KCaptionUninstall[] = u"&Désinstaller";
 inline constexpr char16_t KCaptionBrowse[] = u"&Parcourir…";
 inline constexpr char16_t KCaptionClose[] = u"&Fermer";
 inline constexpr char16_t KCaptionShowLog[] = u"&Voir les logs";
+// During a walk: its "Annuler", and the question that follows.
+inline constexpr char16_t KCaptionCancel[] = u"&Annuler";
+inline constexpr char16_t KCaptionStop[] = u"&Arrêter";
+inline constexpr char16_t KCaptionGoOn[] = u"&Continuer";
 inline constexpr char16_t KCaptionOk[] = u"OK";
 inline QString Caption(const char16_t* Text) { return QString::fromUtf16(Text); }
 

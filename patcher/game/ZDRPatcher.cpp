@@ -80,6 +80,7 @@ TZDRPatcher::TZDRPatcher(const QString& WorkingDir, const TZGameVersion& Version
       FTextPatcher(std::make_unique<TZTextPatcher>()),
       FGameVersion(Version) {
   FTextPatcher->SetBufferSize(2048);
+  FTextPatcher->SetStopFlag(&FStop);
 }
 
 TZDRPatcher::~TZDRPatcher() = default;
@@ -255,52 +256,47 @@ bool TZDRPatcher::CheckSources(bool Install) {
   return Findings.empty();
 }
 
-bool TZDRPatcher::IsDRPatched() {
-  int Present = 0;
-  int Skipped = 0;
-  for (const TZTPFileHeader& Entry : FInstFile) {
-    // An entry outside the game folder is never installed: it counts as missing, so
-    // that a list of nothing but such entries is not taken for an installation.
-    if (!IsSafeEntry(Entry)) continue;
-    if (EntryKind(Entry) == TZEntryKind::Patch) {
-      ++Skipped;
-      continue;
-    }
-    if (FileSystem().FileExists(JoinPath(FDuskreachDir, Text(Entry.FFile)))) ++Present;
-  }
-  return Present == FInstFile.size() - Skipped;
+TZTranslationFindings TZDRPatcher::TranslationState() {
+  return FindTranslationState(FInstFile, true, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
 }
 
-bool TZDRPatcher::Patch(bool DryRun) {
-  if (!FileSystem().DirExists(FDuskreachDir) || IsDRPatched()) return false;
-  Walk(FInstFile, TZWalkDirection::Install, DryRun);
-  return true;
-}
+bool TZDRPatcher::Patch(bool DryRun) { return Walk(FInstFile, TZWalkDirection::Install, DryRun); }
 
 bool TZDRPatcher::UnPatch(bool DryRun) {
-  if (!FileSystem().DirExists(FDuskreachDir) || !IsDRPatched()) return false;
-  Walk(FUnstFile, TZWalkDirection::Uninstall, DryRun);
-  return true;
+  return Walk(FUnstFile, TZWalkDirection::Uninstall, DryRun);
 }
 
-void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun) {
+bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun) {
+  if (!FileSystem().DirExists(FDuskreachDir)) return false;
   FWalkEnd = TZWalkEnd::Refused;  // until the walk says otherwise (it may throw)
+  FKept.clear();
   // What an interrupted walk left is brought back first.
   if (!DryRun &&
       FileSystem().FileExists(WalkFolderOf(FDuskreachDir) + QString::fromUtf16(KWalkJournalName))) {
     const TZRecovery Recovered = Recover();
     if (Recovered == TZRecovery::Failed) FWalkEnd = TZWalkEnd::NotUndone;
-    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return;
+    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return true;
+  }
+  const bool Install = Direction == TZWalkDirection::Install;
+  const TZTranslationFindings Found =
+      FindTranslationState(Entries, Install, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
+  // Nothing left to do: every entry already where the walk leads.
+  if (Install ? Found.Original == 0 && Found.Changed == 0 : Found.Translated == 0) {
+    FWalkEnd = TZWalkEnd::Unchanged;
+    return false;
   }
   TZWalk Walk(Direction, {*FTextPatcher, FWorkingDir, FDuskreachDir,
                           [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
                           [this](const QString& Message) {
                             if (FEventWalkFailure) FEventWalkFailure(Message);
                           },
+                          &FStop,
                           [this](qint64 Done, qint64 Total) {
                             if (FEventWalkProgress) FEventWalkProgress(Done, Total);
                           }});
-  FWalkEnd = Walk.Run(Entries, DryRun);
+  FWalkEnd = Walk.Run(Entries, Found, DryRun);
+  FKept = Walk.Kept();
+  return true;
 }
 
 TZRecovery TZDRPatcher::Recover() {

@@ -18,11 +18,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZEntryState.h"
 #include "patcher/game/ZWalk.h"
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/text/UConst.h"
@@ -115,14 +117,18 @@ class TZDRPatcher {
   // in bytes of all the files read (Done of Total).
   std::vector<TZSourceFinding> SourceFindings(bool Install);
   std::function<void(qint64 Done, qint64 Total)>& OnCheckProgress() { return FEventCheckProgress; }
-  // Installed: every entry of the install list but the patches ("$P") names a file
-  // that is present in the game folder. An unsafe entry counts as missing.
-  bool IsDRPatched();
-  // The walks: false (and nothing done) when the game folder does not exist or the
-  // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
-  // the outcome, which LastWalkEnd() gives and the text patcher's events and
-  // OnWalkLine tell. What an interrupted walk left is brought back first (Recover);
-  // then the walk runs, all or nothing (patcher/game/ZWalk.h).
+  // The state of each entry of the install list in the game folder, and of the
+  // translation (patcher/game/ZEntryState.h). Reads every present file it names.
+  TZTranslationFindings TranslationState();
+  // Installed: every entry of the install list is as the translation leaves it
+  // (TranslationState). An unsafe entry counts as missing.
+  bool IsDRPatched() { return TranslationState().State == TZTranslationState::Installed; }
+  // The walks: false (and nothing done) when the game folder does not exist or
+  // nothing is left to install (Patch: every entry already translated) or to remove
+  // (UnPatch: none translated); else true, whatever the outcome, which LastWalkEnd()
+  // gives and the text patcher's events and OnWalkLine tell. What an interrupted walk
+  // left is brought back first (Recover); then the walk runs over the entries that
+  // are not yet where it leads, all or nothing (patcher/game/ZWalk.h).
   // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
   // written.
   bool Patch(bool DryRun = false);
@@ -132,6 +138,14 @@ class TZDRPatcher {
   TZRecovery Recover();
   // What the last Patch or UnPatch left in the game folder.
   TZWalkEnd LastWalkEnd() const { return FWalkEnd; }
+  // The entries that the last UnPatch left as they were (in neither state), by their
+  // list paths.
+  const QStringList& KeptFiles() const { return FKept; }
+  // Asks the walk under way (or the next one) to stop and undo itself. Any thread,
+  // signal handlers too (the flag is lock-free).
+  void RequestStop() { FStop.store(true); }
+  bool StopRequested() const { return FStop.load(); }
+  std::atomic<bool>& StopFlag() { return FStop; }
   // Whether the walk that the last Recover() found was an installation.
   bool RecoveredInstall() const { return FRecoveredInstall; }
 
@@ -158,7 +172,7 @@ class TZDRPatcher {
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
-  void Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
+  bool Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
   void WalkLine(bool Error, const QString& Line) {
     if (FEventWalkLine) FEventWalkLine(Error, Line);
   }
@@ -187,4 +201,7 @@ class TZDRPatcher {
   TZGameVersion FGameVersion;
   TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
   bool FRecoveredInstall = false;
+  QStringList FKept;
+  std::atomic<bool> FStop{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };

@@ -327,9 +327,9 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   Faults.Inject({TZFileOp::Open, QStringLiteral("drx_french.txt"), 0, -1});
   EXPECT_EQ(Findings(*Patcher, true), (QStringList{"2 unreadable resource\\drx_french.txt",
                                                    "6 missing patches\\titles.patch"}));
-  // A read that fails part way gives the digest of what was read: not the list's.
+  // A read that fails part way gives no digest: the file is unreadable, not altered.
   Faults.Inject({TZFileOp::Read, QStringLiteral("intro_fr.wav"), 1, -1});
-  EXPECT_EQ(Findings(*Patcher, true)[1], "3 altered sound\\vo\\intro_fr.wav");
+  EXPECT_EQ(Findings(*Patcher, true)[1], "3 unreadable sound\\vo\\intro_fr.wav");
 }
 
 // The check's progress counts the bytes of every source, in order, up to their sum.
@@ -447,15 +447,11 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   auto Expected = Original;
   Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
   EXPECT_EQ(Snapshot(), Expected);
-  // The entries outside the game folder were never added: not installed.
+  // The entries outside the game folder were never added: not installed, and the
+  // removal takes away the one entry that is.
   EXPECT_FALSE(Patcher->IsDRPatched());
-  EXPECT_FALSE(Patcher->UnPatch());
-  EXPECT_EQ(Snapshot(), Expected);
-  // The removal walk runs once the install list names the safe entry alone.
-  WriteList("zelt_install", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=" + Readme +
-                                "\nFileSHA1=" + ReadmeDigest + "\n");
-  Patcher = Started();
   EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);
   EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);

@@ -35,9 +35,25 @@ QString WalkEndText(bool Install, TZWalkEnd End) {
     case TZWalkEnd::Undone:
       return WalkText(Install ? TZWalkText::UndoneInstall : TZWalkText::UndoneUninstall);
     case TZWalkEnd::NotUndone: return WalkText(TZWalkText::NotUndone);
-    case TZWalkEnd::Done: break;
+    case TZWalkEnd::Stopped:
+      return WalkText(Install ? TZWalkText::StoppedInstall : TZWalkText::StoppedUninstall);
+    case TZWalkEnd::Done:
+    case TZWalkEnd::DoneExceptKept: break;
   }
   return QString();
+}
+
+QString KeptFilesText(const QStringList& Kept) {
+  if (Kept.size() == 1) return WalkText(TZWalkText::RemovedExceptOne, Kept.first());
+  QStringList Quoted;
+  for (const QString& File : Kept) Quoted << u'"' + File + u'"';
+  return WalkText(TZWalkText::RemovedExceptSome, QString::number(Kept.size()),
+                  Quoted.join(QStringLiteral(", ")));
+}
+
+QString TZSetupSession::LastWalkText(bool Install) const {
+  if (LastWalkEnd() == TZWalkEnd::DoneExceptKept) return KeptFilesText(FPatcher->KeptFiles());
+  return WalkEndText(Install, LastWalkEnd());
 }
 
 QString RecoveryNotice(bool Install) {
@@ -91,7 +107,7 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Searched = TZDRPatcher::WorkingDirCandidates(FProgramDir);
   if (!Ready && Result.Error != ZDRPError::SteamNotFound) {
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   FReport.InfoLine(
@@ -101,13 +117,13 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   if (!Ready) {
     FReport.InfoLine(QStringLiteral("Dossier du jeu : aucun (Steam n'a pas été trouvé)."));
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
   if (!RecoverGame(&Result.Failure)) {
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   CheckGame();
@@ -118,7 +134,7 @@ void TZSetupSession::ChangeGameDir(const QString& Dir) {
   FPatcher->SetDRDir(Dir);
   if (!RecoverGame(nullptr)) {
     FGameState = TZGameDirState::NotTheGame;  // nothing may act on it
-    FGamePatched = false;
+    FFound = {};
     return;
   }
   CheckGame();
@@ -147,7 +163,7 @@ void TZSetupSession::CheckGame() {
   FGameState = Answer([&] { return FPatcher->GameDirState(FPatcher->DuskreachDir()); },
                       TZGameDirState::NotTheGame);
   FEvents.CheckStep(TZCheckStep::GameFiles);
-  FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
+  FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
   ReportGame();
 }
 
@@ -159,14 +175,30 @@ void TZSetupSession::ReportSetting() {
   FReport.InfoLine(QStringLiteral("Dossier des données : ") + FPatcher->WorkingDir());
 }
 
+namespace {
+
+QString TranslationLine(TZTranslationState State) {
+  switch (State) {
+    case TZTranslationState::Installed:
+      return QStringLiteral("La traduction est installée dans ce dossier.");
+    case TZTranslationState::NotInstalled:
+      return QStringLiteral("La traduction n'est pas installée dans ce dossier.");
+    case TZTranslationState::Partly:
+      return QStringLiteral("La traduction n'est installée qu'en partie dans ce dossier.");
+    case TZTranslationState::Changed: break;
+  }
+  return QStringLiteral(
+      "Des fichiers de ce dossier ne sont ni d'origine ni traduits (voir sous les boutons).");
+}
+
+}  // namespace
+
 void TZSetupSession::ReportGame() {
   FReport.InfoLine(QStringLiteral("Dossier du jeu : ") + GameDir());
   switch (FGameState) {
     case TZGameDirState::Valid:
       FReport.InfoLine(QStringLiteral("Version du jeu vérifiée : Duskreach 1.0."));
-      FReport.InfoLine(FGamePatched ? QStringLiteral("La traduction est installée dans ce dossier.")
-                                    : QStringLiteral("La traduction n'est pas installée dans ce "
-                                                     "dossier."));
+      FReport.InfoLine(TranslationLine(FFound.State));
       return;
     case TZGameDirState::NoFolder:
       return FReport.InfoLine(QStringLiteral("Aucun dossier du jeu indiqué."));
@@ -182,8 +214,10 @@ void TZSetupSession::ReportGame() {
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   if (!GameValid()) return TZOutcome::NotValid;
-  if (Install && FGamePatched) return TZOutcome::AlreadyInstalled;
-  if (!Install && !FGamePatched) return TZOutcome::NotInstalled;
+  // Where every entry already is where the walk leads, there is nothing to do; entries
+  // in neither state are named by the walk itself.
+  if (Install && FFound.Original == 0 && FFound.Changed == 0) return TZOutcome::AlreadyInstalled;
+  if (!Install && FFound.Translated == 0) return TZOutcome::NotInstalled;
 
   FEvents.CheckStep(Install ? TZCheckStep::InstallFiles : TZCheckStep::UninstallFiles);
   bool SourcesOk = false;
@@ -200,6 +234,7 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   }
   FReport.InfoLine(Install ? QStringLiteral("Fichiers d'installation vérifiés.")
                            : QStringLiteral("Fichiers de désinstallation vérifiés."));
+  if (!DryRun && FPatcher->StopRequested()) return TZOutcome::Stopped;  // nothing changed
 
   if (!DryRun) FEvents.WalkStarting(Install);
   FReport.StartRun();
@@ -216,5 +251,16 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     FReport.UnexpectedError(MessageOf(E));
     return TZOutcome::Errors;
   }
-  return IsFailedWalk(FPatcher->LastWalkEnd()) ? TZOutcome::Errors : TZOutcome::Success;
+  switch (FPatcher->LastWalkEnd()) {
+    case TZWalkEnd::Unchanged:
+      // A dry run that found entries to leave as they are: each is an error line.
+      return FPatcher->KeptFiles().isEmpty() ? TZOutcome::Success : TZOutcome::Errors;
+    case TZWalkEnd::Done: return TZOutcome::Success;
+    case TZWalkEnd::DoneExceptKept: return TZOutcome::RemovedExceptKept;
+    case TZWalkEnd::Stopped: return TZOutcome::Stopped;
+    case TZWalkEnd::Refused:
+    case TZWalkEnd::Undone:
+    case TZWalkEnd::NotUndone: break;
+  }
+  return TZOutcome::Errors;
 }
