@@ -1,7 +1,7 @@
-#include "platform/ZOsErrorText.h"
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/ZOsErrorText.h"
 
 const int KOsNotFound = ENOENT;
 const int KOsAccessDenied = EACCES;
@@ -11,6 +11,18 @@ const int KOsSharing = EBUSY;
 const int KOsIoError = EIO;
 const int KOsIsFolder = EISDIR;
 const int KOsBadHandle = EBADF;
+const int KOsReadOnlyVolume = EROFS;
+
+TZOsCause OsCause(int Code) {
+  switch (Code) {
+    case EACCES:
+    case EPERM: return TZOsCause::AccessDenied;
+    case EROFS: return TZOsCause::ReadOnlyVolume;
+    case ENOSPC:
+    case EDQUOT: return TZOsCause::DiskFull;
+    default: return TZOsCause::Other;
+  }
+}
 
 QString OsErrorDescription(int Code) {
   switch (Code) {

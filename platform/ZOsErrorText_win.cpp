@@ -12,6 +12,19 @@ const int KOsSharing = ERROR_SHARING_VIOLATION;
 const int KOsIoError = ERROR_IO_DEVICE;
 const int KOsIsFolder = ERROR_ACCESS_DENIED;  // what CreateFileW says of a folder
 const int KOsBadHandle = ERROR_INVALID_HANDLE;
+const int KOsReadOnlyVolume = ERROR_WRITE_PROTECT;
+
+// A sharing or lock violation is another program's hold, never one of these.
+TZOsCause OsCause(int Code) {
+  switch (Code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return TZOsCause::AccessDenied;
+    case ERROR_WRITE_PROTECT: return TZOsCause::ReadOnlyVolume;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return TZOsCause::DiskFull;
+    default: return TZOsCause::Other;
+  }
+}
 
 namespace {
 

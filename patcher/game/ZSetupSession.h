@@ -44,6 +44,11 @@ class TZSessionEvents {
   virtual ~TZSessionEvents() = default;
   // A check begins.
   virtual void CheckStep(TZCheckStep Step) = 0;
+  // The check of the sources before a walk has hashed Done bytes of Total.
+  virtual void CheckProgress(qint64 Done, qint64 Total) {
+    (void)Done;
+    (void)Total;
+  }
   // The sources passed their check: the walk of an installation (Install true) or of a
   // removal begins.
   virtual void WalkStarting(bool Install) = 0;
@@ -115,6 +120,9 @@ struct TZSessionOptions {
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
   QString ProgramDir = {};
+  // The program's name and version, for the first line of the report (empty: no
+  // such line).
+  QString ProgramVersion = {};
 };
 
 class TZSetupSession {
@@ -127,6 +135,9 @@ class TZSetupSession {
   TZSetupSession(const TZSetupSession&) = delete;
   TZSetupSession& operator=(const TZSetupSession&) = delete;
 
+  // The report first gets what support asks for: the program's version, the system, the
+  // data folder; then a line for each finding below (the lists, the game folder, its
+  // version and installed state).
   // The program's lists, then the game folder: GameDir when it is given, else Steam's,
   // where an interrupted walk is undone first (information lines in the report; a
   // damaged journal is a Failure, the folder left as it is), then its version and
@@ -171,6 +182,9 @@ class TZSetupSession {
   TZInstalledState InstalledState() const;
   bool CanInstall() const { return GameValid() && InstalledState().CanInstall; }
   bool CanUninstall() const { return GameValid() && InstalledState().CanUninstall; }
+  // The first source file that the last check found missing or altered (with
+  // CorruptSources), empty when none.
+  const QString& BadSource() const { return FPatcher->BadSource(); }
   // What the last walk left in the game folder (with its outcome: see WalkEndText).
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
   // The sentence that ends the last walk's error outcome (WalkEndText, KeptFilesText).
@@ -192,6 +206,9 @@ class TZSetupSession {
   // journal that cannot be acted upon (its message in Failure).
   bool RecoverGame(QString* Failure);
   void CheckGame();
+  // The report's information lines on the setting and on the findings.
+  void ReportSetting();
+  void ReportGame();
   TZOutcome Run(bool Install, bool DryRun);
 
   TZSessionEvents& FEvents;
@@ -199,6 +216,7 @@ class TZSetupSession {
   TZReport FReport;
   bool FDefaultWorkingDir = false;
   QString FProgramDir;
+  QString FProgramVersion;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   TZTranslationFindings FFound;
   TZTranslationFindings FRecordFound;

@@ -572,6 +572,13 @@ bool TZWalk::WriteJournal() {
 
 bool TZWalk::Act() {
   TZTextPatcher& Patcher = FSetup.TextPatcher;
+  qint64 Total = 0;
+  for (const TZPlanned& Planned : FPlan) Total += Planned.Writes;
+  qint64 Done = 0;
+  const auto Progress = [&] {
+    if (FSetup.Progress) FSetup.Progress(Done, Total);
+  };
+  Progress();
   try {
     TZTempFolderScope Temps(WalkFolderOf(FSetup.GameDir));
     TZFolderSyncBatch Sync;  // one sync per touched folder, before the journal goes
@@ -585,6 +592,8 @@ bool TZWalk::Act() {
       Patcher.LastError();
       Planned.Act();
       if (Patcher.LastError() != 0) return false;
+      Done += Planned.Writes;
+      Progress();
     }
   } catch (const EZFileError& E) {
     if (FSetup.Failure) FSetup.Failure(E.Message());
