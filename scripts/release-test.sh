@@ -52,7 +52,7 @@ pack=$build/tool/tools/zelt-pack
 cp -r "$work/demo/translated" "$work/translated"
 mkdir -p "$work/translated/sound/vo/français"
 head -c 40000 /dev/urandom >"$work/translated/sound/vo/français/réplique_01.wav"
-"$pack" build "$work/demo/sourcemods/DRX" "$work/translated" "$work/built" >/dev/null 2>"$work/build.log" || {
+"$pack" build --version "$version" "$work/demo/sourcemods/DRX" "$work/translated" "$work/built" >/dev/null 2>"$work/build.log" || {
   cat "$work/build.log" >&2
   exit 1
 }
@@ -101,6 +101,8 @@ refusal "un fichier absent" "le fichier « sound\vo\français\réplique_01.wav �
 refusal "un chemin qui sort du dossier" "« ..\resource\drx_french.txt » n'est pas un chemin relatif" \
   'sed -i "s/^File=resource.drx_french.txt/File=..\\\\resource\\\\drx_french.txt/" zelt_install.ini'
 refusal "des données sans liste" "ni « zelt_uninstall.ini » ni « zelt_uninstall »" 'rm zelt_uninstall.ini'
+refusal "des données d'une autre version" "les données portent la version « 0.9 » (zelt_version)" \
+  'printf "0.9\n" >zelt_version'
 refusal "une liste abîmée" "la liste « zelt_install.ini » ne se convertit pas" \
   'printf "[MAIN]\nFilesCount=0\n" >zelt_install.ini'
 
@@ -199,7 +201,8 @@ data_shipped() { # the archive's DRX
   local status=0
   diff -r "$data" "$1" | grep -v -e '^Only in .*: zelt_install$' -e '^Only in .*: zelt_uninstall$' \
     -e '^Only in .*: zelt_install.ini$' -e '^Only in .*: zelt_uninstall.ini$' -e '^Only in .*: .notes$' \
-    -e '^Only in .*: game-version.sha1$' >&2 && status=1
+    -e '^Only in .*: game-version.sha1$' -e '^Only in .*: zelt_version$' >&2 && status=1
+  [ "$(cat "$1/zelt_version")" = "$version" ] || status=1
   [ ! -e "$1/.notes" ] && [ ! -e "$1/game-version.sha1" ] && [ -s "$1/zelt_install" ] &&
     [ -s "$1/zelt_uninstall" ] && [ -f "$1/sound/vo/français/réplique_01.wav" ] || status=1
   return $status

@@ -12,7 +12,8 @@
 #   --data      the translation team's data, laid out as the program's DRX folder (as
 #               zelt-pack build writes it): the lists zelt_install.ini and
 #               zelt_uninstall.ini (docs/list-format.md; converted here), or zelt_install
-#               and zelt_uninstall already binary, and the files and patch files they name
+#               and zelt_uninstall already binary, and the files and patch files they name;
+#               its version label (zelt_version) is written here from --version
 #   --manifest  the sha1sum-style digests of the five files of the real game version
 #               (default: the data folder's game-version.sha1, which zelt-pack build writes)
 #   --url       the project's web page; --copyright the copyright line (default: the
@@ -113,6 +114,15 @@ while IFS= read -r -d '' f; do
   echo "   « ${f#"$stage/DRX/"} » est caché : il n'est pas livré"
   rm -rf "$f"
 done < <(find "$stage/DRX" -mindepth 1 -name '.*' -prune -print0)
+# The translation's version label (docs/list-format.md): the release's version. A label
+# that zelt-pack build --version wrote must be the same.
+if [ -f "$data/zelt_version" ]; then
+  label=$(head -n 1 "$data/zelt_version")
+  [ "$label" = "$version" ] ||
+    die "les données portent la version « $label » (zelt_version) et la publication la version « $version » : reconstruisez-les avec zelt-pack build --version $version"
+fi
+printf '%s\n' "$version" >"$stage/DRX/zelt_version"
+echo "   zelt_version : $version"
 for list in zelt_install zelt_uninstall; do
   if [ -f "$data/$list.ini" ]; then
     "$pack" convert "$data/$list.ini" "$stage/DRX/$list" >"$build/$list-convert.log" 2>&1 || {

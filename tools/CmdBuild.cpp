@@ -1,10 +1,11 @@
-// zelt-pack build ORIGINAL TRANSLATED OUT: the translation's data folder made from two
-// game folders (tools/ZDataBuilder.h). Progress on standard error, the summary on
-// standard output; every refusal on standard error, with its file.
+// zelt-pack build [--version VERSION] ORIGINAL TRANSLATED OUT: the translation's data folder made
+// from two game folders (tools/ZDataBuilder.h). Progress on standard error, the summary on standard
+// output; every refusal on standard error, with its file.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "patcher/game/ZWalkRecord.h"
 #include "tools/ZDataBuilder.h"
 #include "tools/ZeltPack.h"
 
@@ -62,12 +63,27 @@ class TZProgressPrinter {
 
 }  // namespace
 
-int CmdBuild(const QStringList& Args) {
-  const QString Synopsis = QStringLiteral("build ORIGINAL TRANSLATED OUT");
+int CmdBuild(const QStringList& Given) {
+  const QString Synopsis = QStringLiteral("build [--version VERSION] ORIGINAL TRANSLATED OUT");
+  QStringList Args = Given;
+  QString Version;
+  if (!Args.isEmpty() && Args.first() == u"--version") {
+    if (Args.size() < 2) return UsageError(Synopsis);
+    Version = Args[1];
+    Args.remove(0, 2);
+    if (!IsVersionLabel(Version)) {
+      PrintErr(QStringLiteral("L'étiquette de version « %1 » ne convient pas : de 1 à %2 "
+                              "caractères, sans caractère de contrôle ni espace au début ou à "
+                              "la fin (par exemple 1.1 ou 1.2.0-beta1).")
+                   .arg(Version)
+                   .arg(KVersionLabelLimit));
+      return KExitUsage;
+    }
+  }
   if (Args.size() != 3) return UsageError(Synopsis);
   for (const QString& Arg : Args)
     if (Arg.isEmpty() || Arg.startsWith(u'-')) return UsageError(Synopsis);
-  TZDataBuilder Builder(Args[0], Args[1], Args[2]);
+  TZDataBuilder Builder(Args[0], Args[1], Args[2], Version);
   TZProgressPrinter Printer;
   Builder.OnProgress() = [&Printer](const TZBuildProgress& P) { Printer(P); };
   const QString Out = QDir::toNativeSeparators(QFileInfo(Args[2]).absoluteFilePath());
@@ -88,6 +104,10 @@ int CmdBuild(const QStringList& Args) {
   PrintOut(QStringLiteral("  fichiers inchangés : %1").arg(S.FilesUnchanged));
   PrintOut(QStringLiteral("  listes : zelt_install et zelt_uninstall (sources .ini à côté)"));
   PrintOut(QStringLiteral("  manifeste du jeu : game-version.sha1 (pour -DZELT_GAME_MANIFEST)"));
+  PrintOut(Version.isEmpty()
+               ? QStringLiteral("  version : aucune étiquette (--version), la traduction sera "
+                                "nommée par l'empreinte de sa liste")
+               : QStringLiteral("  version : %1 (zelt_version)").arg(Version));
   PrintOut(
       QStringLiteral("Essai réussi : installée, la traduction donne TRANSLATED octet pour "
                      "octet ; désinstallée, ORIGINAL."));

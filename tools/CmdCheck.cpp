@@ -28,7 +28,7 @@ const char* const KSynopsis = "check [--data DOSSIER]";
 // The lists' sources and the game's manifest, which zelt-pack build writes beside the
 // lists: no data of the program, and release.sh leaves them out.
 const char* const KBesideTheLists[] = {"zelt_install.ini", "zelt_uninstall.ini",
-                                       "game-version.sha1"};
+                                       "game-version.sha1", "zelt_version"};
 
 QString Reason(const TZSourceFinding& Finding) {
   switch (Finding.Problem) {

@@ -97,10 +97,12 @@ struct TZDataBuilder::TZPlan {
   QSet<QString> Identifying;  // the five files, relative with "/"
 };
 
-TZDataBuilder::TZDataBuilder(const QString& Original, const QString& Translated, const QString& Out)
+TZDataBuilder::TZDataBuilder(const QString& Original, const QString& Translated, const QString& Out,
+                             const QString& Version)
     : FOriginal(QDir::cleanPath(QFileInfo(Original).absoluteFilePath())),
       FTranslated(QDir::cleanPath(QFileInfo(Translated).absoluteFilePath())),
-      FOut(QDir::cleanPath(QFileInfo(Out).absoluteFilePath())) {}
+      FOut(QDir::cleanPath(QFileInfo(Out).absoluteFilePath())),
+      FVersionLabel(Version) {}
 
 TZDataBuilder::~TZDataBuilder() = default;
 
@@ -348,11 +350,6 @@ void TZDataBuilder::CheckWhole() {
   if (Added + Patched == 0 && FRefusals.empty())
     Refuse({}, QStringLiteral("TRANSLATED ne diffère en rien de ORIGINAL : il n'y a rien à "
                               "installer"));
-  else if (Added == 0 && Patched > 0)
-    Refuse({}, QStringLiteral(
-                   "la traduction n'ajoute aucun fichier : le programme reconnaît une traduction "
-                   "installée à ses fichiers ajoutés, sans eux il la croirait toujours installée "
-                   "et refuserait de l'installer ; ajoutez au moins un fichier (un lisez-moi)"));
   if (Added + Patched > 255)
     Refuse({}, QStringLiteral("la traduction compte %1 fichiers ajoutés ou corrigés (%2 et %3) ; "
                               "une liste en contient au plus 255")
@@ -420,6 +417,11 @@ bool TZDataBuilder::Write(const QString& Data) {
   for (TZGameVersionFile& File : FVersion)
     File.SHA1 = Hasher.HashFile(Native(FOriginal + u'/' + Slashed(File.File)));
   if (!WriteBytes(Data + QStringLiteral("/game-version.sha1"), GameManifest(FVersion), &Error)) {
+    Refuse({}, Error);
+    return false;
+  }
+  if (!FVersionLabel.isEmpty() &&
+      !WriteBytes(Data + QStringLiteral("/zelt_version"), FVersionLabel.toUtf8() + '\n', &Error)) {
     Refuse({}, Error);
     return false;
   }

@@ -9,8 +9,9 @@
 //   - for every text file that the translation changes line by line, a patch file
 //     and its reverse under patches\ ("$P" in both lists, tools/ZPatchMaker.h);
 //   - zelt_install.ini and zelt_uninstall.ini (sorted, commented), their binary forms
-//     zelt_install and zelt_uninstall (made by the engine's Convert), and
-//     game-version.sha1, the manifest of ORIGINAL's five identifying files.
+//     zelt_install and zelt_uninstall (made by the engine's Convert),
+//     game-version.sha1, the manifest of ORIGINAL's five identifying files, and, when
+//     a version label is given, zelt_version (docs/list-format.md).
 //
 // Whatever the installer could not do and undo exactly is refused, each with a
 // French reason and the file it concerns: a file removed or changed that is no text
@@ -66,7 +67,11 @@ struct TZBuildSummary {
 
 class TZDataBuilder {
  public:
-  TZDataBuilder(const QString& Original, const QString& Translated, const QString& Out);
+  // Version: the translation's version label, written to OUT's "zelt_version" (a label
+  // that IsVersionLabel accepts); empty: none, the program then names the translation
+  // by the digest of its install list.
+  TZDataBuilder(const QString& Original, const QString& Translated, const QString& Out,
+                const QString& Version = QString());
   ~TZDataBuilder();
   TZDataBuilder(const TZDataBuilder&) = delete;
   TZDataBuilder& operator=(const TZDataBuilder&) = delete;
@@ -104,6 +109,7 @@ class TZDataBuilder {
   QString FOriginal;
   QString FTranslated;
   QString FOut;
+  QString FVersionLabel;
   TZBuildProgressEvent FOnProgress;
   std::vector<TZRefusal> FRefusals;
   TZBuildSummary FSummary;

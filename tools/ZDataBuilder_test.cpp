@@ -290,12 +290,6 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
       {"reserved_name", Add("zelt_install.ini", "x"), "zelt_install.ini", "pris par un fichier"},
       {"patch_folder_taken", Add("patches/mine.txt", "x"), "patches\\mine.txt",
        "pris par un fichier"},
-      {"no_added_file",
-       [](DataBuilder& T) {
-         for (const char* F : {"resource/drx_french.txt", "lisez-moi.txt", "materials/logo_fr.vtf"})
-           QFile::remove(T.Translated + u'/' + F);
-       },
-       "", "n'ajoute aucun fichier"},
       {"nothing_changed",
        [](DataBuilder& T) {
          QDir(T.Translated).removeRecursively();
@@ -337,6 +331,16 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(QFileInfo::exists(Out), OutWasThere);
     EXPECT_TRUE(Leftovers().isEmpty());
   }
+}
+
+// The installed state is read from each file's content: a translation that only
+// patches text files is built, installed and removed like any other.
+TEST_F(DataBuilder, ATranslationThatAddsNoFileIsBuilt) {
+  for (const char* F : {"resource/drx_french.txt", "lisez-moi.txt", "materials/logo_fr.vtf"})
+    QFile::remove(Translated + u'/' + F);
+  ASSERT_TRUE(Build()) << (Refusals.empty() ? std::string() : Refusals[0].Text().toStdString());
+  EXPECT_EQ(Summary.FilesAdded, 0);
+  EXPECT_EQ(Summary.FilesPatched, 3);
 }
 
 TEST_F(DataBuilder, AFailedTrialRunFailsTheBuildWithItsFile) {
@@ -387,7 +391,8 @@ TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
   };
   QByteArray StdOut, StdErr;
   EXPECT_EQ(Run({Original, Translated}, &StdOut, &StdErr), 2);
-  EXPECT_TRUE(StdErr.startsWith("Usage : zelt-pack build ORIGINAL TRANSLATED OUT"));
+  EXPECT_TRUE(
+      StdErr.startsWith("Usage : zelt-pack build [--version VERSION] ORIGINAL TRANSLATED OUT"));
 
   WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2001));
   EXPECT_EQ(Run({Original, Translated, Out}, &StdOut, &StdErr), 1);
@@ -398,7 +403,15 @@ TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
   EXPECT_FALSE(QFileInfo::exists(Out));
 
   WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2000));
-  EXPECT_EQ(Run({Original, Translated, Out}, &StdOut, &StdErr), 0) << StdErr.toStdString();
+  // A label that the record could not carry is refused before anything is read.
+  for (const char* Label : {"", " 1.1", "1.1\n", "0123456789012345678901234567890123456789x"}) {
+    EXPECT_EQ(Run({"--version", Label, Original, Translated, Out}, &StdOut, &StdErr), 2) << Label;
+    EXPECT_FALSE(QFileInfo::exists(Out));
+  }
+  EXPECT_EQ(Run({"--version", "1.1 bêta", Original, Translated, Out}, &StdOut, &StdErr), 0)
+      << StdErr.toStdString();
+  EXPECT_EQ(ReadFileBytes(Out + "/zelt_version"), "1.1 bêta\n");
+  EXPECT_TRUE(StdOut.contains("version : 1.1 bêta (zelt_version)")) << StdOut.toStdString();
   EXPECT_TRUE(StdOut.contains("fichiers ajoutés : 3")) << StdOut.toStdString();
   EXPECT_TRUE(StdOut.contains("fichiers corrigés : 3 (6 lignes modifiées)"));
   EXPECT_TRUE(StdErr.contains("Désinstallation d'essai : 6/6")) << StdErr.toStdString();

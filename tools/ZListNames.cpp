@@ -29,10 +29,13 @@ QString ListNameProblem(const QString& Path) {
 }
 
 const QStringList& ReservedDataNames() {
-  static const QStringList KNames = {
-      QStringLiteral("zelt_install"),      QStringLiteral("zelt_uninstall"),
-      QStringLiteral("zelt_install.ini"),  QStringLiteral("zelt_uninstall.ini"),
-      QStringLiteral("game-version.sha1"), QStringLiteral("patches")};
+  static const QStringList KNames = {QStringLiteral("zelt_install"),
+                                     QStringLiteral("zelt_uninstall"),
+                                     QStringLiteral("zelt_install.ini"),
+                                     QStringLiteral("zelt_uninstall.ini"),
+                                     QStringLiteral("game-version.sha1"),
+                                     QStringLiteral("zelt_version"),
+                                     QStringLiteral("patches")};
   return KNames;
 }
 

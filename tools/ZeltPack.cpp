@@ -32,7 +32,7 @@ const std::map<QString, TZCommand>& Commands() {
        {CmdUninstall,
         "uninstall [--dry-run] [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
-      {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
+      {QStringLiteral("build"), {CmdBuild, "build [--version VERSION] ORIGINAL TRANSLATED OUT"}},
       {QStringLiteral("check"), {CmdCheck, "check [--data DOSSIER]"}},
   };
   return KCommands;
