@@ -155,8 +155,8 @@ QByteArray RegistryVdf(const QString& SourceMods) {
 
 // The data folder made by zelt-pack build from the two games.
 bool BuildData(const QString& Original, const QString& Translated, const QString& Data,
-               QString* Error) {
-  TZDataBuilder Builder(Original, Translated, Data);
+               const QString& Version, QString* Error) {
+  TZDataBuilder Builder(Original, Translated, Data, Version);
   if (Builder.Build()) return true;
   QStringList Lines;
   for (const TZRefusal& Refusal : Builder.Refusals()) Lines << Refusal.Text();
@@ -173,7 +173,59 @@ bool CopyInto(const QString& From, const QString& To, QString* Error) {
   return false;
 }
 
+// Folder's files copied below To, at the same relative paths.
+bool CopyTree(const QString& From, const QString& To, QString* Error) {
+  QDirIterator It(From, QDir::Files, QDirIterator::Subdirectories);
+  while (It.hasNext()) {
+    const QString Path = It.next();
+    if (!CopyInto(Path, To + QDir(From).relativeFilePath(Path), Error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool MakeDemoNextVersion(const QString& Dir, QString* Error) {
+  const QString Base = QFileInfo(Dir).absoluteFilePath() + u'/';
+  const QString Game = Base + QStringLiteral("sourcemods/DRX/");
+  const QString Next = Base + QStringLiteral("translated-1.1/");
+  if (QFileInfo::exists(Next) || !QFileInfo::exists(Base + QStringLiteral("translated"))) {
+    *Error = QStringLiteral("La version 1.1 de la démonstration se crée dans une démonstration "
+                            "neuve (zelt-pack demo) : « %1 »")
+                 .arg(QDir::toNativeSeparators(Dir));
+    return false;
+  }
+  if (!CopyTree(Base + QStringLiteral("translated/"), Next, Error)) return false;
+  // One more line translated, the read-me rewritten, the voice file dropped, a file in
+  // a folder of its own.
+  QFile Chapters(Next + QStringLiteral("scripts/chapters.txt"));
+  if (!Chapters.open(QIODevice::ReadOnly)) {
+    *Error = Chapters.errorString();
+    return false;
+  }
+  QByteArray Text = Chapters.readAll();
+  Chapters.close();
+  Text.replace(ToAnsi(u"\"4\"\t\"Duskreach\""), ToAnsi(u"\"4\"\t\"Le Crépuscule\""));
+  QFile Readme(Next + QStringLiteral("lisez-moi_drx_fr.txt"));
+  if (!Readme.open(QIODevice::ReadOnly)) {
+    *Error = Readme.errorString();
+    return false;
+  }
+  const QByteArray ReadmeText =
+      Readme.readAll() + ToAnsi(u"\r\nVersion 1.1 : le dernier chapitre est traduit.\r\n");
+  Readme.close();
+  if (!Write(Next + QStringLiteral("scripts/chapters.txt"), Text, Error) ||
+      !Write(Next + QStringLiteral("lisez-moi_drx_fr.txt"), ReadmeText, Error) ||
+      !Write(Next + QStringLiteral("resource/fr/credits_fr.txt"),
+             ToAnsi(u"Traduction française : l'équipe QIVA.\r\n"), Error))
+    return false;
+  if (!QFile::remove(Next + QStringLiteral("sound/vo/intro_fr.wav"))) {
+    *Error = QStringLiteral("Impossible de retirer le fichier de voix de la version 1.1");
+    return false;
+  }
+  return BuildData(Game, Next, Base + QStringLiteral("archive-1.1/DRX"), QStringLiteral("1.1"),
+                   Error);
+}
 
 QStringList DemoGameFiles() {
   QStringList Files;
@@ -224,7 +276,7 @@ bool MakeDemo(const QString& Dir, QString* Error) {
   if (!Write(Base + QStringLiteral("home/.steam/registry.vdf"),
              RegistryVdf(QDir::toNativeSeparators(Base + QStringLiteral("sourcemods"))), Error))
     return false;
-  if (!BuildData(Game, Translated, Data, Error)) return false;
+  if (!BuildData(Game, Translated, Data, QStringLiteral("1.0"), Error)) return false;
   for (const char* List : {"zelt_install.ini", "zelt_uninstall.ini"}) {
     const QString Name = QString::fromLatin1(List);
     if (!CopyInto(Data + u'/' + Name, Base + QStringLiteral("lists/") + Name, Error)) return false;

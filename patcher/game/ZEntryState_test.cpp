@@ -346,6 +346,258 @@ INSTANTIATE_TEST_SUITE_P(Demo, FolderStatesTable, ::testing::ValuesIn(KCases),
                            return Name.toStdString();
                          });
 
+// The same folders with the record that an installation leaves, against another
+// version's archive, or none: the upgrade from 1.0 to 1.1 (one more line translated,
+// the read-me changed, the voice file dropped, a file in a new folder) and back, and
+// the removal without the archive. Each case starts from a version installed (its
+// record included), changes some files, and is run through the status, an
+// installation (the upgrade) and a removal with the archive given.
+class VersionStates : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Root = new QTemporaryDir;
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Root->path(), &Error)) << Error.toStdString();
+    ASSERT_TRUE(MakeDemoNextVersion(Root->path(), &Error)) << Error.toStdString();
+    Pristine = new TZState(StateOf(Game()));
+    Installed = new TZState(InstallFrom(Data(TZArchive::V10)));
+    LayOut(Game(), *Pristine);
+    Installed11 = new TZState(InstallFrom(Data(TZArchive::V11)));
+  }
+  static void TearDownTestSuite() {
+    delete Installed11;
+    delete Installed;
+    delete Pristine;
+    delete Root;
+  }
+
+ public:
+  enum class TZArchive { V10, V11, None };
+  static QString Data(TZArchive Archive) {
+    switch (Archive) {
+      case TZArchive::V10: return Root->filePath("archive/DRX");
+      case TZArchive::V11: return Root->filePath("archive-1.1/DRX");
+      case TZArchive::None: break;
+    }
+    return Root->filePath("no-archive/DRX");
+  }
+  static QString Game() { return Root->filePath("sourcemods/DRX"); }
+  static TZState InstallFrom(const QString& Data) {
+    TZQuiet Quiet;
+    TZRecordingSink Sink;
+    TZDirectExecutor Direct;
+    TZSetupSession Session(Quiet, Sink, Direct, {Data, DemoGameVersion(), {}});
+    EXPECT_TRUE(Session.Start(QDir::toNativeSeparators(Game())).Ok());
+    EXPECT_EQ(Session.Install(), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+    return StateOf(Game());
+  }
+
+  static QTemporaryDir* Root;
+  static TZState* Pristine;
+  static TZState* Installed;    // 1.0, with its record
+  static TZState* Installed11;  // 1.1, with its record
+};
+
+QTemporaryDir* VersionStates::Root = nullptr;
+TZState* VersionStates::Pristine = nullptr;
+TZState* VersionStates::Installed = nullptr;
+TZState* VersionStates::Installed11 = nullptr;
+
+enum class TZVersionEnd { AsStart, AsShipped, As10, As11, AsShippedKeeping };
+
+struct TZVersionExpect {
+  TZOutcome Outcome;
+  TZVersionEnd End;
+  const char* Named = nullptr;  // a line of the walk holds this text
+};
+
+struct TZVersionCase {
+  const char* Name;
+  bool From11;  // the base: 1.1 installed, else 1.0
+  std::vector<TZFileSetting> Files;
+  bool NoRecord;  // installed by a program that kept no record
+  VersionStates::TZArchive Archive;
+  const char* Status;  // the status line begins so
+  bool CanInstall, CanUninstall, Upgrade;
+  TZVersionExpect Install, Uninstall;
+  // Files that the removal leaves as they are without naming them: files of the
+  // installed version that the archive's lists do not know.
+  std::vector<const char*> Unknown = {};
+};
+
+using TZArchive = VersionStates::TZArchive;
+
+const TZVersionCase KVersionCases[] = {
+    {"1.0 installed, 1.1 archive",
+     false,
+     {},
+     false,
+     TZArchive::V11,
+     "La version 1.0 de la traduction est installée ; l'archive contient la version 1.1 : la "
+     "mise à jour",
+     true,
+     true,
+     true,
+     {TZOutcome::Success, TZVersionEnd::As11, "scripts/titles.txt\" est déjà traduit"},
+     {TZOutcome::Success, TZVersionEnd::AsShipped}},
+    {"1.1 installed, 1.0 archive",
+     true,
+     {},
+     false,
+     TZArchive::V10,
+     "La version 1.1 de la traduction est installée ; l'archive contient la version 1.0",
+     true,
+     true,
+     true,
+     {TZOutcome::Success, TZVersionEnd::As10},
+     {TZOutcome::Success, TZVersionEnd::AsShipped}},
+    {"1.0 installed, the same archive",
+     false,
+     {},
+     false,
+     TZArchive::V10,
+     "La traduction est installée",
+     false,
+     true,
+     false,
+     {TZOutcome::AlreadyInstalled, TZVersionEnd::AsStart},
+     {TZOutcome::Success, TZVersionEnd::AsShipped}},
+    // A backup put one patched file back since: the upgrade translates it afresh.
+    {"1.0 partly installed, 1.1 archive",
+     false,
+     {{"scripts/chapters.txt", TZHow::AsShipped}},
+     false,
+     TZArchive::V11,
+     "La version 1.0 de la traduction est installée ; l'archive contient la version 1.1",
+     true,
+     true,
+     true,
+     {TZOutcome::Success, TZVersionEnd::As11},
+     {TZOutcome::Success, TZVersionEnd::AsShipped}},
+    // The player rewrote a translated line: the upgrade refuses before any change and
+    // names the file; the removal takes the rest.
+    {"1.0 with a translated line rewritten, 1.1 archive",
+     false,
+     {{"scripts/titles.txt", TZHow::Edited, 8}},
+     false,
+     TZArchive::V11,
+     "La version 1.0 de la traduction est installée ; l'archive contient la version 1.1, mais "
+     "le fichier « scripts\\titles.txt »",
+     false,
+     true,
+     true,
+     {TZOutcome::Errors, TZVersionEnd::AsStart, "titles.txt\" empêche l'installation"},
+     {TZOutcome::RemovedExceptKept, TZVersionEnd::AsShippedKeeping}},
+    // The archive deleted: the record alone removes the translation.
+    {"1.0 installed, no archive",
+     false,
+     {},
+     false,
+     TZArchive::None,
+     "La version 1.0 de la traduction est installée dans ce dossier : sans son archive",
+     false,
+     true,
+     false,
+     {TZOutcome::CorruptSources, TZVersionEnd::AsStart},
+     {TZOutcome::Success, TZVersionEnd::AsShipped}},
+    {"1.0 partly removed by hand, no archive",
+     false,
+     {{"resource/drx_french.txt", TZHow::Gone}, {"scripts/titles.txt", TZHow::AsShipped}},
+     false,
+     TZArchive::None,
+     "La version 1.0 de la traduction n'est installée qu'en partie (5 fichiers sur 7)",
+     false,
+     true,
+     false,
+     {TZOutcome::CorruptSources, TZVersionEnd::AsStart},
+     {TZOutcome::Success, TZVersionEnd::AsShipped, "déjà dans son état d'origine"}},
+    // Installed by an older program: the archive's own lists, as ever. 1.1's patch
+    // does not match 1.0's lines, so nothing is installed over them.
+    {"1.0 installed without a record, 1.1 archive",
+     false,
+     {},
+     true,
+     TZArchive::V11,
+     "2 fichiers ne sont ni d'origine ni traduits : la désinstallation retire",
+     false,
+     true,
+     false,
+     {TZOutcome::Errors, TZVersionEnd::AsStart, "chapters.txt\" empêche l'installation"},
+     {TZOutcome::RemovedExceptKept, TZVersionEnd::AsShippedKeeping},
+     {"sound/vo/intro_fr.wav"}},
+};
+
+class VersionStatesTable : public VersionStates,
+                           public ::testing::WithParamInterface<TZVersionCase> {};
+
+TEST_P(VersionStatesTable, StatusUpgradeAndRemoval) {
+  const TZVersionCase& C = GetParam();
+  const TZState& Base = C.From11 ? *Installed11 : *Installed;
+  TZCase Setting{};
+  Setting.FromInstalled = true;
+  Setting.Files = C.Files;
+  TZState Start = StartOf(Setting, *Pristine, Base);
+  if (C.NoRecord)
+    std::erase_if(Start, [](const auto& File) { return File.first.startsWith(u".zelt-walk"); });
+  for (const bool Install : {true, false}) {
+    SCOPED_TRACE(Install ? "install" : "uninstall");
+    LayOut(Game(), Start);
+    TZQuiet Quiet;
+    TZRecordingSink Sink;
+    TZDirectExecutor Direct;
+    TZSetupSession Session(Quiet, Sink, Direct, {Data(C.Archive), DemoGameVersion(), {}});
+    const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
+    EXPECT_EQ(Started.Ok(), C.Archive != TZArchive::None);
+    ASSERT_TRUE(Session.GameValid());
+    const TZInstalledState State = Session.InstalledState();
+    EXPECT_TRUE(State.Text.startsWith(QString::fromUtf8(C.Status))) << State.Text.toStdString();
+    EXPECT_EQ(Session.CanInstall(), C.CanInstall);
+    EXPECT_EQ(Session.CanUninstall(), C.CanUninstall);
+    EXPECT_EQ(State.Upgrade, C.Upgrade);
+
+    const TZVersionExpect& Want = Install ? C.Install : C.Uninstall;
+    EXPECT_EQ(Install ? Session.Install() : Session.Uninstall(), Want.Outcome)
+        << Sink.Lines.join(u'\n').toStdString();
+    const TZState End = StateOf(Game());
+    TZState Expected = Start;
+    switch (Want.End) {
+      case TZVersionEnd::AsStart: break;
+      case TZVersionEnd::AsShipped: Expected = *Pristine; break;
+      case TZVersionEnd::As10: Expected = *Installed; break;
+      case TZVersionEnd::As11: Expected = *Installed11; break;
+      case TZVersionEnd::AsShippedKeeping:
+        // The files in neither state stay as they were, and the rest as shipped.
+        const auto Stays = [&](const QString& Path) {
+          return Session.Patcher().KeptFiles().contains(QString(Path).replace(u'/', u'\\')) ||
+                 std::any_of(C.Unknown.begin(), C.Unknown.end(),
+                             [&](const char* File) { return Path == QLatin1String(File); });
+        };
+        for (auto& [Path, Bytes] : Expected)
+          if (Pristine->count(Path) && GameFilesOf(Start).count(Path) && !Stays(Path))
+            Bytes = Pristine->at(Path);
+        std::erase_if(Expected, [&](const auto& File) {
+          return !Pristine->count(File.first) && !Stays(File.first);
+        });
+        EXPECT_FALSE(Session.Patcher().KeptFiles().isEmpty());
+        break;
+    }
+    EXPECT_TRUE(End == Expected) << Differences(End, Expected) << "\n"
+                                 << Sink.Lines.join(u'\n').toStdString();
+    if (Want.Named) {
+      EXPECT_TRUE(std::any_of(Sink.Lines.begin(), Sink.Lines.end(), [&](const QString& L) {
+        return L.contains(QDir::toNativeSeparators(QString::fromUtf8(Want.Named)));
+      })) << Want.Named << "\n" << Sink.Lines.join(u'\n').toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, VersionStatesTable, ::testing::ValuesIn(KVersionCases),
+                         [](const ::testing::TestParamInfo<TZVersionCase>& Info) {
+                           QString Name = QString::fromUtf8(Info.param.Name);
+                           for (const QChar C : {u' ', u'.', u',', u'\''}) Name.replace(C, u'_');
+                           return Name.toStdString();
+                         });
+
 // The patch lines both ways, on one text: which records hold their old text, their
 // new one, or neither, and how the file is named from them.
 TEST(PatchMatch, ForwardReverseOrTheLinesOfNeither) {

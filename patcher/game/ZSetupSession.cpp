@@ -114,6 +114,9 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   if (!Ready && Result.Error != ZDRPError::SteamNotFound) {
     FGameState = TZGameDirState::NoFolder;
     FFound = {};
+    FRecordFound = {};
+    FUpgrade = {};
+    StartWithoutLists(GameDir, &Result);
     return Result;
   }
   FReport.InfoLine(
@@ -124,21 +127,6 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     FReport.InfoLine(QStringLiteral("Dossier du jeu : aucun (Steam n'a pas été trouvé)."));
     FGameState = TZGameDirState::NoFolder;
     FFound = {};
-    FRecordFound = {};
-    FUpgrade = {};
-    // Without its data the program still finds the game folder, brings it back from
-    // an interrupted walk and reads what the record says is installed.
-    const bool Lists =
-        Result.Error == ZDRPError::ListNotFound || Result.Error == ZDRPError::ListDamaged;
-    if (!Lists || !Result.Failure.isEmpty()) return Result;
-    QString Dir = GameDir;
-    if (Dir.isEmpty()) {
-      const std::optional<QString> Steam = SteamSourceModInstallPath();
-      if (!Steam) return Result;
-      Dir = *Steam + QDir::separator() + QStringLiteral("DRX") + QDir::separator();
-    }
-    FPatcher->SetDRDir(Dir);
-    if (RecoverGame(&Result.Failure)) CheckGame();
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
@@ -149,6 +137,22 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   }
   CheckGame();
   return Result;
+}
+
+void TZSetupSession::StartWithoutLists(const QString& GameDir, TZStartResult* Result) {
+  // Without its data the program still finds the game folder, brings it back from an
+  // interrupted walk and reads what the record says is installed.
+  const bool Lists =
+      Result->Error == ZDRPError::ListNotFound || Result->Error == ZDRPError::ListDamaged;
+  if (!Lists || !Result->Failure.isEmpty()) return;
+  QString Dir = GameDir;
+  if (Dir.isEmpty()) {
+    const std::optional<QString> Steam = SteamSourceModInstallPath();
+    if (!Steam) return;
+    Dir = *Steam + QDir::separator() + QStringLiteral("DRX") + QDir::separator();
+  }
+  FPatcher->SetDRDir(Dir);
+  if (RecoverGame(&Result->Failure)) CheckGame();
 }
 
 void TZSetupSession::ChangeGameDir(const QString& Dir) {

@@ -205,6 +205,9 @@ class TZSetupSession {
   // An interrupted walk left in the game folder is undone first; false for a
   // journal that cannot be acted upon (its message in Failure).
   bool RecoverGame(QString* Failure);
+  // After the lists failed to load: the game folder found, recovered and looked at all
+  // the same, for a removal through its record.
+  void StartWithoutLists(const QString& GameDir, TZStartResult* Result);
   void CheckGame();
   // The report's information lines on the setting and on the findings.
   void ReportSetting();

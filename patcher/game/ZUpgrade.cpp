@@ -41,7 +41,10 @@ TZUpgradeItem Both(int OldIndex, const TZTPFileHeader& Old, const TZEntryFinding
   if (!SameKind) {
     Item.Move = TZUpgradeMove::Blocked;
     Item.Why = WalkText(TZWalkText::ReasonTreatedOtherwise);
-  } else if (NewState.State == TZEntryState::Translated) {
+  } else if (NewState.State == TZEntryState::Translated &&
+             (NewState.ByDigest || OldState.State != TZEntryState::Translated)) {
+    // Found by its lines only, a file as the recorded version leaves it may hold more
+    // of that version (lines the archive's does not translate): it is replaced.
     Item.Move = TZUpgradeMove::Keep;
   } else if (OldState.State == TZEntryState::Translated) {
     Item.Move = TZUpgradeMove::Replace;
