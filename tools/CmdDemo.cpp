@@ -22,8 +22,9 @@ int CmdDemo(const QStringList& Args) {
   PrintOut(
       QStringLiteral("  archive/     dossier du programme d'installation et ses données (DRX)"));
   PrintOut(QStringLiteral("  lists/       les listes au format INI"));
-  PrintOut(QStringLiteral("  translated-1.1/, archive-1.1/  la version 1.1 de la traduction et "
-                          "ses données (archive/ contient la 1.0), pour essayer une mise à jour"));
+  PrintOut(
+      QStringLiteral("  translated-1.1/, archive-1.1/  la version 1.1 de la traduction et "
+                     "ses données (archive/ contient la 1.0), pour essayer une mise à jour"));
   PrintOut(QStringLiteral("Pour l'essayer :"));
   PrintOut(QStringLiteral("  cd %1 && HOME=%2 %3 status")
                .arg(QDir::toNativeSeparators(Dir + QStringLiteral("/archive")),

@@ -190,8 +190,9 @@ bool MakeDemoNextVersion(const QString& Dir, QString* Error) {
   const QString Game = Base + QStringLiteral("sourcemods/DRX/");
   const QString Next = Base + QStringLiteral("translated-1.1/");
   if (QFileInfo::exists(Next) || !QFileInfo::exists(Base + QStringLiteral("translated"))) {
-    *Error = QStringLiteral("La version 1.1 de la démonstration se crée dans une démonstration "
-                            "neuve (zelt-pack demo) : « %1 »")
+    *Error = QStringLiteral(
+                 "La version 1.1 de la démonstration se crée dans une démonstration "
+                 "neuve (zelt-pack demo) : « %1 »")
                  .arg(QDir::toNativeSeparators(Dir));
     return false;
   }

@@ -54,19 +54,20 @@ bool NamesNoFolder(const QString& Dir) {
 }
 
 // The data folder's version label: the first line of its file, empty when there is no
-// such file or it holds no label.
+// such file or it holds no label. A file that cannot be read throws EZFileError, as
+// the lists' own reading failures do: the data folder is then not to be trusted.
 QString ReadVersionLabel(const QString& Path) {
   constexpr qint64 KLimit = 256;
-  TZOsError Error;
   if (!FileSystem().FileExists(Path)) return QString();
-  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::Read, &Error);
-  if (!File || File->Size() < 0 || File->Size() > KLimit) return QString();
-  QString Label;
-  try {
-    Label = QString::fromUtf8(ReadWholeFile(Path)).section(u'\n', 0, 0);
-  } catch (const EZFileError&) {
-    return QString();
+  TZOsError Error;
+  {
+    const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::Read, &Error);
+    if (!File) ThrowFileError(Error);
+    const qint64 Size = File->Size();
+    if (Size < 0) ThrowFileError(File->Error());
+    if (Size > KLimit) return QString();
   }
+  QString Label = QString::fromUtf8(ReadWholeFile(Path)).section(u'\n', 0, 0);
   if (Label.endsWith(u'\r')) Label.chop(1);
   return IsVersionLabel(Label) ? Label : QString();
 }

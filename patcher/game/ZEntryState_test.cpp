@@ -584,9 +584,13 @@ TEST_P(VersionStatesTable, StatusUpgradeAndRemoval) {
     EXPECT_TRUE(End == Expected) << Differences(End, Expected) << "\n"
                                  << Sink.Lines.join(u'\n').toStdString();
     if (Want.Named) {
-      EXPECT_TRUE(std::any_of(Sink.Lines.begin(), Sink.Lines.end(), [&](const QString& L) {
-        return L.contains(QDir::toNativeSeparators(QString::fromUtf8(Want.Named)));
-      })) << Want.Named << "\n" << Sink.Lines.join(u'\n').toStdString();
+      EXPECT_TRUE(std::any_of(Sink.Lines.begin(), Sink.Lines.end(),
+                              [&](const QString& L) {
+                                return L.contains(
+                                    QDir::toNativeSeparators(QString::fromUtf8(Want.Named)));
+                              }))
+          << Want.Named << "\n"
+          << Sink.Lines.join(u'\n').toStdString();
     }
   }
 }

@@ -74,6 +74,7 @@ class Walk : public ::testing::Test {
   void SetUp() override {
     QString Error;
     ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
+    ASSERT_TRUE(MakeDemoNextVersion(Root.path(), &Error)) << Error.toStdString();
     Steam = std::make_unique<TZTestSteam>(Root.path());
     AddFileInNewFolders();
     Before = StateOf(Game());
@@ -85,6 +86,12 @@ class Walk : public ::testing::Test {
     for (const char* File : {"scripts/titles.txt", "sound/vo/intro_fr.wav"})
       QFile::copy(Installed() + u'/' + File, Partly() + u'/' + File);
     Midway = StateOf(Partly());
+    // Version 1.1 installed; the upgrade from 1.0 leads there.
+    CopyTree(Pristine(), Game());
+    WalkData = Data11();
+    ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+    WalkData.clear();
+    After11 = StateOf(Game());
     CopyTree(Pristine(), Game());
     Sink.Lines.clear();
   }
@@ -96,16 +103,19 @@ class Walk : public ::testing::Test {
     QString From;
     const TZState* Start;
     const TZState* End;
+    QString Data = {};  // the walk's data folder, when not the demo's (1.0)
   };
   std::vector<TZRoad> Roads() const {
     return {{"install", true, Pristine(), &Before, &After},
             {"removal", false, Installed(), &After, &Before},
             {"install from partly installed", true, Partly(), &Midway, &After},
-            {"removal from partly installed", false, Partly(), &Midway, &Before}};
+            {"removal from partly installed", false, Partly(), &Midway, &Before},
+            {"upgrade from 1.0 to 1.1", true, Installed(), &After, &After11, Data11()}};
   }
   void TearDown() override { Steam.reset(); }
 
   QString Data() const { return Root.filePath("archive/DRX"); }
+  QString Data11() const { return Root.filePath("archive-1.1/DRX"); }
   QString Game() const { return Root.filePath("sourcemods/DRX"); }
   QString Pristine() const { return Root.filePath("pristine"); }
   QString Installed() const { return Root.filePath("installed"); }
@@ -142,14 +152,16 @@ class Walk : public ::testing::Test {
 
   // A session started on the game folder, then the walk.
   TZOutcome RunWalk(bool Install, bool DryRun = false) {
-    TZSetupSession Session(Events, Sink, Direct, {Data(), DemoGameVersion()});
+    TZSetupSession Session(Events, Sink, Direct,
+                           {WalkData.isEmpty() ? Data() : WalkData, DemoGameVersion()});
     const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
     StartFailure = Started.Failure;
     if (!Started.Ok()) return TZOutcome::NotValid;
     return Install ? Session.Install(DryRun) : Session.Uninstall(DryRun);
   }
   TZStartResult StartOnly() {
-    TZSetupSession Session(Events, Sink, Direct, {Data(), DemoGameVersion()});
+    TZSetupSession Session(Events, Sink, Direct,
+                           {WalkData.isEmpty() ? Data() : WalkData, DemoGameVersion()});
     return Session.Start(QDir::toNativeSeparators(Game()));
   }
   QString GameFile(const char* Rel) const {
@@ -161,7 +173,8 @@ class Walk : public ::testing::Test {
   TZQuiet Events;
   TZRecordingSink Sink;
   TZDirectExecutor Direct;
-  TZState Before, After, Midway;
+  TZState Before, After, Midway, After11;
+  QString WalkData;  // the data folder of RunWalk and StartOnly, when not Data()
   QString StartFailure;
 };
 
@@ -254,6 +267,7 @@ TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
   for (const TZRoad& Road : Roads()) {
     const bool Install = Road.Install;
     const QString From = Road.From;
+    WalkData = Road.Data;
     const TZState& Start = *Road.Start;
     const TZState& End = *Road.End;
     TZOutcome Outcome{};
@@ -269,11 +283,12 @@ TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
     Sweep.Record();
     ASSERT_EQ(Outcome, TZOutcome::Success);
     const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
-      // The game's files at once; what the walk's own folder keeps after a failed
-      // clean-up goes at the next start.
+      // The game's files and the installed state (the folder list, the record) at once;
+      // what the walk's own folder keeps after a failed clean-up goes at the next start.
       const auto GameOnly = [](TZState State) {
         std::erase_if(State, [](const auto& File) {
-          return File.first.startsWith(u".zelt-walk") && File.first != ".zelt-walk/folders";
+          return File.first == u".zelt-walk" || (File.first.startsWith(u".zelt-walk/") &&
+                                                 !IsInstalledStateName(File.first.mid(11)));
         });
         return State;
       };
@@ -359,6 +374,7 @@ TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
   for (const bool NoHardLinks : {false, true})
     for (const TZRoad& Road : Roads()) {
       const bool Install = Road.Install;
+      WalkData = Road.Data;
       const std::string Case = std::string(Road.Name) + (NoHardLinks ? " without hard links" : "");
       const TZState& Start = *Road.Start;
       const TZState& End = *Road.End;

@@ -19,17 +19,19 @@ TZTPFileHeader Entry(const char* Tag, const QString& File, const QString& FileSH
   E.FileSHA1.Assign(FileSHA1.toLatin1());
   E.PatchFileSHA1.Assign(PatchSHA1.toLatin1());
   E.FilePatchedSHA1.Assign(PatchedSHA1.toLatin1());
-  E.PatchFile.Assign(PatchSHA1 == u"null" ? QByteArray("null") : RecordPatchName(PatchSHA1).toLatin1());
+  E.PatchFile.Assign(PatchSHA1 == u"null" ? QByteArray("null")
+                                          : RecordPatchName(PatchSHA1).toLatin1());
   return E;
 }
 
 TEST(WalkRecord, WrittenAndReadBack) {
   TZWalkRecord Record;
   Record.Identity = {QStringLiteral("1.1 bêta"), KC};
-  Record.Entries = {Entry("$D", QStringLiteral("resource\\drx french.txt"), KA),
-                    Entry("$D", QStringLiteral("lisez-moi.txt"), QStringLiteral("null")),
-                    Entry("$P", QStringLiteral("scripts\\titles.txt"), KA, KB, QStringLiteral("null")),
-                    Entry("$P", QStringLiteral("scripts\\chapters.txt"), KB, KA, KC)};
+  Record.Entries = {
+      Entry("$D", QStringLiteral("resource\\drx french.txt"), KA),
+      Entry("$D", QStringLiteral("lisez-moi.txt"), QStringLiteral("null")),
+      Entry("$P", QStringLiteral("scripts\\titles.txt"), KA, KB, QStringLiteral("null")),
+      Entry("$P", QStringLiteral("scripts\\chapters.txt"), KB, KA, KC)};
   const QByteArray Text = Record.Format();
   EXPECT_TRUE(Text.startsWith("zelt-record 1\nversion 1.1 b\xc3\xaata\nlist cccc"));
   EXPECT_TRUE(Text.contains("\ndelete " + KA.toLatin1() + " resource/drx french.txt\n"));
@@ -39,7 +41,8 @@ TEST(WalkRecord, WrittenAndReadBack) {
   EXPECT_EQ(Back->Identity.Version, Record.Identity.Version);
   EXPECT_EQ(Back->Identity.ListDigest, KC);
   ASSERT_EQ(Back->Entries.size(), Record.Entries.size());
-  for (qsizetype I = 0; I < Record.Entries.size(); ++I) EXPECT_EQ(Back->Entries[I], Record.Entries[I]) << I;
+  for (qsizetype I = 0; I < Record.Entries.size(); ++I)
+    EXPECT_EQ(Back->Entries[I], Record.Entries[I]) << I;
 
   // No label: named by the digest.
   Record.Identity.Version.clear();
@@ -75,7 +78,8 @@ TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
       {"an empty path", Head + "delete " + A + " \nend\n"},
       {"an unknown step", Head + "add " + A + " a.txt\nend\n"},
       {"a label with a control character", "zelt-record 1\nversion 1\x01\nlist " + A + "\nend\n"},
-      {"a label too long", "zelt-record 1\nversion " + QByteArray(41, 'x') + "\nlist " + A + "\nend\n"},
+      {"a label too long",
+       "zelt-record 1\nversion " + QByteArray(41, 'x') + "\nlist " + A + "\nend\n"},
       {"a patch with a missing field", Head + "patch " + B + " " + A + " a.txt\nend\n"},
       {"larger than a record can be", Head + QByteArray(KWalkRecordLimit, 'x') + "\nend\n"},
   };
@@ -87,13 +91,16 @@ TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
 TEST(WalkRecord, NamesAndLabels) {
   EXPECT_TRUE(IsRecordFileName(QStringLiteral("record")));
   EXPECT_TRUE(IsRecordFileName(RecordPatchName(KA)));
-  for (const QString& Name : {QStringLiteral("journal"), QStringLiteral("folders"), QStringLiteral("u1"),
-                              QStringLiteral("p") + QString(39, u'a'), QStringLiteral("p") + KA + u'x',
-                              QStringLiteral("record.abcdefgh.tmp")})
+  for (const QString& Name :
+       {QStringLiteral("journal"), QStringLiteral("folders"), QStringLiteral("u1"),
+        QStringLiteral("p") + QString(39, u'a'), QStringLiteral("p") + KA + u'x',
+        QStringLiteral("record.abcdefgh.tmp")})
     EXPECT_FALSE(IsRecordFileName(Name)) << Name.toStdString();
 
-  for (const char* Label : {"1.0", "1.1 bêta", "2027-01-02"}) EXPECT_TRUE(IsVersionLabel(QString::fromUtf8(Label))) << Label;
-  for (const char* Label : {"", " 1.0", "1.0 ", "1.0\n", "a\x7f"}) EXPECT_FALSE(IsVersionLabel(QString::fromUtf8(Label))) << Label;
+  for (const char* Label : {"1.0", "1.1 bêta", "2027-01-02"})
+    EXPECT_TRUE(IsVersionLabel(QString::fromUtf8(Label))) << Label;
+  for (const char* Label : {"", " 1.0", "1.0 ", "1.0\n", "a\x7f"})
+    EXPECT_FALSE(IsVersionLabel(QString::fromUtf8(Label))) << Label;
 
   // Two builds that carry one label are told apart by their digests.
   const TZTranslationIdentity One{QStringLiteral("1.1"), KA}, Other{QStringLiteral("1.1"), KB};
