@@ -19,6 +19,7 @@
 #include "log/ULog.h"
 #include "platform/ZProcess.h"
 #include "ui/ZAccessible.h"
+#include "ui/ZDialogs.h"
 #include "ui/ZFolderDialog.h"
 #include "ui/ZWindows.h"
 
@@ -154,10 +155,10 @@ void TFormMain::UpdateUI() {
 
 void TFormMain::UpdateInstallDirUI() {
   ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder,
-                FSession ? FSession->Translation() : TZTranslationFindings{});
+                FSession ? FSession->InstalledState() : TZInstalledState{});
 }
 
-void TFormMain::ShowGameState(TZGameDirState State, const TZTranslationFindings& Found) {
+void TFormMain::ShowGameState(TZGameDirState State, const TZInstalledState& Installed) {
   const bool Valid = State == TZGameDirState::Valid;
   QFont PathFont = LblInstallDirPath->font();
   PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
@@ -168,10 +169,12 @@ void TFormMain::ShowGameState(TZGameDirState State, const TZTranslationFindings&
   LblInstallDirPath->setToolTip(DRInstallDirPath());
   LblInstallDirPath->setAccessibleDescription(
       DRInstallDirPath().isEmpty() ? LblInstallDirPath->text() : DRInstallDirPath());
-  ShowStatus(*this, State, Found);
-  // Both where both make sense: a folder partly installed can be completed or removed.
-  SetCommandState(BtnInstall, Valid && Found.CanInstall());
-  SetCommandState(BtnUninstall, Valid && Found.CanUninstall());
+  ShowStatus(*this, State, Installed);
+  // Both where both make sense: a folder partly installed can be completed or removed,
+  // another version installed replaced or removed.
+  BtnInstall->setText(Caption(Valid && Installed.Upgrade ? KCaptionUpgrade : KCaptionInstall));
+  SetCommandState(BtnInstall, Valid && Installed.CanInstall);
+  SetCommandState(BtnUninstall, Valid && Installed.CanUninstall);
 }
 
 void TFormMain::UpdateProgressUI() {

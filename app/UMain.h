@@ -58,7 +58,7 @@ class TFormMain : public QWidget,
   // progress view from the report's figures.
   void UpdateUI();
   // The directory view for a folder with these findings.
-  void ShowGameState(TZGameDirState State, const TZTranslationFindings& Found);
+  void ShowGameState(TZGameDirState State, const TZInstalledState& Installed);
   void SwitchUIMode();
 
   // Outcome handlers, called by the actions through the hand-off. Each ends the

@@ -81,7 +81,7 @@ void SetTexts(const TZMainControls& C) {
   C.BtnUninstall->setText(Caption(KCaptionUninstall));
   C.BtnBrowse->setText(Caption(KCaptionBrowse));
   C.BtnBrowse->setToolTip(QStringLiteral("Choisir le dossier du jeu"));
-  ShowStatus(C, TZGameDirState::Valid, TZTranslationFindings{});
+  ShowStatus(C, TZGameDirState::Valid, InstalledStateOf(TZTranslationFindings{}));
   C.BtnCancel->setText(Caption(KCaptionCancel));
   C.LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
   C.LblCopyright->adjustSize();
@@ -187,7 +187,7 @@ TZMainControls CreateMainControls(QWidget* Window) {
   return C;
 }
 
-void ShowStatus(const TZMainControls& C, TZGameDirState State, const TZTranslationFindings& Found) {
+void ShowStatus(const TZMainControls& C, TZGameDirState State, const TZInstalledState& Installed) {
   const bool Valid = State == TZGameDirState::Valid;
   C.ImgDRStatusNo->setVisible(!Valid);
   C.ImgDRStatusYes->setVisible(Valid);
@@ -197,18 +197,17 @@ void ShowStatus(const TZMainControls& C, TZGameDirState State, const TZTranslati
   C.ImgDRStatusNo->setAccessibleDescription(HintNo);
   C.ImgDRStatusYes->setToolTip(QString::fromUtf16(KHintYes));
   C.ImgDRStatusYes->setAccessibleDescription(QString::fromUtf16(KHintYes));
-  const QString Status = GameDirStatusText(State, Found);
+  const QString Status = GameDirStatusText(State, Installed);
   const bool Changed = C.LblDirStatus->text() != Status;
   C.LblDirStatus->setText(Status);
-  const bool Clean = Found.State != TZTranslationState::Changed;
-  C.LblDirStatus->SetColor(Valid && Clean ? KStatusGood : KStatusBad);
-  C.LblDirStatus->setToolTip(Valid ? ChangedEntryLines(Found).join(u'\n') : QString());
+  C.LblDirStatus->SetColor(Valid && Installed.Clean ? KStatusGood : KStatusBad);
+  C.LblDirStatus->setToolTip(Valid ? Installed.Files.join(u'\n') : QString());
   if (Changed) AnnounceTextChange(C.LblDirStatus);
 }
 
-QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found) {
+QString GameDirStatusText(TZGameDirState State, const TZInstalledState& Installed) {
   switch (State) {
-    case TZGameDirState::Valid: return TranslationStateText(Found);
+    case TZGameDirState::Valid: return Installed.Text;
     case TZGameDirState::NoFolder:
       return QStringLiteral(
           "Aucun dossier indiqué : cliquez sur le chemin ou sur « Parcourir… » pour "

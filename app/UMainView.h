@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZSetupSession.h"
 
 class QFontMetrics;
 class QLabel;
@@ -49,7 +49,7 @@ TZMainControls CreateMainControls(QWidget* Window);
 // The status mark of a folder, with its hint set again, and the status line under the
 // buttons (GameDirStatusText), whose hint names each file in neither state and why.
 void ShowStatus(const TZMainControls& Controls, TZGameDirState State,
-                const TZTranslationFindings& Found);
+                const TZInstalledState& Installed);
 // The command button's state; the one that stays enabled has a bold, underlined caption.
 void SetCommandState(QPushButton* Button, bool Enabled);
 
@@ -60,5 +60,5 @@ void SetCommandState(QPushButton* Button, bool Enabled);
 // place to click).
 QString PathLabelText(const QString& Path, const QFontMetrics& Metrics, int Width);
 // Why the buttons are or are not offered, and that the path is where to change the folder.
-QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found);
+QString GameDirStatusText(TZGameDirState State, const TZInstalledState& Installed);
 QString ShortenedProgressText(const QString& Text);

@@ -705,7 +705,8 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
   Start({});
   for (const Case& C : Cases) {
     const bool Valid = C.State == S::Valid;
-    FormMain->ShowGameState(C.State, Findings(C.Original, C.Translated, C.Changed));
+    FormMain->ShowGameState(C.State,
+                            InstalledStateOf(Findings(C.Original, C.Translated, C.Changed)));
     SCOPED_TRACE(testing::Message() << C.Status);
     EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
     EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)))
@@ -727,7 +728,23 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
     EXPECT_EQ(FormMain->UninstallButton()->font().bold(), C.Uninstall);
     EXPECT_EQ(FormMain->StatusYesImage()->isVisible(), Valid);
     EXPECT_EQ(FormMain->StatusNoImage()->isVisible(), !Valid);
+    EXPECT_EQ(FormMain->InstallButton()->text(), QStringLiteral("&Installer"));
   }
+  // Another version installed: the installation replaces it, and says so; not where
+  // the folder is not the game's.
+  TZInstalledState Upgrade;
+  Upgrade.Text = QStringLiteral(
+      "La version 1.0 de la traduction est installée ; l'archive "
+      "contient la version 1.1 : la mise à jour la remplace.");
+  Upgrade.CanInstall = Upgrade.CanUninstall = Upgrade.Upgrade = true;
+  FormMain->ShowGameState(S::Valid, Upgrade);
+  EXPECT_EQ(FormMain->DirStatusLabel()->text(), Upgrade.Text);
+  EXPECT_EQ(FormMain->InstallButton()->text(), QStringLiteral("&Mettre à jour"));
+  EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
+  EXPECT_TRUE(FormMain->UninstallButton()->isEnabled());
+  FormMain->ShowGameState(S::NotFound, Upgrade);
+  EXPECT_EQ(FormMain->InstallButton()->text(), QStringLiteral("&Installer"));
+  EXPECT_FALSE(FormMain->InstallButton()->isEnabled());
 }
 
 TEST(MainWindowText, LongProgressTextsAreShortened) {

@@ -54,15 +54,18 @@ bool TZTestAnswers::eventFilter(QObject* Watched, QEvent* Event) {
 
 // "close-main", "click-install" or "click-uninstall" at the head of the list: closes
 // the main window (the one titled with the application's name), or clicks its enabled
-// "Installer" or "Désinstaller" button, as soon as the window takes input, trying every
-// 50 ms.
+// "Installer" (or "Mettre à jour") or "Désinstaller" button, as soon as the window takes input,
+// trying every 50 ms.
 void TZTestAnswers::PollMainWindow() {
   if (FAnswers.isEmpty()) return;
   const QString Next = FAnswers.first();
   const bool Click = Next == u"click-install" || Next == u"click-uninstall";
   if (Next != u"close-main" && !Click) return;
-  const QString Caption =
-      Next == u"click-install" ? QStringLiteral("Installer") : QStringLiteral("Désinstaller");
+  // The installation's button reads "Mettre à jour" where another version is installed.
+  const QStringList Captions =
+      Next == u"click-install"
+          ? QStringList{QStringLiteral("Installer"), QStringLiteral("Mettre à jour")}
+          : QStringList{QStringLiteral("Désinstaller")};
   const auto Shown = [](const QAbstractButton* Button) { return Button->text().remove(u'&'); };
   for (QWidget* Window : QApplication::topLevelWidgets()) {
     // The main window: titled with the application's name (and a test mark, if any).
@@ -73,7 +76,7 @@ void TZTestAnswers::PollMainWindow() {
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Target = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
-      if (Click && Shown(Button) == Caption && Button->isEnabled()) Target = Button;
+      if (Click && Captions.contains(Shown(Button)) && Button->isEnabled()) Target = Button;
     if (Click && !Target) return;
     FAnswers.removeFirst();
     FShown << Next;

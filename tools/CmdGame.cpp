@@ -96,17 +96,17 @@ class TZConsoleSession {
 
   // The start-up check. The Steam lookup is the default of --game only: with --game a
   // missing Steam is no failure.
-  // RecordWill: the command can do without the data folder where the game folder has
-  // the record of the installed translation (a removal, the status).
-  bool Start(const TZGameOptions& Options, bool RecordWill = false) {
+  // ByRecord: what the command does without the data folder, where the game folder has
+  // the record of the installed translation (a removal, the status); empty: it needs
+  // the data folder.
+  bool Start(const TZGameOptions& Options, const QString& ByRecord = QString()) {
     const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(Options.Game));
     if (!Started.Failure.isEmpty()) PrintErr(Started.Failure);
-    if (RecordWill && Started.Failure.isEmpty() && FSession.Record() &&
+    if (!ByRecord.isEmpty() && Started.Failure.isEmpty() && FSession.Record() &&
         (Started.Error == ZDRPError::ListNotFound || Started.Error == ZDRPError::ListDamaged)) {
-      PrintErr(QStringLiteral("Données de la traduction introuvables ou illisibles : la "
-                              "traduction installée dans « %1 » est désinstallée d'après sa "
-                              "fiche (version %2).")
-                   .arg(FSession.GameDir(), FSession.Record()->Identity.Label()));
+      PrintErr(QStringLiteral("Données de la traduction introuvables ou illisibles : %1 d'après "
+                              "la fiche de la traduction installée dans « %2 » (version %3).")
+                   .arg(ByRecord, FSession.GameDir(), FSession.Record()->Identity.Label()));
       return true;
     }
     if (Started.Error != 0)
@@ -135,7 +135,8 @@ int RunWalk(QStringList Args, bool Install) {
   // Ctrl+C, SIGTERM or a closed console from here on stop the walk, which undoes
   // itself; the start's own recovery of an interrupted walk is never cut.
   TZStopRequestScope StopRequests(Console.Session().StopFlag());
-  if (!Console.Start(Options, !Install)) return KExitFailed;
+  if (!Console.Start(Options, Install ? QString() : QStringLiteral("désinstallation")))
+    return KExitFailed;
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
   switch (Install ? Session.Install(DryRun) : Session.Uninstall(DryRun)) {
@@ -206,7 +207,7 @@ int CmdStatus(const QStringList& Args) {
   TZGameVersion Version;
   if (!GameVersionOf(Options, Version)) return KExitFailed;
   TZConsoleSession Console(Options, Version);
-  if (!Console.Start(Options, true)) return KExitFailed;
+  if (!Console.Start(Options, QStringLiteral("état"))) return KExitFailed;
   const TZSetupSession& Session = Console.Session();
   PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());
   PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Session.GameValid()));

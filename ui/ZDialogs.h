@@ -46,6 +46,9 @@ constexpr TZMsgDlgButtons MsgDlgButtons(std::initializer_list<TZMsgDlgBtn> Kinds
 // dialog: a new button takes a letter that no button shown with it has. "OK" has none:
 // it is the default button, which Enter presses.
 inline constexpr char16_t KCaptionInstall[] = u"&Installer";
+// "Installer" where another version of the translation is installed: the installation
+// replaces it.
+inline constexpr char16_t KCaptionUpgrade[] = u"&Mettre à jour";
 inline constexpr char16_t KCaptionUninstall[] = u"&Désinstaller";
 inline constexpr char16_t KCaptionBrowse[] = u"&Parcourir…";
 inline constexpr char16_t KCaptionClose[] = u"&Fermer";

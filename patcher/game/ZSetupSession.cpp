@@ -288,7 +288,15 @@ void TZSetupSession::ReportGame() {
   switch (FGameState) {
     case TZGameDirState::Valid:
       FReport.InfoLine(QStringLiteral("Version du jeu vérifiée : Duskreach 1.0."));
-      FReport.InfoLine(TranslationLine(FFound.State));
+      if (OtherVersionInstalled() && FRecordFound.Translated > 0)
+        FReport.InfoLine(QStringLiteral("La version %1 de la traduction est installée ; "
+                                        "l'archive contient la version %2.")
+                             .arg(Record()->Identity.LabelBeside(ArchiveIdentity()),
+                                  ArchiveIdentity().LabelBeside(Record()->Identity)));
+      else if (HasArchive())
+        FReport.InfoLine(TranslationLine(FFound.State));
+      else
+        FReport.InfoLine(TranslationLine(FRecordFound.State));
       if (const std::optional<TZWalkRecord>& Recorded = Record())
         FReport.InfoLine(QStringLiteral("Fiche de la traduction installée : version %1.")
                              .arg(Recorded->Identity.Label()));
