@@ -2,7 +2,10 @@
 // windows (offscreen, log window hidden, every hand-off and log line included) and
 // through the engine alone, against the same work done by standard tools in the same
 // run: `sha1sum` of every source (the check before the walk), `cp -r` (the walk) and
-// `sync` of the copied files (the engine flushes every file it writes).
+// `sync` of the copied files (the engine flushes every file it writes). Then an upgrade
+// of that installation to a version 2 in which half the large files changed, in one
+// walk, against a removal followed by an installation of version 2, measured in the
+// same run.
 //
 // Usage: install [MiB]   (default 256)
 #include <QApplication>
@@ -55,35 +58,55 @@ struct TZPayload {
   qint64 Bytes = 0;
 };
 
-// Writes the files under Data/bench and an install list naming them.
-TZPayload MakePayload(const QString& Data, qint64 TotalBytes) {
+// Writes the files under Data/bench, an install list naming them and the removal list
+// that deletes them. Changed: how many of the large files differ from version 1's (the
+// next version of the payload, for the upgrade).
+TZPayload MakePayload(const QString& Data, qint64 TotalBytes, int Changed = 0) {
   TZPayload Payload;
   QDir(Data).mkpath(QStringLiteral("bench/small"));
   const qint64 SmallSize = TotalBytes / 8 / KSmallFiles;
   const qint64 LargeSize = (TotalBytes - SmallSize * KSmallFiles) / KLargeFiles;
-  QString Ini = QStringLiteral("[MAIN]\r\nFilesCount=%1\r\n").arg(KLargeFiles + KSmallFiles);
+  const QString Head = QStringLiteral("[MAIN]\r\nFilesCount=%1\r\n").arg(KLargeFiles + KSmallFiles);
+  QString Install = Head, Uninstall = Head;
   for (int I = 0; I < KLargeFiles + KSmallFiles; ++I) {
     const bool Large = I < KLargeFiles;
     const QString Rel = Large ? QStringLiteral("bench\\large%1.vpk").arg(I)
                               : QStringLiteral("bench\\small\\s%1.vtf").arg(I);
-    const QByteArray Bytes = Noise(Large ? LargeSize : SmallSize, quint32(I + 1));
+    const bool Other = Large && I >= KLargeFiles - Changed;
+    const QByteArray Bytes =
+        Noise(Large ? LargeSize : SmallSize, quint32(I + 1 + (Other ? 1000 : 0)));
     QFile Out(Data + u'/' + QString(Rel).replace(u'\\', u'/'));
     Out.open(QIODevice::WriteOnly);
     Out.write(Bytes);
-    Ini += QStringLiteral(
-               "[FILE_%1]\r\nTag=$A\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
-               "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
-               .arg(I)
-               .arg(Rel)
-               .arg(QString::fromLatin1(
-                   QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex()));
+    const QString Entry =
+        QStringLiteral(
+            "[FILE_%1]\r\nTag=%4\r\nFile=%2\r\nPatchFile=null\r\nFileSHA1=%3\r\n"
+            "PatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n")
+            .arg(I)
+            .arg(Rel)
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex()));
+    Install += Entry.arg(QStringLiteral("$A"));
+    Uninstall += Entry.arg(QStringLiteral("$D"));
     Payload.Files << Rel;
     Payload.Bytes += Bytes.size();
   }
-  QFile List(Data + QStringLiteral("/bench_install.ini"));
-  List.open(QIODevice::WriteOnly);
-  List.write(Ini.toLatin1());
+  for (const auto& [Name, Text] :
+       {std::pair{"/bench_install.ini", Install}, std::pair{"/bench_uninstall.ini", Uninstall}}) {
+    QFile List(Data + QString::fromLatin1(Name));
+    List.open(QIODevice::WriteOnly);
+    List.write(Text.toLatin1());
+  }
   return Payload;
+}
+
+// The payload's lists converted into Data's own.
+bool ConvertLists(const QString& Data) {
+  const QString Pack = QStringLiteral(ZELT_PACK_PATH);
+  return Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
+                    Data + QStringLiteral("/zelt_install")}) &&
+         Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_uninstall.ini"),
+                    Data + QStringLiteral("/zelt_uninstall")});
 }
 
 // Makes a fresh demo with the payload in Root; false on failure.
@@ -94,8 +117,46 @@ bool PrepareDemo(const QString& Root, qint64 Bytes, TZPayload* Payload) {
   *Payload = MakePayload(Data, Bytes);
   // The added files go into folders that the game already has.
   QDir(Root + QStringLiteral("/sourcemods/DRX")).mkpath(QStringLiteral("bench/small"));
-  return Run(Pack, {QStringLiteral("convert"), Data + QStringLiteral("/bench_install.ini"),
-                    Data + QStringLiteral("/zelt_install")});
+  return ConvertLists(Data);
+}
+
+// One walk through the game patcher alone, as the session runs it (the source checks,
+// then the walk): an installation from Data (an upgrade where another version is
+// recorded) or a removal (through the record). Its seconds, -1 on failure.
+double EngineWalkSeconds(const QString& Data, const QString& Game, bool Install) {
+  TZDRPatcher DR(Data);
+  if (!DR.LoadLists()) return -1;
+  DR.SetDRDir(Game);
+  QElapsedTimer Clock;
+  Clock.start();
+  DR.ReadRecord();
+  const bool Checked =
+      Install ? DR.CheckInstall() && DR.CheckUninstall() : DR.RecordSourceFindings().empty();
+  if (!Checked || !(Install ? DR.Patch() : DR.UnPatch()) || DR.LastWalkEnd() != TZWalkEnd::Done)
+    return -1;
+  return Clock.nsecsElapsed() / 1e9;
+}
+
+// The upgrade row: in Root (a demo whose game has the payload installed by the engine),
+// version 2 of the payload (half the large files changed) in archive-1.1/DRX; from two
+// copies of the installed game, the upgrade in one walk against a removal followed by
+// an installation. Both must end with the same files.
+bool UpgradeRow(const QString& Root, qint64 Bytes, double* Upgrade, double* RemoveInstall) {
+  const QString Next = Root + QStringLiteral("/archive-1.1/DRX");
+  MakePayload(Next, Bytes, KLargeFiles / 2);
+  if (!ConvertLists(Next)) return false;
+  const QString Game = Root + QStringLiteral("/sourcemods/DRX");
+  const QString A = Root + QStringLiteral("/upgraded"), B = Root + QStringLiteral("/reinstalled");
+  if (!Run(QStringLiteral("cp"), {QStringLiteral("-a"), Game, A}) ||
+      !Run(QStringLiteral("cp"), {QStringLiteral("-a"), Game, B}))
+    return false;
+  Run(QStringLiteral("sync"), {});
+  *Upgrade = EngineWalkSeconds(Next, A, true);
+  const double Removal = EngineWalkSeconds(Next, B, false);
+  const double Installation = EngineWalkSeconds(Next, B, true);
+  *RemoveInstall = Removal < 0 || Installation < 0 ? -1 : Removal + Installation;
+  return *Upgrade >= 0 && *RemoveInstall >= 0 &&
+         Run(QStringLiteral("diff"), {QStringLiteral("-r"), A, B});
 }
 
 // The same installation through the game patcher alone: no windows, no hand-offs,
@@ -192,6 +253,9 @@ int main(int argc, char** argv) {
   const double EngineSeconds = PrepareDemo(EngineTmp.path(), MiB * 1024 * 1024, &Same)
                                    ? EngineOnlySeconds(EngineTmp.path())
                                    : -1;
+  double UpgradeSeconds = -1, RemoveInstallSeconds = -1;
+  const bool UpgradeOk = EngineSeconds >= 0 && UpgradeRow(EngineTmp.path(), MiB * 1024 * 1024,
+                                                          &UpgradeSeconds, &RemoveInstallSeconds);
   // The action's fixed pauses (100 ms before the check, 200 ms before the walk).
   const double Pauses = 0.3;
   std::printf("files: %d (%d large, %d small), %.1f MiB\n", int(Payload.Files.size()), KLargeFiles,
@@ -216,6 +280,11 @@ int main(int argc, char** argv) {
       InstallSeconds / ToolsSeconds, (InstallSeconds - Pauses) / ToolsSeconds,
       (InstallSeconds - Pauses) / EngineSeconds);
   std::printf("hand-offs: %.0f/s over the whole installation\n", HandOffs / InstallSeconds);
+  std::printf(
+      "upgrade to version 2 (%d of %d large files changed), engine alone: %.3f s; removal then "
+      "installation: %.3f s; ratio %.2fx (%s; goal <= 1x)\n",
+      KLargeFiles / 2, KLargeFiles, UpgradeSeconds, RemoveInstallSeconds,
+      UpgradeSeconds / RemoveInstallSeconds, UpgradeOk ? "both end with the same files" : "FAILED");
   if (!Ok) {
     const TZLineModel& Lines = FormLog->MemoLog()->Model();
     for (int I = 0, Shown = 0; I < Lines.LineCount() && Shown < 6; ++I)
@@ -224,5 +293,5 @@ int main(int argc, char** argv) {
         ++Shown;
       }
   }
-  return Ok ? 0 : 1;
+  return Ok && UpgradeOk ? 0 : 1;
 }

@@ -15,8 +15,11 @@ reverse), each ending with exactly the state it should.
 
 Usage: tools/crashtest.py --zelt-pack build/tools/zelt-pack [--trials 200]
        [--big-files 3] [--big-mib 24] [--seed N] [--work DIR] [--keep]
-A quarter of the trials kill an install, a quarter an uninstall, a quarter each an
-install and an uninstall that start from the partly installed folder. Exit status 1 when any game
+A fifth of the trials kill an install, a fifth an uninstall, a fifth each an install
+and an uninstall that start from the partly installed folder, and a fifth an upgrade
+from version 1.0 installed to 1.1 (the demo's second version, with big files of its own:
+one the same, one rewritten, the others dropped, one new, and the big text translated on
+other lines), whose folder must end exactly as 1.0 or as 1.1 installed. Exit status 1 when any game
 file was found cut, corrupted or missing. Python 3 standard library only.
 """
 import argparse
@@ -155,9 +158,49 @@ def prepare(args, work):
         subprocess.run([args.zelt_pack, "convert", ini, os.path.join(data, name)], check=True,
                        stdout=subprocess.DEVNULL)
 
+    # Version 1.1 (the demo's archive-1.1, labelled 1.1) with big files too: the first
+    # one the same as 1.0's (an upgrade leaves it alone), the second rewritten, the
+    # others dropped, one new; the big text translated on other lines (an upgrade patches
+    # it back, then again).
+    data11 = os.path.join(demo, "archive-1.1", "DRX")
+    install11, uninstall11 = [], []
+    for i in range(args.big_files + 1):
+        name = f"big_{i}_fr.wav" if i < args.big_files else "big_new_fr.wav"
+        if 1 < i < args.big_files:
+            continue
+        rel = "sound\\vo\\" + name
+        path = os.path.join(data11, "sound", "vo", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if i == 0:
+            shutil.copyfile(os.path.join(data, "sound", "vo", name), path)
+        else:
+            with open(path, "wb") as f:
+                f.write(rng.randbytes(args.big_mib << 20))
+        digest = sha1_file(path)
+        install11.append(lambda n, rel=rel, d=digest: ini_entry(n, "$A", rel, file_sha=d))
+        uninstall11.append(lambda n, rel=rel, d=digest: ini_entry(n, "$D", rel, file_sha=d))
+    every11 = 5
+    for name, forward in (("drx_big.patch", True), ("drx_big.unpatch", False)):
+        with open(os.path.join(data11, "patches", name), "wb") as f:
+            f.write(make_patch(lines, every11, forward))
+    new11_sha = hashlib.sha1(patched_text(lines, every11)).hexdigest()
+    p11_sha = sha1_file(os.path.join(data11, "patches", "drx_big.patch"))
+    u11_sha = sha1_file(os.path.join(data11, "patches", "drx_big.unpatch"))
+    install11.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
+                                         "patches\\drx_big.patch", orig_sha, p11_sha, new11_sha))
+    uninstall11.append(lambda n: ini_entry(n, "$P", "resource\\drx_big_english.txt",
+                                           "patches\\drx_big.unpatch", new11_sha, u11_sha,
+                                           orig_sha))
+    for name, entries in (("zelt_install", install11), ("zelt_uninstall", uninstall11)):
+        ini = os.path.join(data11, name + ".ini")
+        append_entries(ini, entries)
+        subprocess.run([args.zelt_pack, "convert", ini, os.path.join(data11, name)], check=True,
+                       stdout=subprocess.DEVNULL)
+
     pristine = os.path.join(work, "pristine")
     installed = os.path.join(work, "installed")
     partly = os.path.join(work, "partly")
+    installed11 = os.path.join(work, "installed-1.1")
     shutil.copytree(game, pristine)
     shutil.copytree(game, installed)
     # A first install warms the page cache; the durations are those of the runs after it.
@@ -193,7 +236,16 @@ def prepare(args, work):
         sys.exit("crashtest: install then uninstall does not give back the original game")
     if snapshot(installed)["resource/drx_big_english.txt"] != new_sha:
         sys.exit("crashtest: the big text file was not patched as expected")
-    return data, pristine, installed, partly, durations
+    # 1.1 installed, and the upgrade from 1.0 that must end exactly there.
+    shutil.copytree(pristine, installed11)
+    timed_walk(args, data11, "install", installed11)
+    target = os.path.join(work, "upgraded")
+    shutil.copytree(installed, target)
+    durations["upgrade"] = timed_walk(args, data11, "install", target)
+    if snapshot(target, True) != snapshot(installed11, True):
+        sys.exit("crashtest: the upgrade from 1.0 does not end as 1.1 installed afresh")
+    shutil.rmtree(target)
+    return data, data11, pristine, installed, partly, installed11, durations
 
 
 def timed_walk(args, data, kind, game):
@@ -279,14 +331,16 @@ def main():
     print(f"crashtest: seed {args.seed}, {args.trials} trials, {args.big_files} x {args.big_mib} MiB "
           f"+ {args.text_lines} lines of text, work folder {work}")
     try:
-        data, pristine, installed, partly, durations = prepare(args, work)
+        data, data11, pristine, installed, partly, installed11, durations = prepare(args, work)
         # Each kind of trial: the walk, the folder it starts from, the states before and
-        # after it.
-        kinds = {"install": ("install", pristine, "pristine", "installed"),
-                 "uninstall": ("uninstall", installed, "installed", "pristine"),
-                 "install-partly": ("install", partly, "partly", "installed"),
-                 "uninstall-partly": ("uninstall", partly, "partly", "pristine")}
-        folders = {"pristine": pristine, "installed": installed, "partly": partly}
+        # after it, its data folder.
+        kinds = {"install": ("install", pristine, "pristine", "installed", data),
+                 "uninstall": ("uninstall", installed, "installed", "pristine", data),
+                 "install-partly": ("install", partly, "partly", "installed", data),
+                 "uninstall-partly": ("uninstall", partly, "partly", "pristine", data),
+                 "upgrade": ("install", installed, "installed", "installed-1.1", data11)}
+        folders = {"pristine": pristine, "installed": installed, "partly": partly,
+                   "installed-1.1": installed11}
         files = {name: snapshot(folder) for name, folder in folders.items()}
         whole = {name: snapshot(folder, True) for name, folder in folders.items()}
         ends = {"before": 0, "after": 0}
@@ -300,14 +354,14 @@ def main():
         leftover_trials, leftover_files = 0, 0
         for trial in range(args.trials):
             kind = list(kinds)[trial % len(kinds)]
-            command, source, start_name, end_name = kinds[kind]
+            command, source, start_name, end_name, kind_data = kinds[kind]
             before, after = files[start_name], files[end_name]
             game = os.path.join(work, "trial")
             shutil.rmtree(game, ignore_errors=True)
             shutil.copytree(source, game)
             delay = rng.uniform(0, durations[kind] * 1.05)
             proc = subprocess.Popen([args.zelt_pack, command, "--manifest", args.manifest,
-                                     "--data", data, "--game", game],
+                                     "--data", kind_data, "--game", game],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
             if proc.poll() is None:
@@ -322,10 +376,13 @@ def main():
                 leftover_files += len(leftovers)
                 print(f"  trial {trial} ({kind}, kill at {delay:.3f} s): leftover temporary "
                       f"files (before the status run): {', '.join(leftovers)}")
-            later, state = recover(args, data, game, whole[start_name], whole[end_name])
+            later, state = recover(args, kind_data, game, whole[start_name], whole[end_name])
             if state:
                 ends[state] += 1
-                later += both_walks(args, data, game, whole["pristine"], whole["installed"])
+                # After an upgrade cut short, 1.1's archive: the removal of whichever
+                # version is there, then its installation.
+                later += both_walks(args, kind_data, game, whole["pristine"],
+                                    whole["installed-1.1" if kind == "upgrade" else "installed"])
             if later:
                 recovery_failed += 1
                 print(f"  TRIAL {trial} ({kind}, kill at {delay:.3f} s) RECOVERY FAILED: " +

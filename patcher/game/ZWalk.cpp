@@ -215,15 +215,19 @@ bool TZWalk::PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslat
           Clean = PlanEntry(*NewEntry, FSetup.WorkingDir, true) && Clean;
           break;
         }
-        // Patched back, then patched again. The end is known only where the recorded
-        // version had the file exactly as installed and gives it back as the archive's
-        // version expects it before.
+        // Patched back, then patched again, in memory: the file is replaced once, from
+        // the recorded version's text to the archive's. The end is known only where the
+        // recorded version had the file exactly as installed and gives it back as the
+        // archive's version expects it before.
         const QString OldPatch = JoinPath(OldDir, EntryText(OldEntry->PatchFile));
         const QString Back = EntryText(OldEntry->FilePatchedSHA1);
         const bool Exact = OldState.ByDigest && !IsNullText(Back) &&
                            Back.compare(EntryText(NewEntry->FileSHA1), Qt::CaseInsensitive) == 0;
-        Clean = PlanEntry(*OldEntry, OldDir, false) && Clean;
-        FPlan.back().Entry = nullptr;
+        const QString Target = JoinPath(FSetup.GameDir, EntryText(OldEntry->FFile));
+        if (!FSetup.TextPatcher.CheckPatch(OldPatch, Target)) {
+          Clean = false;
+          Line(true, WalkText(TZWalkText::PatchNoLongerApplies, Target, OldPatch));
+        }
         Clean = PlanEntry(*NewEntry, FSetup.WorkingDir, Exact, OldPatch) && Clean;
         break;
       }
@@ -327,10 +331,16 @@ bool TZWalk::PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, cons
   }
   // The new text is at most the old one and the patch's lines, twice over for a
   // UTF-16 file.
-  FPlan.push_back({{TZWalkStep::Replace, SlashedPath(File), NextUndoName()},
-                   [this, PatchFile, Target] { FSetup.TextPatcher.Patch(PatchFile, Target); },
-                   TZWalkText::WouldPatchFile,
-                   SizeOf(Target) + 2 * SizeOf(PatchFile)});
+  FPlan.push_back(
+      {{TZWalkStep::Replace, SlashedPath(File), NextUndoName()},
+       [this, After, PatchFile, Target] {
+         if (After.isEmpty())
+           FSetup.TextPatcher.Patch(PatchFile, Target);
+         else
+           FSetup.TextPatcher.PatchAfter(After, PatchFile, Target);
+       },
+       TZWalkText::WouldPatchFile,
+       SizeOf(Target) + 2 * SizeOf(PatchFile) + (After.isEmpty() ? 0 : 2 * SizeOf(After))});
   return Clean;
 }
 

@@ -302,6 +302,16 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
 }
 
 void TZTextPatcher::Patch(const QString& PatchFile, const QString& FileToPatch) {
+  PatchOn(QString(), PatchFile, FileToPatch);
+}
+
+void TZTextPatcher::PatchAfter(const QString& First, const QString& PatchFile,
+                               const QString& FileToPatch) {
+  PatchOn(First, PatchFile, FileToPatch);
+}
+
+void TZTextPatcher::PatchOn(const QString& First, const QString& PatchFile,
+                            const QString& FileToPatch) {
   const auto Fail = [this](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
   };
@@ -313,6 +323,12 @@ void TZTextPatcher::Patch(const QString& PatchFile, const QString& FileToPatch) 
   if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
 
   TZTextLines Target = TZTextLines::Load(FileToPatch);
+  if (!First.isEmpty()) {
+    // The text that the first patch leaves, in memory: the file is written once.
+    TZTPPatchLineArr Before;
+    ReadPatchMuted(First, Before, true);
+    ApplyInMemory(Before, Target, false);
+  }
   Fire(FEventPatchFileStart, PatchFile, FileToPatch);
   const qint32 Total = static_cast<qint32>(Records.size());
   qint32 Replaced = 0;

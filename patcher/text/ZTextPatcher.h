@@ -153,6 +153,10 @@ class TZTextPatcher {
   // told by events and LastError().
   void Copy(const QString& SourceFile, const QString& DestFile);
   void Patch(const QString& PatchFile, const QString& FileToPatch);
+  // Patch, on the text that First's records leave (applied in memory, told by no
+  // event): two patches in one replacement of the file. First is checked beforehand
+  // (CheckPatch, then CheckPatchAfter for PatchFile).
+  void PatchAfter(const QString& First, const QString& PatchFile, const QString& FileToPatch);
   void Delete(const QString& FilePath);
   void Load(const QString& FilePath);
   void Convert(const QString& SourceFile, const QString& DestFile);
@@ -213,6 +217,8 @@ class TZTextPatcher {
   // of the first that fails, none when all pass.
   std::optional<std::pair<TZTextPatcherError, QString>> PatchAccessProblem(
       const QString& PatchFile, const QString& FileToPatch);
+  // Patch, after First when it is not empty.
+  void PatchOn(const QString& First, const QString& PatchFile, const QString& FileToPatch);
   // CheckPatch, after First when it is not empty.
   bool CheckPatchOn(const QString& First, const QString& PatchFile, const QString& FileToPatch);
   QString RandomFileName(const QString& Path) const;
