@@ -1,7 +1,8 @@
 // bench/build: zelt-pack build end to end (comparison, data folder, trial installation
 // and removal) on a synthetic game of 2,000 files and 1 GiB, against the same reading
 // done by standard tools in the same run: `sha1sum` of every file of both trees, then
-// `diff -r` of the two trees. Both run on page-cached trees, best of a few runs.
+// `diff -r` of the two trees. Both run on page-cached trees, best of a few runs. Then
+// the size of the record that an installation of the data leaves in the game folder.
 // Usage: build [--dir FOLDER] [--mib TOTAL] [--runs N]
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <map>
 #include <random>
 
+#include "patcher/game/ZWalkRecord.h"
+#include "patcher/text/ZTextPatcher.h"
 #include "tools/ZDataBuilder.h"
 #include "util/ZCodePage.h"
 
@@ -157,6 +160,27 @@ double Shell(const QString& Root, const QString& Command) {
 
 }  // namespace
 
+// The bytes of the record that an installation of Data leaves in the game folder's hidden
+// folder: the record itself (its removal list, the digests as installed are as long as
+// the list's) and one copy of each reverse patch. -1 when the list does not load.
+qint64 RecordBytes(const QString& Data) {
+  TZTextPatcher Lists;
+  Lists.Load(Data + QStringLiteral("/zelt_uninstall"));
+  if (Lists.LastError() != 0) return -1;
+  TZWalkRecord Record;
+  Record.Identity.ListDigest = QString(40, u'0');
+  QStringList Patches;
+  qint64 Bytes = 0;
+  for (const TZTPFileHeader& Entry : Lists.FileHeaders()) {
+    Record.Entries.push_back(Entry);
+    const QString Digest = FromAnsi(Entry.PatchFileSHA1.Bytes());
+    if (Entry.Tag.Bytes() != "$P" || Patches.contains(Digest)) continue;
+    Patches << Digest;
+    Bytes += QFileInfo(Data + u'/' + FromAnsi(Entry.PatchFile.Bytes()).replace(u'\\', u'/')).size();
+  }
+  return Bytes + Record.Format().size();
+}
+
 int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   QString Folder;
@@ -232,5 +256,7 @@ int main(int argc, char** argv) {
       Build, Phases[TZBuildPhase::Compare], Phases[TZBuildPhase::Write],
       Phases[TZBuildPhase::Install], Phases[TZBuildPhase::Uninstall]);
   std::printf("  ratio build / (sha1sum + diff -r): %.2f (goal: at most 2)\n", Build / Tools);
+  std::printf("  record an installation leaves in the game folder: %.1f KiB (no added file)\n",
+              RecordBytes(Root + QStringLiteral("/out")) / 1024.0);
   return 0;
 }
