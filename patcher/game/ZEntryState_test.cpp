@@ -602,6 +602,51 @@ INSTANTIATE_TEST_SUITE_P(Demo, VersionStatesTable, ::testing::ValuesIn(KVersionC
                            return Name.toStdString();
                          });
 
+// A record that cannot be read is told and left aside: the archive's lists serve, and
+// the removal takes it away. Its patches changed: a removal without the archive stops
+// before any change and says what to do; with the archive of the same version, its
+// lists serve.
+TEST_F(VersionStates, ADamagedRecordIsToldAndTheArchiveServes) {
+  struct Case {
+    const char* Name;
+    bool CutRecord;  // else one of its patches altered
+    TZArchive Archive;
+    TZOutcome Outcome;
+    bool Removed;      // the folder ends as shipped, else as it started
+    const char* Told;  // a line of the run holds it
+  } const Cases[] = {
+      {"record cut, archive", true, TZArchive::V10, TZOutcome::Success, true, "est illisible"},
+      {"patch altered, no archive", false, TZArchive::None, TZOutcome::DamagedRecord, false,
+       "sont manquants ou modifiés"},
+      {"patch altered, archive", false, TZArchive::V10, TZOutcome::Success, true, nullptr},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TZState Start = *Installed;
+    if (C.CutRecord) {
+      Start[QStringLiteral(".zelt-walk/record")].chop(20);
+    } else {
+      for (auto& [Path, Bytes] : Start)
+        if (Path.startsWith(u".zelt-walk/p")) Bytes += "x";
+    }
+    LayOut(Game(), Start);
+    TZQuiet Quiet;
+    TZRecordingSink Sink;
+    TZDirectExecutor Direct;
+    TZSetupSession Session(Quiet, Sink, Direct, {Data(C.Archive), DemoGameVersion(), {}});
+    Session.Start(QDir::toNativeSeparators(Game()));
+    EXPECT_TRUE(Session.CanUninstall());
+    EXPECT_EQ(Session.Uninstall(), C.Outcome) << Sink.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(StateOf(Game()) == (C.Removed ? *Pristine : Start))
+        << Differences(StateOf(Game()), C.Removed ? *Pristine : Start);
+    if (C.Told) {
+      EXPECT_TRUE(std::any_of(Sink.Lines.begin(), Sink.Lines.end(), [&](const QString& L) {
+        return L.contains(QString::fromUtf8(C.Told));
+      })) << Sink.Lines.join(u'\n').toStdString();
+    }
+  }
+}
+
 // The patch lines both ways, on one text: which records hold their old text, their
 // new one, or neither, and how the file is named from them.
 TEST(PatchMatch, ForwardReverseOrTheLinesOfNeither) {

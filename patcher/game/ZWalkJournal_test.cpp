@@ -398,8 +398,17 @@ TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
         }
         ++Cuts;
         Sink.Lines.clear();
+        // A cut upgrade is undone whatever data folder the next start has: its own, the
+        // other version's, or none.
+        const int Archive = Road.Data.isEmpty() ? 0 : KillAt % 3;
+        if (Archive == 1) WalkData = Data();
+        if (Archive == 2) WalkData = Root.filePath("no-archive/DRX");
         const TZStartResult Started = StartOnly();
-        EXPECT_TRUE(Started.Ok()) << Case << " " << KillAt;
+        WalkData = Road.Data;
+        EXPECT_TRUE(Archive == 2
+                        ? Started.Failure.isEmpty() && Started.Error == ZDRPError::ListNotFound
+                        : Started.Ok())
+            << Case << " " << KillAt;
         const TZState Now = StateOf(Game());
         EXPECT_TRUE(Now == Start || Now == End) << Case << " cut at call " << KillAt << "\n"
                                                 << Sink.Lines.join(u'\n').toStdString();
