@@ -44,7 +44,7 @@ TEST(Demo, TheCommittedManifestIsThatOfTheDemoGame) {
                    "patches/chapters.unpatch", "patches/drx_english.patch",
                    "patches/drx_english.unpatch", "patches/titles.patch", "patches/titles.unpatch",
                    "resource/drx_french.txt", "sound/vo/intro_fr.wav", "zelt_install",
-                   "zelt_install.ini", "zelt_uninstall", "zelt_uninstall.ini"}));
+                   "zelt_install.ini", "zelt_uninstall", "zelt_uninstall.ini", "zelt_version"}));
 }
 
 }  // namespace
