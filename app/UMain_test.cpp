@@ -32,6 +32,7 @@
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "platform/ZTestSteam.h"
+#include "platform/ZToolkitSettings.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
@@ -774,12 +775,14 @@ TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
   ASSERT_TRUE(Home.startsWith(Tmp.path())) << Home.toStdString();
   const QStringList Before = FilesBelow(Home);
 #else
-  // The registry: Qt's key for its file dialog, as it was before.
+  // The registry: Qt's key as it was before. Opening the settings makes the key, so it
+  // is looked at only where it is.
   const QString Home = Tmp.path();
+  const bool StoreBefore = ToolkitSettingsStoreExists();
   const auto DialogKeys = [] {
     return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).childGroups();
   };
-  const QStringList Before = DialogKeys();
+  const QStringList Before = StoreBefore ? DialogKeys() : QStringList();
 #endif
   const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_CONFIG_HOME");
@@ -799,7 +802,10 @@ TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
   EXPECT_EQ(FilesBelow(Home), Before);
   EXPECT_FALSE(QDir(Home).exists(QStringLiteral(".config/QtProject.conf")));
 #else
-  EXPECT_EQ(DialogKeys(), Before);
+  EXPECT_EQ(ToolkitSettingsStoreExists(), StoreBefore) << "the dialogs left a key of their own";
+  if (StoreBefore) {
+    EXPECT_EQ(DialogKeys(), Before);
+  }
 #endif
   if (!OldConfig.isNull()) qputenv("XDG_CONFIG_HOME", OldConfig);
 }
