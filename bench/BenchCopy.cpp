@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "patcher/report/ZReport.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
-#include "patcher/report/ZReport.h"
 
 namespace {
 
@@ -71,6 +71,10 @@ class TZNoSyncFileSystem final : public TZFileSystem {
   bool RemoveFolder(const QString& P, TZOsError* E) override { return Native().RemoveFolder(P, E); }
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return Native().ListFolder(F, N, E);
+  }
+  TZNameKind NameKind(const QString& P) override { return Native().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return Native().LockFile(P, C, E);
   }
 
  private:

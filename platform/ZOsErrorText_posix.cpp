@@ -1,7 +1,7 @@
-#include "platform/ZOsErrorText.h"
-
 #include <cerrno>
 #include <cstring>
+
+#include "platform/ZOsErrorText.h"
 
 const int KOsNotFound = ENOENT;
 const int KOsAccessDenied = EACCES;
@@ -11,6 +11,7 @@ const int KOsSharing = EBUSY;
 const int KOsIoError = EIO;
 const int KOsIsFolder = EISDIR;
 const int KOsBadHandle = EBADF;
+const int KOsLinkRefused = ELOOP;
 
 QString OsErrorDescription(int Code) {
   switch (Code) {
@@ -31,6 +32,7 @@ QString OsErrorDescription(int Code) {
     case EMFILE:
     case ENFILE: return QStringLiteral("trop de fichiers ouverts");
     case EFBIG: return QStringLiteral("fichier trop volumineux");
+    case ELOOP: return QStringLiteral("le chemin passe par un lien symbolique");
     default: return QString::fromLocal8Bit(std::strerror(Code));
   }
 }

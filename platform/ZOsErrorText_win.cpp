@@ -12,6 +12,8 @@ const int KOsSharing = ERROR_SHARING_VIOLATION;
 const int KOsIoError = ERROR_IO_DEVICE;
 const int KOsIsFolder = ERROR_ACCESS_DENIED;  // what CreateFileW says of a folder
 const int KOsBadHandle = ERROR_INVALID_HANDLE;
+// MinGW's headers may lack it: 681.
+const int KOsLinkRefused = 681;  // ERROR_STOPPED_ON_SYMLINK
 
 namespace {
 
@@ -53,6 +55,7 @@ QString OsErrorDescriptionIn(int Code, unsigned Language) {
       return QStringLiteral("le fichier est utilisé par une autre application");
     case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("nom de fichier trop long");
     case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("trop de fichiers ouverts");
+    case 681: return QStringLiteral("le chemin passe par un lien symbolique");
     default: break;
   }
   const DWORD Os = static_cast<DWORD>(Code);

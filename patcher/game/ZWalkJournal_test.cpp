@@ -313,6 +313,10 @@ class TZKillingFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return B().ListFolder(F, N, E);
   }
+  TZNameKind NameKind(const QString& P) override { return B().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return Dead(E) ? nullptr : B().LockFile(P, C, E);
+  }
 
  private:
   // Counts the call; true once the program is dead.
