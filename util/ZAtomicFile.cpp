@@ -23,9 +23,18 @@ QLatin1Char RandomLetter() {
   return QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
 }
 
+QString RandomLetters(int Count) {
+  QString Letters;
+  for (int I = 0; I < Count; ++I) Letters += RandomLetter();
+  return Letters;
+}
+
 // "<name>.<8 letters>.tmp" beside the target; for a name too long to take the
-// suffix, a random name of the same length in the same folder, as a copy does.
+// suffix, a random name of the same length in the same folder, as a copy does. In a
+// temporary folder's scope, "<8 letters>.tmp" there.
 QString TempNameBeside(const QString& Target) {
+  if (CurrentTempFolder && !CurrentTempFolder->isEmpty())
+    return *CurrentTempFolder + RandomLetters(8) + QStringLiteral(".tmp");
   const qsizetype Start = FileNameStart(Target);
   const QStringView Name = QStringView(Target).sliced(Start);
   if (Name.toUtf8().size() + KSuffixSize > KNameMax) {
@@ -138,5 +147,5 @@ TZTempFolderScope::~TZTempFolderScope() { CurrentTempFolder = FOuter; }
 
 QString TempPlaceFor(const QString& Target) {
   if (!CurrentTempFolder || CurrentTempFolder->isEmpty()) return Target;
-  return *CurrentTempFolder + FileNameOf(Target);
+  return *CurrentTempFolder + QStringLiteral("xxxxxxxx");
 }

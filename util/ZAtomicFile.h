@@ -74,7 +74,9 @@ class TZFolderSyncBatch {
 // While a TZTempFolderScope is open on this thread, the temporary files of
 // TZAtomicFile and of the text patcher's copy are made in its folder instead of
 // beside their target: a walk keeps them in its own folder, where the leftovers of an
-// interrupted run are found again. The folder must be on the targets' volume.
+// interrupted run are found again. There they take names of their own, whatever their
+// target: eight random letters and digits, with ".tmp" for TZAtomicFile, so that the
+// leftovers are known by their names. The folder must be on the targets' volume.
 class TZTempFolderScope {
  public:
   explicit TZTempFolderScope(QString Folder);  // Folder ends with a separator
@@ -87,6 +89,6 @@ class TZTempFolderScope {
   const QString* FOuter;
 };
 
-// Where a temporary file for Target goes, named like Target: beside it, or in the
-// open TZTempFolderScope's folder.
+// Where a temporary file for Target goes, named like Target: beside it; or in the open
+// TZTempFolderScope's folder, as eight letters (the copy draws its own letters for them).
 QString TempPlaceFor(const QString& Target);

@@ -35,35 +35,6 @@ bool IsSafeEntry(const TZTPFileHeader& Entry) {
          TZDRPatcher::IsSafeRelativePath(Text(Entry.PatchFile));
 }
 
-// The undo copy of File where the volume gives no second name to a file (FAT32 and
-// exFAT have no hard links): its bytes and permissions copied to Copy. The copy takes
-// its name only once whole, so that an undo never puts a cut copy in place of the file.
-bool CopyForUndo(const QString& File, const QString& Copy, TZOsError* Error) {
-  TZFileSystem& Fs = FileSystem();
-  const QString Part = Copy + QStringLiteral(".part");
-  const auto Source = Fs.Open(File, TZAccess::Read, TZShare::Read, Error);
-  if (!Source) return false;
-  auto Target = Fs.Create(Part, TZCreate::Replace, Error);
-  if (!Target) return false;
-  const auto Fail = [&](const TZOsError& Failure) {
-    *Error = Failure;
-    Target.reset();
-    TZOsError Ignored;
-    Fs.Remove(Part, &Ignored);
-    return false;
-  };
-  const qint64 Size = Source->Size();
-  if (Size < 0) return Fail(Source->Error());
-  if (!CopyInChunks(*Source, *Target, Size, KCopyBlockSize, [](qint64) {}))
-    return Fail(Target->Error().Code != 0 ? Target->Error() : Source->Error());
-  if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
-  Target.reset();
-  TZOsError Failure;
-  if (!Fs.CopyPermissions(File, Part, &Failure) || !Fs.Rename(Part, Copy, false, &Failure))
-    return Fail(Failure);
-  return true;
-}
-
 }  // namespace
 
 const TZGameVersion& CompiledGameVersion() {
@@ -285,11 +256,11 @@ bool TZDRPatcher::UnPatch(bool DryRun) {
   return true;
 }
 
-TZRecovery TZDRPatcher::Recover() {
+TZRecovery TZDRPatcher::Recover(bool DryRun) {
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return TZRecovery::Nothing;
   return RecoverWalk(
       FDuskreachDir, [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
-      &FRecoveredInstall);
+      &FRecoveredInstall, DryRun);
 }
 
 namespace {
@@ -324,7 +295,9 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
   FWalkEnd = TZWalkEnd::Unchanged;
   if (!DryRun && Fs.FileExists(Hidden + QString::fromUtf16(KWalkJournalName))) {
     const TZRecovery Recovered = Recover();
-    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return;
+    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed ||
+        Recovered == TZRecovery::NotAFolder)
+      return;
   }
 
   // 1. The plan, each entry checked as its operation checks it; nothing is written.
@@ -485,8 +458,7 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool 
       if (!P.Step.Undo.isEmpty()) {
         // The undo copy: a second name for the file as it is, made durable first.
         // A copy of its bytes where the volume has no hard links.
-        if (!Fs.HardLink(Path, Hidden + P.Step.Undo, &Error) &&
-            !CopyForUndo(Path, Hidden + P.Step.Undo, &Error)) {
+        if (!MakeUndoCopy(Path, Hidden + P.Step.Undo, &Error)) {
           WalkLine(true, QStringLiteral("Impossible de préparer l'annulation de la modification de "
                                         "\"%1\" : %2")
                              .arg(Path, EZFileError(Error).Message()));
