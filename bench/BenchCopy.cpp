@@ -76,6 +76,7 @@ class TZNoSyncFileSystem final : public TZFileSystem {
   std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
     return Native().LockFile(P, C, E);
   }
+  qint64 FreeSpace(const QString& F, TZOsError* E) override { return Native().FreeSpace(F, E); }
 
  private:
   static TZFileSystem& Native() { return NativeFileSystem(); }

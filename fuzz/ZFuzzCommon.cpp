@@ -70,7 +70,6 @@ void PatchAndCheck(const QByteArray& PatchBytes, const QByteArray& Target) {
   AttachAll(Patcher, Report);
   try {
     Patcher.Patch(PatchFile, FileToPatch);
-    Patcher.WaitFor();
   } catch (const EZFileError&) {
     std::abort();
   }

@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TZReport Report(Sink);
   AttachAll(Patcher, Report);
   Patcher.Convert(Source, Dest);
-  Patcher.WaitFor();
   const TZTextPatcherError Code = Patcher.LastError();
   if (Fs.FileData(Source) != Bytes) std::abort();
   if (!Fs.FileExists(Dest)) return 0;
@@ -28,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const QByteArray List = Fs.FileData(Dest);
   if (List.size() < 29 || (List.size() - 29) % 638 != 0) std::abort();
   Patcher.Load(Dest);
-  Patcher.WaitFor();
   const TZTextPatcherError LoadCode = Patcher.LastError();
   if (LoadCode >= 4000 && LoadCode <= 4003) std::abort();
   return 0;

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TZReport Report(Sink);
   AttachAll(Patcher, Report);
   Patcher.Load(List);
-  Patcher.WaitFor();
   Patcher.LastError();
 
   if (Fs.Files() != QStringList{List} || Fs.FileData(List) != Bytes) std::abort();

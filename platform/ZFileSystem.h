@@ -144,6 +144,10 @@ class TZFileSystem {
   // Create: KOsNotFound).
   virtual std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create,
                                                TZOsError* Error) = 0;
+  // The bytes that the caller may still write on the volume that holds Folder (an
+  // existing folder), or -1 with Error when the system does not tell. A query: it
+  // changes nothing.
+  virtual qint64 FreeSpace(const QString& Folder, TZOsError* Error) = 0;
 };
 
 // Confinement. While a TZConfinement is open on a thread, every call of the seam made

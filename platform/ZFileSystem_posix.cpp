@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -480,6 +481,15 @@ class TZPosixFileSystem final : public TZFileSystem {
     if (At.EntryIsLink()) return Refuse(Error, LinkRefused("rmdir", Path));
     if (::unlinkat(At.Dir(), At.Name(), AT_REMOVEDIR) == 0) return true;
     return Refuse(Error, "rmdir", Path, errno);
+  }
+
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override {
+    struct statvfs Vfs;
+    if (::statvfs(Native(Folder).constData(), &Vfs) != 0) {
+      Refuse(Error, "statvfs", Folder, errno);
+      return -1;
+    }
+    return qint64(Vfs.f_bavail) * qint64(Vfs.f_frsize);
   }
 
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {

@@ -270,6 +270,15 @@ class TZWinFileSystem final : public TZFileSystem {
     return RemoveDirectoryW(Native(Path).c_str()) || Refuse(Error, "RemoveDirectoryW", Path);
   }
 
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override {
+    ULARGE_INTEGER Free;
+    if (!GetDiskFreeSpaceExW(Native(Folder).c_str(), &Free, nullptr, nullptr)) {
+      Refuse(Error, "GetDiskFreeSpaceExW", Folder);
+      return -1;
+    }
+    return qint64(Free.QuadPart);
+  }
+
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
     if (const auto Refused = Refusal("FindFirstFileW", Folder)) return Refuse(Error, *Refused);
     QString Pattern = QDir::toNativeSeparators(Folder);

@@ -11,6 +11,7 @@ const int KOsSharing = EBUSY;
 const int KOsIoError = EIO;
 const int KOsIsFolder = EISDIR;
 const int KOsBadHandle = EBADF;
+const int KOsFileTooLarge = EFBIG;
 const int KOsLinkRefused = ELOOP;
 
 QString OsErrorDescription(int Code) {

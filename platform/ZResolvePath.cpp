@@ -30,11 +30,14 @@ TZResolvedPath ResolvePath(const QString& Folder, const QString& Relative, TZLin
   const QStringList Wanted = NamesOf(Relative);
   TZResolvedPath Result;
   QString Reached = Folder;
+  // A path that ends with a separator names no file, and keeps saying so.
+  const bool Trailing = Relative.endsWith(u'\\') || Relative.endsWith(u'/');
   const auto Finish = [&](TZResolvedPath::TZStatus Status, qsizetype From) {
     Result.Status = Status;
     Result.Existing = From;
     Result.Names << Wanted.mid(From);
-    Result.Path = Folder + Result.Names.join(Sep);
+    Result.Path = Folder + Result.Names.join(Sep) + (Trailing ? QString(Sep) : QString());
+    Result.Trailing = Trailing;
     return Result;
   };
   for (qsizetype I = 0; I < Wanted.size(); ++I) {

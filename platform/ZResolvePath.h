@@ -37,10 +37,13 @@ struct TZResolvedPath {
   qsizetype Existing = 0;  // how many of Names exist (all of them for Found)
   QString Link;            // CrossesLink: the link, as a full path
   QStringList Matches;     // Ambiguous: the names that match, as full paths, sorted
+  bool Trailing = false;   // the path ended with a separator (Path keeps one)
 
   bool Ok() const { return Status == Found || Status == Missing; }
   // Names joined with "/": the path relative to the folder as a journal keeps it.
-  QString Relative() const { return Names.join(u'/'); }
+  QString Relative() const {
+    return Names.join(u'/') + (Trailing ? QStringLiteral("/") : QString());
+  }
 };
 
 // Folder ends with a separator; Relative has "\" or "/" between names (empty and "."

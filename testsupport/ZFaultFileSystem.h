@@ -80,6 +80,12 @@ class TZFaultFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
   TZNameKind NameKind(const QString& Path) override { return FBase.NameKind(Path); }
   std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create, TZOsError* Error) override;
+  // A query like FileExists: not recorded, never failed; SetFreeSpace makes it answer
+  // Bytes (a nearly full disk) instead of asking the base.
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override {
+    return FFreeSpace >= 0 ? FFreeSpace : FBase.FreeSpace(Folder, Error);
+  }
+  void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
 
  private:
   struct TZArmed {
@@ -93,4 +99,5 @@ class TZFaultFileSystem final : public TZFileSystem {
   std::vector<TZArmed> FFaults;
   std::vector<TZFileCall> FCalls;
   int FInjected = 0;
+  qint64 FFreeSpace = -1;
 };

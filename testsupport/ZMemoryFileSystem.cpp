@@ -666,3 +666,8 @@ std::unique_ptr<TZFileLock> TZMemoryFileSystem::LockFile(const QString& Path, bo
   }
   return std::make_unique<TZMemoryLock>(*this, Node, Place.Folder, Place.Name);
 }
+
+qint64 TZMemoryFileSystem::FreeSpace(const QString& Folder, TZOsError* Error) {
+  if (!DirExists(Folder)) return Fail(Error, "statvfs", Folder, KOsNotFound), -1;
+  return FFreeSpace;
+}

@@ -86,6 +86,9 @@ class TZMemoryFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
   TZNameKind NameKind(const QString& Path) override;
   std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create, TZOsError* Error) override;
+  // As much as SetFreeSpace says (by default more than any test writes).
+  qint64 FreeSpace(const QString& Folder, TZOsError* Error) override;
+  void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
 
   // One file's content and state; shared with its open handles, so that a file
   // removed while open stays readable through them, as on POSIX.
@@ -126,4 +129,5 @@ class TZMemoryFileSystem final : public TZFileSystem {
   int FDeadline = 0;
   int FChangingCalls = 0;
   bool FKilled = false;
+  qint64 FFreeSpace = qint64(1) << 40;
 };

@@ -71,10 +71,8 @@ bool ConvertAndCheck(const QString& Source, const QString& Dest, const TZTPFileH
                      QString* Error) {
   TZTextPatcher Patcher;
   Patcher.Convert(Source, Dest);
-  Patcher.WaitFor();
   const TZTextPatcherError Converted = Patcher.LastError();
   Patcher.Load(Dest);
-  Patcher.WaitFor();
   const TZTextPatcherError Loaded = Patcher.LastError();
   if (Converted == 0 && Loaded == 0 && Patcher.FileHeaders() == Entries) return true;
   *Error = QStringLiteral(

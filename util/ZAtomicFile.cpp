@@ -29,23 +29,21 @@ QString RandomLetters(int Count) {
   return Letters;
 }
 
-// "<name>.<8 letters>.tmp" beside the target; for a name too long to take the
-// suffix, a random name of the same length in the same folder, as a copy does. In a
-// temporary folder's scope, "<8 letters>.tmp" there.
+// "<name>.<8 letters>.tmp" beside the target, or in the open temporary folder; for a
+// name too long to take the suffix, a random name of the same length in the same
+// folder, as a copy does (in a temporary folder, "<8 letters>.tmp").
 QString TempNameBeside(const QString& Target) {
-  if (CurrentTempFolder && !CurrentTempFolder->isEmpty())
-    return *CurrentTempFolder + RandomLetters(8) + QStringLiteral(".tmp");
   const qsizetype Start = FileNameStart(Target);
   const QStringView Name = QStringView(Target).sliced(Start);
+  const bool Scoped = CurrentTempFolder && !CurrentTempFolder->isEmpty();
+  const QString Suffix = QLatin1Char('.') + RandomLetters(8) + QStringLiteral(".tmp");
   if (Name.toUtf8().size() + KSuffixSize > KNameMax) {
-    const QString Place = TempPlaceFor(Target);
-    QString Temp = Place.left(FileNameStart(Place));
+    if (Scoped) return *CurrentTempFolder + RandomLetters(8) + QStringLiteral(".tmp");
+    QString Temp = Target.left(Start);
     for (qsizetype I = 0; I < Name.size(); ++I) Temp += RandomLetter();
     return Temp;
   }
-  QString Suffix;
-  for (int I = 0; I < 8; ++I) Suffix += RandomLetter();
-  return TempPlaceFor(Target) + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
+  return (Scoped ? *CurrentTempFolder + Name.toString() : Target) + Suffix;
 }
 
 }  // namespace
@@ -131,6 +129,18 @@ TZFolderSyncBatch::~TZFolderSyncBatch() {
   CurrentBatch = FOuter;
   // An outer batch syncs them at its own end; otherwise now, best effort as ever.
   for (const QString& Folder : FFolders) SyncFolderAfterRename(Folder);
+}
+
+bool TZFolderSyncBatch::Commit(TZOsError* Error) {
+  while (!FFolders.isEmpty()) {
+    // A folder removed since is no longer there to sync: its parent's sync, which its
+    // removal asked for, makes that durable.
+    if (FileSystem().DirExists(FFolders.first()) &&
+        !FileSystem().SyncFolder(FFolders.first(), Error))
+      return false;
+    FFolders.removeFirst();
+  }
+  return true;
 }
 
 void TZFolderSyncBatch::Add(const QString& Folder) {

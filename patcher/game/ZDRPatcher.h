@@ -8,15 +8,12 @@
 //   - Patch / UnPatch: the install and uninstall walks; IsDRPatched: installed state.
 //
 // Folders end with the platform's separator. Relative paths in the lists and in
-// GameVersionFiles are written with backslashes (the lists are made on Windows) and
-// become native separators when joined to a folder. An entry whose path is absolute,
-// names a drive or a root, or holds a ".." component is unsafe: it fails the source
-// checks and the walks never act on it, so nothing outside the game folder is
-// touched. A file that exists but cannot be read counts as not matching: the checks
-// always end with an answer, never with an exception.
+// GameVersionFiles are joined to a folder as patcher/game/ZListEntry.h says; an unsafe
+// entry fails the source checks and the walks never act on it, so nothing outside the
+// game folder is touched. A file that exists but cannot be read counts as not matching:
+// the checks always end with an answer, never with an exception.
 //
-// Runs on its caller's thread (the text patcher is never switched to its own
-// worker); one operation at a time, no lock.
+// Runs on its caller's thread; one operation at a time, no lock.
 #pragma once
 
 #include <QString>
@@ -26,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZWalk.h"
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/text/UConst.h"
 #include "patcher/text/ZTPTypes.h"
@@ -51,14 +49,6 @@ enum class TZGameDirState {
   NotFound,      // no folder of that name
   NotTheGame,    // a folder that lacks some of the five files
   OtherVersion,  // the five files, but not all with the digests of version 1.0
-};
-
-// What the last walk left in the game folder.
-enum class TZWalkEnd {
-  Unchanged,  // nothing was changed (a check failed, or nothing to do, or a dry run)
-  Done,       // every step done
-  Undone,     // a failure after the first change: everything undone, as before
-  NotUndone,  // even the undo failed: the journal stays for the next start
 };
 
 using TZDRPReqErrorEvent =
@@ -98,15 +88,9 @@ class TZDRPatcher {
   bool IsDRPatched();
   // The walks: false (and nothing done) when the game folder does not exist or the
   // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
-  // the outcome, which the text patcher's events and OnWalkLine tell.
-  //
-  // A walk is all or nothing. It first checks every entry it will act on, as the
-  // text patcher's operations check them (and each patch against the file's present
-  // text), and changes nothing after any problem. Then it writes its journal
-  // (patcher/game/ZWalkJournal.h), makes the folders that added files need, and acts;
-  // a failure on the way, or a file whose digest after the walk is not the list's
-  // FilePatchedSHA1, undoes everything done, so that the folder is as before. A
-  // removal also removes the folders that the installation made, once empty.
+  // the outcome, which LastWalkEnd() gives and the text patcher's events and
+  // OnWalkLine tell. What an interrupted walk left is brought back first (Recover);
+  // then the walk runs, all or nothing (patcher/game/ZWalk.h).
   // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
   // written.
   bool Patch(bool DryRun = false);
@@ -138,20 +122,9 @@ class TZDRPatcher {
   // undone after it.
   std::function<void(const QString& Message)>& OnWalkFailure() { return FEventWalkFailure; }
 
-  // A relative list path is safe when it stays inside the folder it is joined to.
-  static bool IsSafeRelativePath(const QString& Path);
-  // Folder (ending with a separator) + relative path with backslashes made native.
-  static QString JoinPath(const QString& Folder, const QString& Relative);
-
  private:
-  enum class TZWalk { Install, Uninstall };
-
   static std::optional<QString> GetSteamSourceModPath();
-  void Walk(const TZTPFileHeaderArr& Entries, TZWalk Direction, bool DryRun);
-  // After the walk: each file whose entry gives FilePatchedSHA1 has that digest.
-  bool VerifyWalk(const TZTPFileHeaderArr& Entries, TZWalk Direction);
-  // Undoes a walk that failed on its way, and says where the folder stands.
-  void UndoFailedWalk(const TZWalkJournal& Plan);
+  void Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
   void WalkLine(bool Error, const QString& Line) {
     if (FEventWalkLine) FEventWalkLine(Error, Line);
   }

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "hash/ZHash.h"
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkText.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
@@ -56,14 +58,6 @@ TEST(DRPatcherFolders, SetDRDirAddsASeparatorAndHalvesDoubledOnes) {
   Patcher.SetDRDir(N("/Games/DRX/"));
   Patcher.SetDRDir(N("/games/drx"));
   EXPECT_EQ(Patcher.DuskreachDir(), N(QDir::separator() == u'\\' ? "/Games/DRX/" : "/games/drx/"));
-}
-
-TEST(DRPatcherFolders, UnsafeListPathsAreTold) {
-  for (const char* Safe : {"gameinfo.txt", "maps\\credits.bsp", "a/b.txt", "..x\\y..", "null", ""})
-    EXPECT_TRUE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Safe))) << Safe;
-  for (const char* Unsafe : {"..\\outside.txt", "maps\\..\\..\\x", "a/../../b", "..", "\\root.txt",
-                             "/etc/passwd", "C:\\Windows\\x.dll", "c:x", "\\\\server\\share\\x"})
-    EXPECT_FALSE(TZDRPatcher::IsSafeRelativePath(QString::fromUtf8(Unsafe))) << Unsafe;
 }
 
 // A fresh demo per test, Steam pointing at its sourcemods folder.
@@ -273,7 +267,7 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   // The translated files are the ones the list describes.
   TZSHA1 Hasher;
   for (const TZTPFileHeader& Entry : Patcher->InstFile()) {
-    const QString File = TZDRPatcher::JoinPath(Game(), FromAnsi(Entry.FFile.Bytes()));
+    const QString File = JoinPath(Game(), FromAnsi(Entry.FFile.Bytes()));
     const QByteArray Expected =
         Entry.Tag.Bytes() == "$P" ? Entry.FilePatchedSHA1.Bytes() : Entry.FileSHA1.Bytes();
     EXPECT_EQ(Hasher.HashFile(File), FromAnsi(Expected)) << File.toStdString();
@@ -407,6 +401,76 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);
   EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);
+}
+
+// Short of room on the game's volume, a walk is refused before its first change, with
+// how much it needs and how much is free; a volume that does not tell is tried.
+TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
+  struct TZCase {
+    const char* Name;
+    qint64 Free;  // what the volume answers; -1: the native answer
+    bool Install;
+    TZWalkEnd End;
+  };
+  const TZCase Cases[] = {
+      {"install, disk full", 0, true, TZWalkEnd::Refused},
+      {"install, 40 KiB free", 40 * 1024, true, TZWalkEnd::Refused},
+      {"install, room enough", qint64(1) << 32, true, TZWalkEnd::Done},
+      {"uninstall, disk full", 0, false, TZWalkEnd::Refused},
+      {"uninstall, room enough", qint64(1) << 32, false, TZWalkEnd::Done},
+      // The removed files stay until the end as undo copies, which cost no room: the
+      // rewritten texts and the journal are all a removal needs.
+      {"uninstall, a little room", 256 * 1024, false, TZWalkEnd::Done},
+  };
+  const auto Original = Snapshot();
+  for (const TZCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto Patcher = Started();
+    if (!Case.Install) ASSERT_TRUE(Patcher->Patch());
+    const auto Before = Snapshot();
+    QStringList Errors;
+    Patcher->OnWalkLine() = [&](bool Error, const QString& Line) {
+      if (Error) Errors << Line;
+    };
+    TZFaultFileSystem Faults;
+    Faults.SetFreeSpace(Case.Free);
+    {
+      TZScopedFileSystem Scope(Faults);
+      ASSERT_TRUE(Case.Install ? Patcher->Patch() : Patcher->UnPatch());
+    }
+    EXPECT_EQ(Patcher->LastWalkEnd(), Case.End);
+    if (Case.End == TZWalkEnd::Refused) {
+      EXPECT_EQ(Snapshot(), Before);
+      ASSERT_EQ(Errors.size(), 1);
+      const QString Free = Case.Free == 0 ? QStringLiteral("0 octets") : QStringLiteral("40,0 Ko");
+      EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Espace disque insuffisant pour ")))
+          << Errors[0].toStdString();
+      EXPECT_TRUE(Errors[0].contains(QStringLiteral(" et il reste ") + Free + u' '))
+          << Errors[0].toStdString();
+    } else {
+      EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    }
+    if (!Case.Install || Case.End == TZWalkEnd::Done) {
+      // Back to the original game for the next case.
+      auto Back = Started();
+      if (Back->IsDRPatched()) ASSERT_TRUE(Back->UnPatch());
+    }
+    EXPECT_EQ(Snapshot(), Original);
+  }
+}
+
+TEST(WalkText, SizesForThePlayer) {
+  struct TZCase {
+    qint64 Bytes;
+    bool RoundUp;
+    const char* Text;
+  };
+  for (const TZCase& Case :
+       {TZCase{0, false, "0 octets"}, TZCase{1023, false, "1023 octets"},
+        TZCase{1024, false, "1,0 Ko"}, TZCase{1075, false, "1,0 Ko"}, TZCase{1075, true, "1,1 Ko"},
+        TZCase{5 << 20, false, "5,0 Mo"}, TZCase{(qint64(3) << 30) / 2, false, "1,5 Go"},
+        TZCase{qint64(2) << 40, false, "2,0 To"}})
+    EXPECT_EQ(ByteCountText(Case.Bytes, Case.RoundUp), QString::fromUtf8(Case.Text)) << Case.Bytes;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QThread>
 #include <exception>
 
+#include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
 
 namespace {
@@ -29,38 +30,19 @@ TAnswer Answer(TQuestion&& Question, TAnswer No) {
 QString WalkEndText(bool Install, TZWalkEnd End) {
   switch (End) {
     case TZWalkEnd::Unchanged:
-      return Install
-                 ? QStringLiteral("Aucun fichier du jeu n'a été modifié : rien n'a été installé.")
-                 : QStringLiteral(
-                       "Aucun fichier du jeu n'a été modifié : la traduction est toujours "
-                       "installée.");
+    case TZWalkEnd::Refused:
+      return WalkText(Install ? TZWalkText::UnchangedInstall : TZWalkText::UnchangedUninstall);
     case TZWalkEnd::Undone:
-      return Install ? QStringLiteral(
-                           "Le dossier du jeu est revenu à son état d'avant l'installation : "
-                           "rien n'a été installé.")
-                     : QStringLiteral(
-                           "Le dossier du jeu est revenu à son état d'avant la désinstallation "
-                           ": la traduction est toujours installée.");
-    case TZWalkEnd::NotUndone:
-      return QStringLiteral(
-          "Le dossier du jeu n'a pas pu être remis entièrement dans son état d'avant : le "
-          "programme s'en chargera à son prochain lancement.");
+      return WalkText(Install ? TZWalkText::UndoneInstall : TZWalkText::UndoneUninstall);
+    case TZWalkEnd::NotUndone: return WalkText(TZWalkText::NotUndone);
     case TZWalkEnd::Done: break;
   }
   return QString();
 }
 
 QString RecoveryNotice(bool Install) {
-  return Install ? QStringLiteral(
-                       "Une installation interrompue (programme fermé ou ordinateur arrêté en "
-                       "cours de route) a été trouvée : le dossier du jeu a été remis dans son "
-                       "état d'avant l'installation.\n\r\n\rVous pouvez relancer "
-                       "l'installation.")
-                 : QStringLiteral(
-                       "Une désinstallation interrompue (programme fermé ou ordinateur arrêté "
-                       "en cours de route) a été trouvée : le dossier du jeu a été remis dans "
-                       "son état d'avant la désinstallation, la traduction est toujours "
-                       "installée.\n\r\n\rVous pouvez relancer la désinstallation.");
+  return WalkText(Install ? TZWalkText::RecoveryNoticeInstall
+                          : TZWalkText::RecoveryNoticeUninstall);
 }
 
 int TZSessionEvents::WaitForFolder(const QString&, int) { return 0; }
@@ -186,11 +168,7 @@ bool TZSetupSession::RecoverGame(QString* Failure) {
     else if (Recovered == TZRecovery::NotAFolder)
       *Failure = HiddenFolderMessage(GameDir(), HiddenFolderState(GameDir()));
     else
-      *Failure = QStringLiteral(
-                     "Le dossier du jeu \"%1\" n'a pas pu être remis dans son état "
-                     "d'avant l'installation ou la désinstallation interrompue : "
-                     "voyez le journal.")
-                     .arg(GameDir());
+      *Failure = WalkText(TZWalkText::RecoveryFailed, GameDir());
   }
   return false;
 }
@@ -238,13 +216,18 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   if (!SourcesOk) return TZOutcome::CorruptSources;
 
   if (!DryRun) FEvents.WalkStarting(Install);
-  const int ErrorsBefore = FReport.ErrorsCount();
-  // An input/output failure after the checks is logged, and the run goes on to its
+  // An input/output failure that escapes the walk is logged, and the run goes on to its
   // error outcome.
   try {
-    Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun);
+    if (!(Install ? FPatcher->Patch(DryRun) : FPatcher->UnPatch(DryRun))) {
+      // The folder changed since it was looked at (gone, or installed or removed by
+      // another program): nothing was done, and the player is told why.
+      if (!FileSystem().DirExists(GameDir())) return TZOutcome::NotValid;
+      return Install ? TZOutcome::AlreadyInstalled : TZOutcome::NotInstalled;
+    }
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
+    return TZOutcome::Errors;
   }
-  return FReport.ErrorsCount() == ErrorsBefore ? TZOutcome::Success : TZOutcome::Errors;
+  return IsFailedWalk(FPatcher->LastWalkEnd()) ? TZOutcome::Errors : TZOutcome::Success;
 }

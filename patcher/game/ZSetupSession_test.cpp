@@ -218,7 +218,29 @@ TEST_F(Session, OutcomesOfARun) {
   EXPECT_EQ(S->Install(), TZOutcome::Errors);
   EXPECT_GT(S->Report().ErrorsCount(), 0);
   EXPECT_EQ(S->Report().ErrorsCount(), W.Sink.Lines.filter(QRegularExpression("^E ")).size());
+  EXPECT_EQ(S->LastWalkEnd(), TZWalkEnd::Refused);
   QFile::setPermissions(Target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The folder installed or removed by another program between the look and the click:
+// the run does nothing and says why, instead of a success for a walk that never ran.
+TEST_F(Session, AFolderChangedSinceItWasLookedAtIsTold) {
+  TZWatcher W;
+  auto Late = Make(W);
+  ASSERT_TRUE(Late->Start().Ok());
+  TZWatcher Other;
+  auto First = Make(Other);
+  ASSERT_TRUE(First->Start().Ok());
+  ASSERT_EQ(First->Install(), TZOutcome::Success);
+  const auto Installed = Snapshot();
+  EXPECT_EQ(Late->Install(), TZOutcome::AlreadyInstalled);
+  EXPECT_EQ(Snapshot(), Installed);
+  ASSERT_TRUE(Late->Start().Ok());
+  ASSERT_TRUE(Late->GamePatched());
+  ASSERT_TRUE(First->Start().Ok());
+  ASSERT_EQ(First->Uninstall(), TZOutcome::Success);
+  EXPECT_EQ(Late->Uninstall(), TZOutcome::NotInstalled);
+  EXPECT_EQ(Snapshot(), Original);
 }
 
 TEST_F(Session, TheGameVersionComesFromItsOptions) {

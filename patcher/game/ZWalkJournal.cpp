@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
-#include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZCopyLoop.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZOsErrorText.h"
@@ -42,10 +43,6 @@ bool IsUndoName(const QString& Name) {
   return KName.match(Name).hasMatch();
 }
 
-QString Fill(const char16_t* Template, const QString& Value) {
-  return QString::fromUtf16(Template).arg(Value);
-}
-
 // Bytes that are UTF-8 and hold no control character (NUL included): what the text
 // of a list's path can become.
 bool IsPlainText(const QByteArray& Bytes) {
@@ -57,8 +54,7 @@ bool IsPlainText(const QByteArray& Bytes) {
 // A path that the walk could have written: a list's safe relative path with "/", or
 // the folder list in the hidden folder, which is the only path there a walk changes.
 bool IsWalkPath(const QString& Path) {
-  if (Path.isEmpty() || Path.contains(u'\\') || !TZDRPatcher::IsSafeRelativePath(Path))
-    return false;
+  if (Path.isEmpty() || Path.contains(u'\\') || !IsSafeRelativePath(Path)) return false;
   const QString Hidden = QString::fromUtf16(KWalkFolderName);
   const QString First = Path.section(u'/', 0, 0, QString::SectionSkipEmpty);
   if (First.compare(Hidden, Qt::CaseInsensitive) != 0) return true;
@@ -132,25 +128,19 @@ TZHiddenFolder HiddenFolderState(const QString& GameDir) {
 }
 
 QString HiddenFolderMessage(const QString& GameDir, TZHiddenFolder State) {
-  const QString Path = GameDir + QString::fromUtf16(KWalkFolderName);
-  if (State == TZHiddenFolder::Link)
-    return QStringLiteral(
-               "Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un lien "
-               "symbolique (ou une jonction), que le programme ne suit pas : aucun fichier n'a été "
-               "modifié. Supprimez ce lien (pas ce vers quoi il mène), puis relancez le programme.")
-        .arg(Path);
-  return QStringLiteral(
-             "Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un fichier "
-             ": aucun fichier n'a été modifié. Renommez ou déplacez ce fichier, puis relancez le "
-             "programme.")
-      .arg(Path);
+  return WalkText(State == TZHiddenFolder::Link ? TZWalkText::HiddenFolderIsLink
+                                                : TZWalkText::HiddenFolderIsFile,
+                  GameDir + QString::fromUtf16(KWalkFolderName));
 }
 
 bool IsWalkFileName(const QString& Name) {
-  static const QRegularExpression KNames(
-      QStringLiteral("^(journal|folders|lock|(journal|folders)\\.[a-z0-9]{8}\\.tmp|[A-Za-z0-9]{8}|["
-                     "a-z0-9]{8}\\.tmp|"
-                     "u[0-9]{1,6}(\\.undo)?(\\.part)?)$"));
+  // The journal, the folder list, the lock; TZAtomicFile's temporary files (the
+  // journal's, the folder list's, a patched file's: "<name>.<8 letters>.tmp", or
+  // "<8 letters>.tmp" for a long name); the copy's (8 letters and digits); the undo
+  // copies, their parts and their second names.
+  static const QRegularExpression KNames(QStringLiteral(
+      "^(journal|folders|lock|.+\\.[a-z0-9]{8}\\.tmp|[a-z0-9]{8}\\.tmp|[A-Za-z0-9]{8}|"
+      "u[0-9]{1,6}(\\.undo)?(\\.part)?)$"));
   return KNames.match(Name).hasMatch();
 }
 
@@ -209,15 +199,14 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
   bool Ok = true;
   QStringList Touched;  // the folders whose names changed, flushed at the end
   const auto Failed = [&](const TZOsError& Error) {
-    Line(true, QStringLiteral("Impossible d'annuler la modification de \"%1\" : %2")
-                   .arg(Error.Path, EZFileError(Error).Message()));
+    Line(true, WalkText(TZWalkText::StepNotUndone, Error.Path, EZFileError(Error).Message()));
     Ok = false;
   };
   const auto Changed = [&](const QString& Path) {
     if (!Touched.contains(FolderOf(Path))) Touched << FolderOf(Path);
   };
-  const auto Say = [&](const char16_t* Done, const char16_t* Would, const QString& Path) {
-    Line(false, Fill(DryRun ? Would : Done, Path));
+  const auto Say = [&](TZWalkText Done, TZWalkText Would, const QString& Path) {
+    Line(false, WalkText(DryRun ? Would : Done, Path));
   };
   for (auto It = Journal.Steps.rbegin(); It != Journal.Steps.rend(); ++It) {
     const QString Path = WalkPath(GameDir, It->Path);
@@ -230,7 +219,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
         // name of it takes the file's place, so that this undo can be done again.
         if (Fs.NameKind(Copy) != TZNameKind::File) break;
         if (DryRun) {
-          Say(u"", u"Le fichier \"%1\" serait rétabli dans son état d'origine.", Path);
+          Say(TZWalkText::FileRestored, TZWalkText::WouldRestoreFile, Path);
           break;
         }
         const QString Second = Copy + QStringLiteral(".undo");
@@ -241,13 +230,13 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
         }
         Changed(Path);
         Changed(Second);
-        Say(u"Le fichier \"%1\" est rétabli dans son état d'origine.", u"", Path);
+        Say(TZWalkText::FileRestored, TZWalkText::WouldRestoreFile, Path);
         break;
       }
       case TZWalkStep::Create:
         if (Fs.NameKind(Path) != TZNameKind::File) break;
         if (DryRun) {
-          Say(u"", u"Le fichier ajouté \"%1\" serait retiré.", Path);
+          Say(TZWalkText::AddedFileRemoved, TZWalkText::WouldRemoveAddedFile, Path);
           break;
         }
         if (!Fs.Remove(Path, &Error)) {
@@ -255,12 +244,12 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           break;
         }
         Changed(Path);
-        Say(u"Le fichier ajouté \"%1\" est retiré.", u"", Path);
+        Say(TZWalkText::AddedFileRemoved, TZWalkText::WouldRemoveAddedFile, Path);
         break;
       case TZWalkStep::MakeFolder:
         if (Fs.NameKind(Path) != TZNameKind::Folder) break;
         if (DryRun) {
-          Say(u"", u"Le dossier ajouté \"%1\" serait retiré.", Path);
+          Say(TZWalkText::AddedFolderRemoved, TZWalkText::WouldRemoveAddedFolder, Path);
           break;
         }
         if (!Fs.RemoveFolder(Path, &Error)) {
@@ -268,12 +257,12 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           break;
         }
         Changed(Path);
-        Say(u"Le dossier ajouté \"%1\" est retiré.", u"", Path);
+        Say(TZWalkText::AddedFolderRemoved, TZWalkText::WouldRemoveAddedFolder, Path);
         break;
       case TZWalkStep::RemoveFolder:
         if (Fs.NameKind(Path) != TZNameKind::None) break;
         if (DryRun) {
-          Say(u"", u"Le dossier \"%1\" serait rétabli.", Path);
+          Say(TZWalkText::FolderRestored, TZWalkText::WouldRestoreFolder, Path);
           break;
         }
         if (!Fs.MakeFolder(Path, &Error)) {
@@ -281,7 +270,7 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
           break;
         }
         Changed(Path);
-        Say(u"Le dossier \"%1\" est rétabli.", u"", Path);
+        Say(TZWalkText::FolderRestored, TZWalkText::WouldRestoreFolder, Path);
         break;
     }
   }
@@ -329,12 +318,7 @@ TZCleanUp CleanWalkFolder(const QString& GameDir) {
 }
 
 QString DamagedJournalMessage(const QString& JournalPath) {
-  return QStringLiteral(
-             "Le journal \"%1\" d'une installation ou d'une désinstallation interrompue est "
-             "endommagé : aucun fichier du jeu n'a été modifié. Vérifiez les fichiers du jeu "
-             "(Steam : Propriétés, Fichiers installés, Vérifier l'intégrité), puis supprimez le "
-             "dossier \"%2\".")
-      .arg(JournalPath, FolderOf(JournalPath));
+  return WalkText(TZWalkText::DamagedJournal, JournalPath, FolderOf(JournalPath));
 }
 
 namespace {
@@ -351,22 +335,15 @@ TZRecovery CleanLeftovers(const QString& GameDir, const TZWalkLine& Line, bool D
         IsWalkFileName(Name))
       ++Leftovers;
   if (DryRun) {
-    if (Leftovers > 0)
-      Line(false, Fill(u"Des fichiers temporaires d'une installation ou d'une désinstallation "
-                       u"terminée restent dans \"%1\" : ils seraient supprimés.",
-                       Folder));
+    if (Leftovers > 0) Line(false, WalkText(TZWalkText::LeftoversWouldGo, Folder));
     return TZRecovery::Nothing;
   }
   const TZCleanUp Cleaned = CleanWalkFolder(GameDir);  // an empty hidden folder goes too
   if (Cleaned.Removed > 0 && Cleaned.Left == 0)
-    Line(false, Fill(u"Les fichiers temporaires laissés dans \"%1\" sont supprimés.", Folder));
+    Line(false, WalkText(TZWalkText::LeftoversRemoved, Folder));
   else if (Cleaned.Left > 0)
-    Line(false, QStringLiteral("Des fichiers temporaires laissés dans \"%1\" n'ont pas pu être "
-                               "supprimés (%2 sur %3) : le programme réessaiera à son prochain "
-                               "lancement.")
-                    .arg(Folder)
-                    .arg(Cleaned.Left)
-                    .arg(Cleaned.Left + Cleaned.Removed));
+    Line(false, WalkText(TZWalkText::LeftoversLeft, Folder, QString::number(Cleaned.Left),
+                         QString::number(Cleaned.Left + Cleaned.Removed)));
   return Cleaned.Removed > 0 ? TZRecovery::Cleaned : TZRecovery::Nothing;
 }
 
@@ -397,34 +374,22 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
   }
   if (Install) *Install = Journal->Install;
   if (DryRun) {
-    Line(false, Fill(Journal->Install
-                         ? u"Une installation interrompue a été trouvée dans \"%1\". Simulation : "
-                           u"rien n'est modifié ; le programme remettrait le dossier du jeu dans "
-                           u"son état d'avant l'installation."
-                         : u"Une désinstallation interrompue a été trouvée dans \"%1\". "
-                           u"Simulation : rien n'est modifié ; le programme remettrait le dossier "
-                           u"du jeu dans son état d'avant la désinstallation.",
-                     GameDir));
+    Line(false, WalkText(Journal->Install ? TZWalkText::InterruptedInstallFoundDry
+                                          : TZWalkText::InterruptedUninstallFoundDry,
+                         GameDir));
     UndoWalk(GameDir, *Journal, Line, true);
+    Line(false, WalkText(TZWalkText::RecoveryPendingDry));
     return TZRecovery::Pending;
   }
-  Line(false, Fill(Journal->Install
-                       ? u"Une installation interrompue a été trouvée dans \"%1\" : le dossier du "
-                         u"jeu est remis dans son état d'avant l'installation."
-                       : u"Une désinstallation interrompue a été trouvée dans \"%1\" : le dossier "
-                         u"du jeu est remis dans son état d'avant la désinstallation.",
-                   GameDir));
+  Line(false, WalkText(Journal->Install ? TZWalkText::InterruptedInstallFound
+                                        : TZWalkText::InterruptedUninstallFound,
+                       GameDir));
   if (!UndoWalk(GameDir, *Journal, Line)) return TZRecovery::Failed;
   if (!CleanWalkFolder(GameDir).JournalGone) {
-    Line(true, Fill(u"Le journal \"%1\" n'a pas pu être supprimé : le programme s'en chargera à "
-                    u"son prochain lancement.",
-                    JournalPath));
+    Line(true, WalkText(TZWalkText::JournalNotRemoved, JournalPath));
     return TZRecovery::Failed;
   }
   Line(false,
-       QString::fromUtf16(Journal->Install ? u"Le dossier du jeu est revenu à son état d'avant "
-                                             u"l'installation."
-                                           : u"Le dossier du jeu est revenu à son état d'avant la "
-                                             u"désinstallation."));
+       WalkText(Journal->Install ? TZWalkText::RecoveredInstall : TZWalkText::RecoveredUninstall));
   return TZRecovery::Restored;
 }

@@ -298,6 +298,7 @@ class TZKillingFileSystem final : public TZFileSystem {
   bool SyncFolder(const QString& F, TZOsError* E) override {
     return !Dead(E) && B().SyncFolder(F, E);
   }
+  qint64 FreeSpace(const QString& F, TZOsError* E) override { return B().FreeSpace(F, E); }
   bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
     if (Dead(E)) return false;
     if (!FNoHardLinks) return B().HardLink(F, T, E);

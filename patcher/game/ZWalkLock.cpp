@@ -1,5 +1,6 @@
 #include "patcher/game/ZWalkLock.h"
 
+#include "patcher/game/ZWalkText.h"
 #include "platform/ZOsErrorText.h"
 
 TZWalkLock::TZWalkLock(QString GameDir, std::unique_ptr<TZFileLock> File, bool Look)
@@ -64,16 +65,9 @@ TZWalkLock::~TZWalkLock() {
 }
 
 QString FolderBusyMessage(const QString& GameDir) {
-  return QStringLiteral(
-             "Une autre installation ou désinstallation est en cours sur le dossier \"%1\" (une "
-             "autre fenêtre du programme, ou zelt-pack). Attendez qu'elle se termine, puis "
-             "recommencez.")
-      .arg(GameDir);
+  return WalkText(TZWalkText::FolderBusy, GameDir);
 }
 
 QString FolderLockFailedMessage(const QString& GameDir, const TZOsError& Error) {
-  return QStringLiteral(
-             "Le dossier du jeu \"%1\" ne peut pas être réservé pour l'installation ou la "
-             "désinstallation : %2")
-      .arg(GameDir, EZFileError(Error).Message());
+  return WalkText(TZWalkText::FolderLockFailed, GameDir, EZFileError(Error).Message());
 }

@@ -48,7 +48,6 @@ TZOutcome Run(const std::function<void(TZTextPatcher&)>& Op) {
   TZOutcome Out;
   try {
     Op(Patcher);
-    Patcher.WaitFor();
   } catch (const EZFileError& E) {
     Out.Threw = true;
     Out.Exception = E.Message();

@@ -1,13 +1,11 @@
 // The records of the text patcher: list header and list entry (laid out byte for
-// byte as in a binary list file, see docs/list-format.md), patch records and the
-// record of the operation last requested.
+// byte as in a binary list file, see docs/list-format.md) and patch records.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -25,9 +23,7 @@ struct TZTPShortString {
   static constexpr int KCapacity = Capacity;
 
   // The stored text, at most Capacity bytes.
-  QByteArray Bytes() const {
-    return QByteArray(Text.data(), std::min<int>(Length, Capacity));
-  }
+  QByteArray Bytes() const { return QByteArray(Text.data(), std::min<int>(Length, Capacity)); }
   // Stores Value cut to the capacity; the bytes after it are zero.
   void Assign(QByteArrayView Value) {
     const int Size = static_cast<int>(std::min<qsizetype>(Value.size(), Capacity));
@@ -65,25 +61,3 @@ struct TZTPPatchLine {
   QString NewLine;
 };
 using TZTPPatchLineArr = std::vector<TZTPPatchLine>;
-
-enum TZTextPatcherThreadAct : quint8 {
-  tptaNull,
-  tptaCopyFile,
-  tptaPatchFile,
-  tptaDeleteFile,
-  tptaLoadFromFile,
-  tptaConvertList,
-};
-
-// The operation most recently requested, with its arguments.
-struct TZTPThreadRec {
-  TZTextPatcherThreadAct Action = tptaNull;
-  QString CopySourceFile;
-  QString CopyDestFile;
-  QString PatchFile;
-  QString FileToPatch;
-  QString DelFilePath;
-  QString LoadFilePath;
-  QString ConvSourceFile;
-  QString ConvDestFile;
-};

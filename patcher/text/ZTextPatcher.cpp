@@ -16,71 +16,7 @@
 
 TZTextPatcher::TZTextPatcher() = default;
 
-TZTextPatcher::~TZTextPatcher() { TerminateThread(); }
-
-// ---------------------------------------------------------------------------
-// Operations: record the request, then run it.
-
-void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
-  FThreadVars = TZTPThreadRec{};
-  FThreadVars.Action = tptaCopyFile;
-  FThreadVars.CopySourceFile = SourceFile;
-  FThreadVars.CopyDestFile = DestFile;
-  Dispatch();
-}
-
-void TZTextPatcher::Patch(const QString& PatchFile, const QString& FileToPatch) {
-  FThreadVars = TZTPThreadRec{};
-  FThreadVars.Action = tptaPatchFile;
-  FThreadVars.PatchFile = PatchFile;
-  FThreadVars.FileToPatch = FileToPatch;
-  Dispatch();
-}
-
-void TZTextPatcher::Delete(const QString& FilePath) {
-  FThreadVars = TZTPThreadRec{};
-  FThreadVars.Action = tptaDeleteFile;
-  FThreadVars.DelFilePath = FilePath;
-  Dispatch();
-}
-
-void TZTextPatcher::Load(const QString& FilePath) {
-  FThreadVars = TZTPThreadRec{};
-  FThreadVars.Action = tptaLoadFromFile;
-  FThreadVars.LoadFilePath = FilePath;
-  Dispatch();
-}
-
-void TZTextPatcher::Convert(const QString& SourceFile, const QString& DestFile) {
-  FThreadVars = TZTPThreadRec{};
-  FThreadVars.Action = tptaConvertList;
-  FThreadVars.ConvSourceFile = SourceFile;
-  FThreadVars.ConvDestFile = DestFile;
-  Dispatch();
-}
-
-void TZTextPatcher::Dispatch() {
-  // In threaded mode the caller starts the recorded operation with StartThread.
-  if (FThreaded) return;
-  RunBody(FThreadVars);
-}
-
-void TZTextPatcher::RunBody(const TZTPThreadRec& Vars) {
-  try {
-    switch (Vars.Action) {
-      case tptaNull: break;
-      case tptaCopyFile: CopyBody(Vars.CopySourceFile, Vars.CopyDestFile); break;
-      case tptaPatchFile: PatchBody(Vars.PatchFile, Vars.FileToPatch); break;
-      case tptaDeleteFile: DeleteBody(Vars.DelFilePath); break;
-      case tptaLoadFromFile: LoadBody(Vars.LoadFilePath); break;
-      case tptaConvertList: ConvertBody(Vars.ConvSourceFile, Vars.ConvDestFile); break;
-    }
-  } catch (...) {
-    // An unforeseen failure ends the operation too; the caller gets the exception.
-    FThreadRunning = false;
-    throw;
-  }
-}
+TZTextPatcher::~TZTextPatcher() = default;
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -105,39 +41,10 @@ TZTextPatcherError TZTextPatcher::LastError() {
   return Code;
 }
 
-// ---------------------------------------------------------------------------
-// Thread control. The program never switches the threaded mode on, so no worker
-// exists: FThreadHandle stays 0 and these calls find nothing to act on.
-
-void TZTextPatcher::StartThread() {
-  if (!FThreaded || FThreadVars.Action == tptaNull) return;
-  TerminateThread();
-  RunBody(FThreadVars);
-  FThreadVars.Action = tptaNull;
-}
-
-void TZTextPatcher::PauseThread() {
-  if (FThreaded && FThreadHandle != 0 && !FThreadSuspended) FThreadSuspended = true;
-}
-
-void TZTextPatcher::ResumeThread() {
-  if (FThreaded && FThreadHandle != 0 && FThreadSuspended) FThreadSuspended = false;
-}
-
-void TZTextPatcher::TerminateThread() {
-  if (FThreadHandle == 0) return;
-  FThreadHandle = 0;
-  FThreadId = 0;
-  FThreadRunning = false;
-}
-
-void TZTextPatcher::WaitFor() {}
-
 // ===========================================================================
 // Copy and delete
 
-void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile) {
-  FThreadRunning = true;
+void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
   const qint64 Chunk = std::max<quint16>(FBufferSize, 1);  // 0 would never advance
   TZFileSystem& Fs = FileSystem();
   // With every name taken (a one-letter name has 62), the check below fails with 1003.
@@ -190,7 +97,6 @@ void TZTextPatcher::CopyBody(const QString& SourceFile, const QString& DestFile)
     return Fail(ZTPError::CopyRenameFailed, DestFile);
   SyncFolderAfterRename(FolderOf(DestFile));  // durability of the new name: best effort
   Fire(FEventCopyFileComplete, Total, Total);
-  FThreadRunning = false;
 }
 
 bool TZTextPatcher::InUse(const QString& File) {
@@ -210,8 +116,7 @@ QString TZTextPatcher::RandomFileName(const QString& Path) const {
   return Name;
 }
 
-void TZTextPatcher::DeleteBody(const QString& FilePath) {
-  FThreadRunning = true;
+void TZTextPatcher::Delete(const QString& FilePath) {
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FilePath))
     return Report(FEventDeleteFileError, ZTPError::DeleteFileMissing, FilePath);
@@ -219,15 +124,14 @@ void TZTextPatcher::DeleteBody(const QString& FilePath) {
   Fire(FEventDeleteFileStart, FilePath);
   if (!Fs.Remove(FilePath, nullptr))
     return Report(FEventDeleteFileError, ZTPError::DeleteFailed, FilePath);
+  SyncFolderAfterRename(FolderOf(FilePath));  // the removal durable: best effort, or batched
   Fire(FEventDeleteFileComplete, FilePath);
-  FThreadRunning = false;
 }
 
 // ===========================================================================
 // File lists
 
-void TZTextPatcher::LoadBody(const QString& FilePath) {
-  FThreadRunning = true;
+void TZTextPatcher::Load(const QString& FilePath) {
   const auto Fail = [&](TZTextPatcherError Code, qint64 Offset) {
     Report(FEventLoadFileError, Code, FilePath, Offset);
   };
@@ -266,11 +170,9 @@ void TZTextPatcher::LoadBody(const QString& FilePath) {
   FFileHeaders.clear();
   FFileHeaders = std::move(Loaded);
   Fire(FEventLoadFileComplete, qint32(FFileHeaders.size()), qint32(Header.FilesCnt));
-  FThreadRunning = false;
 }
 
-void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFile) {
-  FThreadRunning = true;
+void TZTextPatcher::Convert(const QString& SourceFile, const QString& DestFile) {
   const auto Fail = [&](TZTextPatcherError Code, const QString& Line) {
     Report(FEventConvertListReadError, Code, SourceFile, Line);
   };
@@ -320,7 +222,6 @@ void TZTextPatcher::ConvertBody(const QString& SourceFile, const QString& DestFi
   }
   if (!Out.Commit(&Error)) ThrowFileError(Error);
   Fire(FEventConvertListWriteComplete, DestFile, Written, Written);
-  FThreadRunning = false;
 }
 
 QString TZTextPatcher::ScrambleStr(const QString& S) { return ShiftListText(S, +1); }
@@ -362,8 +263,7 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
   return std::nullopt;
 }
 
-void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPatch) {
-  FThreadRunning = true;
+void TZTextPatcher::Patch(const QString& PatchFile, const QString& FileToPatch) {
   const auto Fail = [this](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
   };
@@ -397,14 +297,12 @@ void TZTextPatcher::PatchBody(const QString& PatchFile, const QString& FileToPat
   // the same way in every case.
   Target.Save(FileToPatch);
   Fire(FEventPatchFileComplete, Replaced, Total);
-  FThreadRunning = false;
 }
 
 bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile) {
   TZFileSystem& Fs = FileSystem();
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventCopyFileError, Code, File, qint64(-1));
-    FThreadRunning = false;
     return false;
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
@@ -421,7 +319,6 @@ bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile
 bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPatch) {
   const auto Fail = [&](TZTextPatcherError Code, const QString& File) {
     Report(FEventPatchFileError, Code, File, qint32(-1));
-    FThreadRunning = false;
     return false;
   };
   if (const auto Problem = PatchAccessProblem(PatchFile, FileToPatch))
@@ -462,7 +359,6 @@ bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPa
     }
     Target.SetLine(Index, Record.NewLine);
   }
-  FThreadRunning = false;
   return Clean;
 }
 
@@ -475,7 +371,6 @@ bool TZTextPatcher::CheckDelete(const QString& FilePath) {
   } else {
     return true;
   }
-  FThreadRunning = false;
   return false;
 }
 

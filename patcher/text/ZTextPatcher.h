@@ -126,8 +126,8 @@ class TZTextPatcher {
   TZTextPatcher(const TZTextPatcher&) = delete;
   TZTextPatcher& operator=(const TZTextPatcher&) = delete;
 
-  // The five operations. Each records itself in ThreadVars() and runs to its end
-  // on the caller's thread; the outcome is told by events and LastError().
+  // The five operations. Each runs to its end on the caller's thread; the outcome is
+  // told by events and LastError().
   void Copy(const QString& SourceFile, const QString& DestFile);
   void Patch(const QString& PatchFile, const QString& FileToPatch);
   void Delete(const QString& FilePath);
@@ -153,35 +153,14 @@ class TZTextPatcher {
   // failure's error event.
   TZFileUse LastFileUse() const { return FLastUse; }
 
-  // Thread control. Nothing in the program switches the threaded mode on, so these
-  // find no worker: they return at once and change nothing.
-  void StartThread();
-  void PauseThread();
-  void ResumeThread();
-  void TerminateThread();
-  void WaitFor();
-
   const TZTPMainHeader& MainHeader() const { return FMainHeader; }
   const TZTPFileHeaderArr& FileHeaders() const { return FFileHeaders; }
   quint16 BufferSize() const { return FBufferSize; }
   void SetBufferSize(quint16 Size) { FBufferSize = Size; }
-  const TZTPThreadRec& ThreadVars() const { return FThreadVars; }
-  bool ThreadRunning() const { return FThreadRunning; }
-  bool Threaded() const { return FThreaded; }
 
  private:
-  // Runs the body of the recorded operation (threaded mode off: right away).
-  void Dispatch();
-  void RunBody(const TZTPThreadRec& Vars);
-
-  void CopyBody(const QString& SourceFile, const QString& DestFile);
-  void PatchBody(const QString& PatchFile, const QString& FileToPatch);
-  void DeleteBody(const QString& FilePath);
-  void LoadBody(const QString& FilePath);
-  void ConvertBody(const QString& SourceFile, const QString& DestFile);
-
   // The reading step of Patch: fills Lines from the patch file, raising the
-  // OnReadPatch... events. Leaves FThreadRunning alone.
+  // OnReadPatch... events.
   void ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines);
   // The access checks of Patch and CheckPatch, in their order: the code and the file
   // of the first that fails, none when all pass.
@@ -200,13 +179,12 @@ class TZTextPatcher {
   void Fire(const THandler& Event, const TArgs&... Args) {
     if (Event) Event(this, Args...);
   }
-  // The one reporting path of a foreseen failure: error event, last error, and the
-  // end of the operation for a critical code.
+  // The one reporting path of a foreseen failure: error event and last error. The
+  // caller ends the operation after a critical code.
   template <typename THandler, typename... TArgs>
   void Report(const THandler& Event, TZTextPatcherError Code, const TArgs&... Args) {
     Fire(Event, Code, Args...);
     FLastError = Code;
-    if (IsCriticalError(Code)) FThreadRunning = false;
   }
 
   TZTPMainHeader FMainHeader;
@@ -214,12 +192,6 @@ class TZTextPatcher {
   quint16 FBufferSize = 512;
   TZTextPatcherError FLastError = 0;
   TZFileUse FLastUse = TZFileUse::Free;
-  bool FThreaded = false;
-  quint32 FThreadId = 0;
-  quintptr FThreadHandle = 0;
-  bool FThreadRunning = false;
-  bool FThreadSuspended = false;
-  TZTPThreadRec FThreadVars;
 };
 
 #undef ZTP_EVENT

@@ -117,7 +117,6 @@ TEST_F(CopyTest, FiveThousandBytesInChunksOf2048) {
             (QStringList{"CopyFileStart src dest", "CopyFileProgress 0/5", "CopyFileProgress 2/5",
                          "CopyFileProgress 4/5", "CopyFileProgress 5/5", "CopyFileComplete 5/5"}));
   EXPECT_EQ(P.LastError(), 0);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(CopyTest, EmptyFileAndSameNameTwice) {
@@ -199,7 +198,6 @@ TEST_F(CopyTest, SourceChecks) {
   EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1002 src -1"});
   EXPECT_EQ(FilesBelow(Dir.path()), QStringList{"src"});
   EXPECT_EQ(P.LastError(), 1002);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(CopyTest, DestinationThatCannotBeMade) {
@@ -285,7 +283,6 @@ TEST_F(CopyTest, EveryFailureLeavesTheDestinationWhole) {
     if (Code == 0 && !Threw) {
       EXPECT_EQ(Now, New) << What;
     }
-    EXPECT_FALSE(P.ThreadRunning()) << What;
   });
   EXPECT_EQ(Result.Unfired, std::vector<std::string>());
   // The faults reached the copy loop, the destination check and the rename.
@@ -342,7 +339,6 @@ TEST_F(CopyTest, Delete) {
             (QStringList{"DeleteFileStart added.vpk", "DeleteFileComplete added.vpk"}));
   EXPECT_FALSE(QFile::exists(Path("added.vpk")));
   EXPECT_EQ(P.LastError(), 0);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(CopyTest, DeleteFailures) {
@@ -372,7 +368,6 @@ TEST_F(CopyTest, DeleteFailures) {
   EXPECT_EQ(Events.Lines(), (QStringList{"DeleteFileStart f", "DeleteFileError 3002 f"}));
   EXPECT_TRUE(QFile::exists(Path("f")));
   EXPECT_EQ(P.LastError(), 3002);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 }  // namespace

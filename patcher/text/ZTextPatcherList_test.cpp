@@ -158,7 +158,6 @@ TEST_F(ListTest, LoadEventsInOrder) {
   EXPECT_EQ(P.FileHeaders()[1].FFile.Bytes(), "c");
   EXPECT_EQ(P.MainHeader().Sign.Bytes(), KSign);
   EXPECT_EQ(P.MainHeader().FilesCnt, 3);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(ListTest, AnnouncedEntriesMissingFromTheFile) {
@@ -193,7 +192,6 @@ TEST_F(ListTest, RefusedHeaderKeepsThePreviousList) {
   ASSERT_EQ(P.FileHeaders().size(), 1);
   EXPECT_EQ(P.FileHeaders()[0].FFile.Bytes(), "kept");
   EXPECT_EQ(P.MainHeader().Sign.Bytes(), KSign);
-  EXPECT_FALSE(P.ThreadRunning());
 }
 
 TEST_F(ListTest, LoadChecks) {
@@ -246,7 +244,6 @@ TEST_F(ListTest, LoadUnderFaults) {
     P.Load(Path("list"));
     EXPECT_EQ(Errors(), Case.Errors) << Case.What;
     EXPECT_NE(P.LastError(), 0) << Case.What;
-    EXPECT_FALSE(P.ThreadRunning()) << Case.What;
   }
 }
 
@@ -360,7 +357,6 @@ TEST_F(ListTest, ConvertRefusals) {
     Convert(Case.Ini);
     EXPECT_EQ(Events.Lines().mid(Events.Lines().size() - Case.Tail.size()), Case.Tail) << Case.What;
     EXPECT_EQ(ReadFileBytes(Path("list")), "old content") << Case.What;
-    EXPECT_FALSE(P.ThreadRunning()) << Case.What;
   }
 }
 
@@ -428,7 +424,6 @@ TEST_F(ListTest, ConvertUnderFaultsNeverCutsTheDestination) {
     const QByteArray Now = ReadFileBytes(Path("list"));
     EXPECT_TRUE(Now == "old content" || Now == New) << What;
     EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"list", "list.ini"})) << What;
-    EXPECT_FALSE(P.ThreadRunning()) << What;
   });
   EXPECT_EQ(Result.Unfired, std::vector<std::string>());
 }

@@ -64,7 +64,6 @@ TEST_P(PatchTest, EventsAndResult) {
   EXPECT_EQ(F.Events.Lines(), Case.Events);
   EXPECT_EQ(F.Target().toHex(' '), Case.Result.toHex(' '));
   EXPECT_EQ(F.Patcher.LastError(), Case.LastError);
-  EXPECT_FALSE(F.Patcher.ThreadRunning());
   EXPECT_EQ(FilesBelow(F.Dir.path()), (QStringList{"p.txt", "t.txt"}));
 }
 
@@ -314,7 +313,6 @@ TEST_P(PatchCheckTest, EndsWithTheCodeBeforeReading) {
             QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
   EXPECT_EQ(F.Patcher.LastError(), Case.Code);
   if (Case.Use != TZFileUse::Free) EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
-  EXPECT_FALSE(F.Patcher.ThreadRunning());
   if (QFile::exists(F.TargetPath())) {
     EXPECT_EQ(F.Target(), Target);
   }
@@ -372,7 +370,6 @@ TEST_P(PatchFailureTest, ThrowsAndLeavesTheTargetAsItWas) {
   EXPECT_EQ(Faults.InjectedCount(), 1);
   EXPECT_TRUE(F.Target() == Target);
   EXPECT_EQ(FilesBelow(F.Dir.path()), (QStringList{"p.txt", "t.txt"}));
-  EXPECT_FALSE(F.Patcher.ThreadRunning());
   EXPECT_EQ(F.Events.Lines().contains(QStringLiteral("PatchFileStart p.txt t.txt")), Case.Started);
   EXPECT_FALSE(!F.Events.Lines().isEmpty() &&
                F.Events.Lines().last().startsWith(QStringLiteral("PatchFileComplete")));
@@ -406,13 +403,10 @@ TEST(PatchWriteBack, ALinkedTargetIsPatchedThroughTheLink) {
   EXPECT_TRUE(QFileInfo(Link).isSymbolicLink());
 }
 
-TEST(PatchWriteBack, RecordsItsRequestAndKeepsNothing) {
+TEST(PatchWriteBack, KeepsNothingBetweenRuns) {
   PatchFixture F;
   F.Write(B(">1\n@1\n-a\n+b\n\\\n"), B("a\n"));
   F.Run();
-  EXPECT_EQ(F.Patcher.ThreadVars().Action, tptaPatchFile);
-  EXPECT_EQ(F.Patcher.ThreadVars().PatchFile, F.PatchPath());
-  EXPECT_EQ(F.Patcher.ThreadVars().FileToPatch, F.TargetPath());
   // A second run finds the new text and reports the mismatch, leaving the file alone.
   F.Events.Clear();
   F.Run();

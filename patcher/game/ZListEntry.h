@@ -1,0 +1,48 @@
+// What the game patcher, the walk and the walk's journal read from one entry of a file
+// list (TZTPFileHeader, patcher/text/ZTPTypes.h): its tag, its texts, the "null" that
+// marks a missing value, and the relative paths it names.
+//
+// Relative paths in the lists are written with backslashes (the lists are made on
+// Windows) and become native separators when joined to a folder. A path that is
+// absolute, names a drive or a root, or holds a ".." component is unsafe: it never
+// leaves the check, so nothing outside the folder it is joined to is touched.
+#pragma once
+
+#include <QString>
+
+#include "patcher/text/ZTPTypes.h"
+#include "util/ZCodePage.h"
+
+// The three kinds of entry, by their tags.
+enum class TZEntryKind {
+  Add,     // "$A": a file the installation adds (and a removal leaves alone)
+  Patch,   // "$P": a game text file rewritten from a patch file
+  Delete,  // "$D": a file the removal deletes
+  Other,   // any other tag: no walk acts on it
+};
+
+TZEntryKind EntryKind(const TZTPFileHeader& Entry);
+
+// A text field of an entry, from the ANSI code page.
+template <int Capacity>
+QString EntryText(const TZTPShortString<Capacity>& Field) {
+  return FromAnsi(Field.Bytes());
+}
+
+// "null": the text that marks a missing value in a list field.
+bool IsNullText(const QString& Text);
+
+// A relative list path is safe when it stays inside the folder it is joined to.
+bool IsSafeRelativePath(const QString& Path);
+// Both paths that an entry names (FFile and PatchFile) are safe.
+bool IsSafeEntry(const TZTPFileHeader& Entry);
+// Folder (ending with a separator) + relative path with backslashes made native.
+QString JoinPath(const QString& Folder, const QString& Relative);
+// Folder + a list's relative path as found on disk (platform/ZResolvePath.h): where it
+// does not exist as written, its names matched ignoring letter case, one match used
+// (the lists are written on Windows); links followed. For the checks that only read;
+// a walk resolves the paths it acts on itself, refusing links. A name that matches
+// several gives the path as written.
+QString FindPath(const QString& Folder, const QString& Relative);
+// A list path as the walk's journal writes it: "/" between names.
+QString SlashedPath(QString Path);

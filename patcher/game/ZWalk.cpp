@@ -1,0 +1,410 @@
+#include "patcher/game/ZWalk.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "hash/ZHash.h"
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZCopyLoop.h"
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
+#include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
+#include "util/ZAtomicFile.h"
+
+namespace {
+
+// The folders that the installation made, one a line, relative with "/". Throws
+// EZFileError when the record cannot be read.
+QStringList ReadFolderRecord(const QString& Path) {
+  QStringList Folders;
+  bool TooLarge = false;
+  const QByteArray Text = ReadWholeFile(Path, KWalkJournalLimit, &TooLarge);
+  if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
+  for (const QByteArray& Line : Text.split('\n')) {
+    const QString Folder = QString::fromUtf8(Line);
+    if (!Folder.isEmpty() && IsSafeRelativePath(Folder)) Folders << Folder;
+  }
+  return Folders;
+}
+
+// The size of a file, 0 when it cannot be told (the checks report why elsewhere).
+qint64 SizeOf(const QString& Path) {
+  TZOsError Error;
+  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
+  return File ? std::max<qint64>(File->Size(), 0) : 0;
+}
+
+// Room for the journal, the folder record and each folder made, whatever their size.
+constexpr qint64 KJournalRoom = 64 * 1024;
+constexpr qint64 KFolderRoom = 4096;
+
+// "a", "b": the names of a message.
+QString QuotedNames(const QStringList& Names) {
+  QStringList Quoted;
+  for (const QString& Name : Names) Quoted << u'"' + Name + u'"';
+  return Quoted.join(QStringLiteral(", "));
+}
+
+QString RecordPath() {
+  return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
+}
+
+}  // namespace
+
+TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
+    : FDirection(Direction), FSetup(std::move(Setup)) {
+  FJournal.Install = Install();
+}
+
+TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, bool DryRun) {
+  // Nothing beneath the game folder is followed through a link, from the plan to the end.
+  TZConfinement Confined(FSetup.GameDir);
+  if (const TZHiddenFolder Hidden = HiddenFolderState(FSetup.GameDir);
+      Hidden == TZHiddenFolder::File || Hidden == TZHiddenFolder::Link) {
+    Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
+    return TZWalkEnd::Refused;
+  }
+  if (!Plan(Entries) || !CheckSpace()) return TZWalkEnd::Refused;
+  if (DryRun) {
+    ListPlan();
+    return TZWalkEnd::Unchanged;
+  }
+  if (FPlan.empty()) return TZWalkEnd::Unchanged;
+  if (!WriteJournal()) return TZWalkEnd::Refused;
+  if (!Act() || !Verify(Entries)) return Undo();
+  // Done once the journal's removal is on disk; until then a crash would undo the walk,
+  // so a removal that cannot be made durable undoes it now.
+  if (!CleanWalkFolder(FSetup.GameDir).JournalGone) return Undo();
+  return TZWalkEnd::Done;
+}
+
+bool TZWalk::ResolveGame(const QString& File, QString* Path, QString* Relative) const {
+  const TZResolvedPath Found = ResolvePath(FSetup.GameDir, File, TZLinks::Refuse);
+  *Path = Found.Path;
+  *Relative = Found.Relative();
+  if (Found.Status == TZResolvedPath::CrossesLink) {
+    Line(true, WalkText(TZWalkText::CrossesLink, Found.Path, Found.Link));
+    return false;
+  }
+  if (Found.Status == TZResolvedPath::Ambiguous) {
+    Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+    return false;
+  }
+  return true;  // a missing file or a file in a folder's place: the checks tell
+}
+
+bool TZWalk::ResolveData(const QString& File, QString* Path) const {
+  const TZResolvedPath Found = ResolvePath(FSetup.WorkingDir, File, TZLinks::Follow);
+  *Path = Found.Path;
+  if (Found.Status != TZResolvedPath::Ambiguous) return true;
+  Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Phase 1: the plan
+
+bool TZWalk::Replaces(const QString& Relative) const {
+  return FFilesMade.contains(Relative) ||
+         FileSystem().FileExists(WalkPath(FSetup.GameDir, Relative));
+}
+
+bool TZWalk::Plan(const TZTPFileHeaderArr& Entries) {
+  bool Clean = true;
+  for (const TZTPFileHeader& Entry : Entries) {
+    if (!IsSafeEntry(Entry)) continue;
+    switch (EntryKind(Entry)) {
+      case TZEntryKind::Add:
+        if (Install()) Clean = PlanAdd(Entry) && Clean;
+        break;
+      case TZEntryKind::Delete:
+        if (!Install()) Clean = PlanDelete(Entry) && Clean;
+        break;
+      case TZEntryKind::Patch: Clean = PlanPatch(Entry) && Clean; break;
+      case TZEntryKind::Other: break;
+    }
+  }
+  // A removal that cannot be checked does not go on to the folders.
+  if (!PlanFolderRecord()) Clean = false;
+  return Clean;
+}
+
+bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
+  const QString File = EntryText(Entry.FFile);
+  QString Relative, Source, Target;
+  if (!ResolveGame(File, &Target, &Relative) || !ResolveData(File, &Source)) return false;
+  bool Clean = FSetup.TextPatcher.CheckCopy(Source, Target);
+  Clean = PlanFoldersOf(Relative) && Clean;
+  const bool Over = Replaces(Relative);
+  FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
+                    Over ? NextUndoName() : QString()},
+                   [this, Source, Target] { FSetup.TextPatcher.Copy(Source, Target); },
+                   Over ? TZWalkText::WouldReplaceFile : TZWalkText::WouldAddFile,
+                   SizeOf(Source)});
+  FFilesMade << Relative;
+  return Clean;
+}
+
+// The folders of Relative that do not exist yet are made first, parents first; a file
+// that stands where one must be made stops the walk.
+bool TZWalk::PlanFoldersOf(const QString& Relative) {
+  TZFileSystem& Fs = FileSystem();
+  const QStringList Parts = Relative.split(u'/', Qt::SkipEmptyParts);
+  QString Folder;
+  for (qsizetype I = 0; I + 1 < Parts.size(); ++I) {
+    Folder += Parts[I];
+    const QString Path = WalkPath(FSetup.GameDir, Folder);
+    if (!FFoldersToMake.contains(Folder) && !Fs.DirExists(Path)) {
+      if (Fs.FileExists(Path)) {
+        Line(true, WalkText(TZWalkText::FolderBlockedByFile, Path));
+        return false;
+      }
+      FFoldersToMake << Folder;
+      FPlan.push_back(
+          {{TZWalkStep::MakeFolder, Folder, {}}, {}, TZWalkText::WouldMakeFolder, KFolderRoom});
+    }
+    Folder += u'/';
+  }
+  return true;
+}
+
+bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
+  QString Relative, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
+  const bool Clean = FSetup.TextPatcher.CheckDelete(Target);
+  FPlan.push_back({{TZWalkStep::Remove, Relative, NextUndoName()},
+                   [this, Target] { FSetup.TextPatcher.Delete(Target); },
+                   TZWalkText::WouldRemoveFile});
+  FFilesMade.removeAll(Relative);
+  return Clean;
+}
+
+bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
+  TZTextPatcher& Patcher = FSetup.TextPatcher;
+  QString Relative, PatchFile, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative) ||
+      !ResolveData(EntryText(Entry.PatchFile), &PatchFile))
+    return false;
+  bool Clean = true;
+  if (!Patcher.CheckPatch(PatchFile, Target)) {
+    Clean = false;
+    const TZTextPatcherError Code = Patcher.LastError();
+    if (Code == ZTPError::PatchLineOutOfRange || Code == ZTPError::PatchLineMismatch)
+      Line(true, WalkText(TZWalkText::PatchNoLongerApplies, Target, PatchFile));
+  }
+  // The new text is at most the old one and the patch's lines, twice over for a
+  // UTF-16 file.
+  FPlan.push_back({{TZWalkStep::Replace, Relative, NextUndoName()},
+                   [this, PatchFile, Target] { FSetup.TextPatcher.Patch(PatchFile, Target); },
+                   TZWalkText::WouldPatchFile,
+                   SizeOf(Target) + 2 * SizeOf(PatchFile)});
+  return Clean;
+}
+
+bool TZWalk::PlanFolderRecord() {
+  const QString Record = RecordPath();
+  const QString Path = WalkPath(FSetup.GameDir, Record);
+  if (Install()) {
+    if (FFoldersToMake.isEmpty()) return true;
+    // The folders made are written down, so that the removal knows them.
+    const bool Over = Replaces(Record);
+    const QByteArray Text = (FFoldersToMake.join(u'\n') + u'\n').toUtf8();
+    FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Record,
+                      Over ? NextUndoName() : QString()},
+                     [Path, Text] { WriteFileAtomically(Path, Text); },
+                     std::nullopt});
+    return true;
+  }
+  if (!FileSystem().FileExists(Path)) return true;
+  const bool Clean = PlanFolderRemovals();
+  FPlan.push_back({{TZWalkStep::Remove, Record, NextUndoName()},
+                   [Path] {
+                     TZOsError Error;
+                     if (!FileSystem().Remove(Path, &Error)) ThrowFileError(Error);
+                   },
+                   std::nullopt});
+  return Clean;
+}
+
+// The folders that the installation made go once nothing else is left in them,
+// deepest first.
+bool TZWalk::PlanFolderRemovals() {
+  TZFileSystem& Fs = FileSystem();
+  QStringList Folders;
+  try {
+    Folders = ReadFolderRecord(WalkPath(FSetup.GameDir, RecordPath()));
+  } catch (const EZFileError& E) {
+    Line(true, E.Message());
+    return false;
+  }
+  std::sort(Folders.begin(), Folders.end(),
+            [](const QString& A, const QString& B) { return A.count(u'/') > B.count(u'/'); });
+  QStringList Gone;
+  for (const TZPlanned& Planned : FPlan)
+    if (Planned.Step.Kind == TZWalkStep::Remove) Gone << Planned.Step.Path;
+  bool Clean = true;
+  for (const QString& Folder : Folders) {
+    const QString Path = WalkPath(FSetup.GameDir, Folder);
+    if (!Fs.DirExists(Path)) continue;
+    QStringList Names;
+    TZOsError Error;
+    if (!Fs.ListFolder(Path, &Names, &Error)) {
+      Line(true, EZFileError(Error).Message());
+      Clean = false;
+      continue;
+    }
+    const bool Empties = std::all_of(Names.begin(), Names.end(), [&](const QString& Name) {
+      return Gone.contains(Folder + u'/' + Name);
+    });
+    if (!Empties) continue;
+    FPlan.push_back({{TZWalkStep::RemoveFolder, Folder, {}}, {}, TZWalkText::WouldRemoveFolder});
+    Gone << Folder;
+  }
+  return Clean;
+}
+
+// A replaced or removed file stays on the volume until the walk ends, as the undo
+// copy's second name: the walk needs room for every new content and its journal. On a
+// volume without hard links the undo copy is a real copy whose original goes once
+// replaced, so the same room serves, but for the copy of one file at a time: that is
+// not counted, since a volume with hard links (the usual case) never needs it and a
+// player short of room must still be able to remove the translation; where that copy
+// does not fit, the walk stops at it and is undone (disk full).
+bool TZWalk::CheckSpace() const {
+  if (FPlan.empty()) return true;
+  qint64 Needed = KJournalRoom;
+  for (const TZPlanned& Planned : FPlan) Needed += Planned.Writes;
+  TZOsError Error;
+  const qint64 Free = FileSystem().FreeSpace(FSetup.GameDir, &Error);
+  if (Free < 0 || Needed <= Free) return true;  // a volume that does not tell is tried
+  Line(true, WalkText(Install() ? TZWalkText::NoSpaceInstall : TZWalkText::NoSpaceUninstall,
+                      FSetup.GameDir, ByteCountText(Needed, true), ByteCountText(Free),
+                      ByteCountText(Needed - Free, true)));
+  return false;
+}
+
+void TZWalk::ListPlan() const {
+  bool Any = false;
+  for (const TZPlanned& Planned : FPlan) {
+    if (!Planned.Listed) continue;
+    Line(false, WalkText(*Planned.Listed, WalkPath(FSetup.GameDir, Planned.Step.Path)));
+    Any = true;
+  }
+  if (!Any) Line(false, WalkText(TZWalkText::NothingToChange));
+}
+
+// ---------------------------------------------------------------------------
+// Phase 2: the journal, on disk before the first change
+
+bool TZWalk::WriteJournal() {
+  for (const TZPlanned& Planned : FPlan) FJournal.Steps.push_back(Planned.Step);
+  try {
+    WriteWalkJournal(FSetup.GameDir, FJournal);
+  } catch (const EZFileError& E) {
+    if (FSetup.Failure) FSetup.Failure(E.Message());
+    CleanWalkFolder(FSetup.GameDir);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Phase 3: the steps. The walk's temporary files go to its own folder.
+
+bool TZWalk::Act() {
+  TZTextPatcher& Patcher = FSetup.TextPatcher;
+  try {
+    TZTempFolderScope Temps(WalkFolderOf(FSetup.GameDir));
+    TZFolderSyncBatch Sync;  // one sync per touched folder, before the journal goes
+    for (const TZPlanned& Planned : FPlan) {
+      if (!Planned.Act) {
+        if (!ActOnFolder(Planned.Step)) return false;
+        continue;
+      }
+      if (!Planned.Step.Undo.isEmpty() && !MakeUndoCopy(Planned.Step)) return false;
+      Patcher.LastError();
+      Planned.Act();
+      if (Patcher.LastError() != 0) return false;
+    }
+    // Every name made, replaced or removed on disk for good, or the walk is undone.
+    TZOsError Error;
+    if (!Sync.Commit(&Error)) ThrowFileError(Error);
+  } catch (const EZFileError& E) {
+    if (FSetup.Failure) FSetup.Failure(E.Message());
+    return false;
+  }
+  return true;
+}
+
+bool TZWalk::ActOnFolder(const TZWalkStep& Step) {
+  TZFileSystem& Fs = FileSystem();
+  const QString Path = WalkPath(FSetup.GameDir, Step.Path);
+  const bool Make = Step.Kind == TZWalkStep::MakeFolder;
+  TZOsError Error;
+  if (!(Make ? Fs.MakeFolder(Path, &Error) : Fs.RemoveFolder(Path, &Error))) {
+    Line(true, WalkText(Make ? TZWalkText::FolderNotMade : TZWalkText::FolderNotRemoved, Path,
+                        EZFileError(Error).Message()));
+    return false;
+  }
+  SyncFolderAfterRename(FolderOf(Path));
+  return true;
+}
+
+// The undo copy: a second name for the file as it is, made durable first. A copy of
+// its bytes where the volume has no hard links.
+bool TZWalk::MakeUndoCopy(const TZWalkStep& Step) {
+  TZFileSystem& Fs = FileSystem();
+  const QString Hidden = WalkFolderOf(FSetup.GameDir);
+  const QString Path = WalkPath(FSetup.GameDir, Step.Path);
+  TZOsError Error;
+  if (!::MakeUndoCopy(Path, Hidden + Step.Undo, &Error)) {
+    Line(true, WalkText(TZWalkText::UndoCopyFailed, Path, EZFileError(Error).Message()));
+    return false;
+  }
+  if (!Fs.SyncFolder(Hidden, &Error)) ThrowFileError(Error);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Phase 4: each file against its digest
+
+bool TZWalk::Verify(const TZTPFileHeaderArr& Entries) const {
+  bool Ok = true;
+  for (const TZTPFileHeader& Entry : Entries) {
+    const TZEntryKind Kind = EntryKind(Entry);
+    if (!IsSafeEntry(Entry) ||
+        !(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add)))
+      continue;
+    const QString Expected = EntryText(Entry.FilePatchedSHA1);
+    if (IsNullText(Expected)) continue;
+    const QString Path = FindPath(FSetup.GameDir, EntryText(Entry.FFile));
+    QString Found;
+    try {
+      Found = TZSHA1().HashFile(Path);
+    } catch (const EZFileError& E) {
+      Found = E.Message();
+    }
+    if (Found.compare(Expected, Qt::CaseInsensitive) == 0) continue;
+    Line(true, WalkText(TZWalkText::DigestMismatch, Path, Found, Expected));
+    Ok = false;
+  }
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Phase 5 after a failure: every step undone, and where the folder stands said.
+
+TZWalkEnd TZWalk::Undo() {
+  Line(false, WalkText(TZWalkText::Undoing));
+  if (!UndoWalk(FSetup.GameDir, FJournal, FSetup.Line)) {
+    // The journal stays: the next start tries again.
+    Line(true, WalkText(TZWalkText::NotUndone));
+    return TZWalkEnd::NotUndone;
+  }
+  CleanWalkFolder(FSetup.GameDir);
+  Line(false, WalkText(Install() ? TZWalkText::UndoneInstall : TZWalkText::UndoneUninstall));
+  return TZWalkEnd::Undone;
+}

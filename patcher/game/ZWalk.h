@@ -1,0 +1,127 @@
+// TZWalk: one installation or removal of the game folder, all or nothing. Run() goes
+// through its phases in order:
+//   Plan     every entry it will act on is checked as its operation checks it (each
+//            patch against the file's present text); nothing is written. Any problem
+//            ends the walk there: Refused.
+//   (a dry run lists the plan on the walk's lines and ends: Unchanged)
+//   Journal  the plan is written durably (patcher/game/ZWalkJournal.h) before the first
+//            change.
+//   Act      the steps, in the list's order; each file replaced or removed gets its
+//            undo copy first, folders that added files need are made first.
+//   Verify   each file whose entry gives FilePatchedSHA1 has that digest.
+//   End      done: the journal goes. A failure on the way undoes every step done, so
+//            that the folder is as before (Undone), or, when even that fails, leaves the
+//            journal for the next start (NotUndone).
+// An installation copies the "$A" entries in, a removal deletes the "$D" ones; both
+// patch the "$P" entries with their own patch files. A removal also removes the folders
+// that the installation made, once nothing else is left in them.
+//
+// Runs on its caller's thread, through the text patcher it is given, whose events
+// report each operation; the walk's own lines go to Line, an unforeseen input/output
+// failure's message to Failure. An unsafe entry (patcher/game/ZListEntry.h) is never
+// acted on.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "patcher/game/ZWalkJournal.h"
+#include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZTPTypes.h"
+
+class TZTextPatcher;
+
+enum class TZWalkDirection { Install, Uninstall };
+
+// What a walk left in the game folder.
+enum class TZWalkEnd {
+  Unchanged,  // nothing to change, or a dry run whose checks passed: nothing was changed
+  Refused,    // a check failed before the first change: nothing was changed
+  Done,       // every step done
+  Undone,     // a failure after the first change: everything undone, as before
+  NotUndone,  // even the undo failed: the journal stays for the next start
+};
+
+// True for the ends that the player must be told about as a failure.
+inline bool IsFailedWalk(TZWalkEnd End) {
+  return End == TZWalkEnd::Refused || End == TZWalkEnd::Undone || End == TZWalkEnd::NotUndone;
+}
+
+// What a walk works with. Folders end with a separator.
+struct TZWalkSetup {
+  TZTextPatcher& TextPatcher;
+  QString WorkingDir;  // the program's data: files to add, patch files
+  QString GameDir;     // the folder the walk changes
+  TZWalkLine Line;     // the walk's own lines
+  std::function<void(const QString& Message)> Failure;  // an unforeseen failure
+};
+
+class TZWalk {
+ public:
+  TZWalk(TZWalkDirection Direction, TZWalkSetup Setup);
+  TZWalk(const TZWalk&) = delete;
+  TZWalk& operator=(const TZWalk&) = delete;
+
+  // Walks Entries (the install list for an installation, the uninstall list for a
+  // removal). DryRun: the plan and its list, nothing written.
+  TZWalkEnd Run(const TZTPFileHeaderArr& Entries, bool DryRun = false);
+
+ private:
+  // One step of the plan: its journal line, the operation (none for folders) and the
+  // dry run's sentence (none for the program's own record).
+  struct TZPlanned {
+    TZWalkStep Step;
+    std::function<void()> Act;
+    std::optional<TZWalkText> Listed;
+    qint64 Writes = 0;  // bytes the step writes: the file's new content
+  };
+
+  bool Install() const { return FDirection == TZWalkDirection::Install; }
+  // An entry's game file, found name by name (platform/ZResolvePath.h): its path and
+  // its journal path, in the case of the folders on disk. False (told) when the path
+  // crosses a link or matches several names ignoring case.
+  bool ResolveGame(const QString& File, QString* Path, QString* Relative) const;
+  // An entry's file in the data folder, found the same way (links followed there).
+  bool ResolveData(const QString& File, QString* Path) const;
+  // Phase 1. False after any problem, each reported.
+  bool Plan(const TZTPFileHeaderArr& Entries);
+  bool PlanAdd(const TZTPFileHeader& Entry);
+  bool PlanFoldersOf(const QString& Relative);
+  bool PlanDelete(const TZTPFileHeader& Entry);
+  bool PlanPatch(const TZTPFileHeader& Entry);
+  // The record of the folders that an installation made: written by the installation,
+  // read, followed and removed by the removal.
+  bool PlanFolderRecord();
+  bool PlanFolderRemovals();
+  // Room on the game's volume for what the plan writes; false (told) when short.
+  bool CheckSpace() const;
+  void ListPlan() const;
+  // Phase 2. False (with the failure told) when the journal could not be written.
+  bool WriteJournal();
+  // Phase 3. False at the first step that failed.
+  bool Act();
+  bool ActOnFolder(const TZWalkStep& Step);
+  bool MakeUndoCopy(const TZWalkStep& Step);
+  // Phase 4.
+  bool Verify(const TZTPFileHeaderArr& Entries) const;
+  // Phase 5 after a failure.
+  TZWalkEnd Undo();
+
+  // A file the plan makes or that is on disk already, by its journal path.
+  bool Replaces(const QString& Relative) const;
+  QString NextUndoName() { return QStringLiteral("u%1").arg(++FUndoCopies); }
+  void Line(bool Error, const QString& Text) const {
+    if (FSetup.Line) FSetup.Line(Error, Text);
+  }
+
+  TZWalkDirection FDirection;
+  TZWalkSetup FSetup;
+  std::vector<TZPlanned> FPlan;
+  QStringList FFoldersToMake;  // by journal path
+  QStringList FFilesMade;      // files that the plan makes, by journal path
+  int FUndoCopies = 0;
+  TZWalkJournal FJournal;
+};

@@ -1,0 +1,85 @@
+// The sentences of the walks: what an installation, a removal, their undo and the
+// recovery of an interrupted walk tell the player (log lines and the end of a run).
+// Each is a template whose "%1", "%2"... WalkText fills in order.
+#pragma once
+
+#include <QString>
+
+enum class TZWalkText {
+  // The checks before the first change.
+  FolderBlockedByFile,   // %1 folder to make
+  PatchNoLongerApplies,  // %1 game file, %2 patch file
+  CrossesLink,           // %1 path of the entry, %2 the link on it
+  SeveralMatches,        // %1 path of the entry, %2 the names that match, quoted
+  HiddenFolderIsFile,    // %1 the hidden folder's path
+  HiddenFolderIsLink,    // %1 the hidden folder's path
+  // The game folder's lock.
+  FolderBusy,        // %1 game folder
+  FolderLockFailed,  // %1 game folder, %2 reason
+  // The dry run's list of what would change (%1 the path).
+  WouldMakeFolder,
+  WouldAddFile,
+  WouldReplaceFile,
+  WouldPatchFile,
+  WouldRemoveFile,
+  WouldRemoveFolder,
+  NothingToChange,
+  // Short of room on the game's volume: %1 game folder, %2 needed, %3 free, %4 to free.
+  NoSpaceInstall,
+  NoSpaceUninstall,
+  // The steps.
+  FolderNotMade,     // %1 folder, %2 reason
+  FolderNotRemoved,  // %1 folder, %2 reason
+  UndoCopyFailed,    // %1 game file, %2 reason
+  DigestMismatch,    // %1 game file, %2 digest found, %3 digest expected
+  // The undo of a walk, and where the folder stands.
+  Undoing,
+  StepNotUndone,       // %1 path, %2 reason
+  FileRestored,        // %1 path
+  AddedFileRemoved,    // %1 path
+  AddedFolderRemoved,  // %1 path
+  FolderRestored,      // %1 path
+  UnchangedInstall,
+  UnchangedUninstall,
+  UndoneInstall,
+  UndoneUninstall,
+  NotUndone,
+  // The recovery of an interrupted walk at the next start.
+  LeftoversRemoved,           // %1 hidden folder
+  InterruptedInstallFound,    // %1 game folder
+  InterruptedUninstallFound,  // %1 game folder
+  RecoveredInstall,
+  RecoveredUninstall,
+  RecoveryNoticeInstall,  // the dialog after a recovery
+  RecoveryNoticeUninstall,
+  RecoveryFailed,     // %1 game folder
+  DamagedJournal,     // %1 journal, %2 its folder
+  JournalNotRemoved,  // %1 journal
+  LeftoversLeft,      // %1 hidden folder, %2 files left, %3 files found
+  // What a dry run finds of an interrupted walk, nothing written.
+  InterruptedInstallFoundDry,    // %1 game folder
+  InterruptedUninstallFoundDry,  // %1 game folder
+  WouldRestoreFile,              // %1 path
+  WouldRemoveAddedFile,          // %1 path
+  WouldRemoveAddedFolder,        // %1 path
+  WouldRestoreFolder,            // %1 path
+  LeftoversWouldGo,              // %1 hidden folder
+  RecoveryPendingDry,            // after the dry run's list of the undo
+};
+
+// A size for the player, in the units of Windows' French Explorer: "950 octets",
+// "12,5 Ko", "3,2 Mo", "1,4 Go" (1 Ko = 1024 octets). RoundUp: the last digit rounded up
+// (a size to free is never said smaller than it is).
+QString ByteCountText(qint64 Bytes, bool RoundUp = false);
+
+// The template of Id, its placeholders left as they are.
+QString WalkTemplate(TZWalkText Id);
+
+// The sentence Id with its placeholders filled by Args, in order.
+template <typename... TArgs>
+QString WalkText(TZWalkText Id, const TArgs&... Args) {
+  if constexpr (sizeof...(Args) == 0)
+    return WalkTemplate(Id);
+  else
+    return WalkTemplate(Id).arg(Args...);
+}
