@@ -142,6 +142,8 @@ class TFormMain : public QWidget,
   void StartFailed(const TZStartResult& Result) override;
   void ShowSteamMissing() override;
   void ShowRecovered(bool Install) override;
+  bool AskWaitForFolder(const QString& GameDir) override;
+  void CloseOnBusyFolder() override;
   void ShowOutcome(bool Install, TZOutcome Outcome) override;
 
   // TZReportSink: the report's lines go to the log window, its refreshes here.

@@ -39,6 +39,11 @@ class TZActionHost {
   virtual void ShowRecovered(bool Install) = 0;
   // The end of an installation (Install true) or a removal.
   virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
+  // Another process holds the game folder: the dialog that offers to wait or to close.
+  // True: wait.
+  virtual bool AskWaitForFolder(const QString& GameDir) = 0;
+  // The player chose to close rather than wait for the game folder: the program ends.
+  virtual void CloseOnBusyFolder() = 0;
 
  protected:
   ~TZActionHost() = default;
@@ -51,6 +56,8 @@ class TZActionEvents final : public TZSessionEvents {
   explicit TZActionEvents(TZActionHost& Host) : FHost(Host) {}
   void CheckStep(TZCheckStep Step) override;
   void WalkStarting(bool Install) override;
+  // The dialog; while the player waits, the check window says so.
+  int WaitForFolder(const QString& GameDir, int Asked) override;
 
  private:
   TZActionHost& FHost;

@@ -2,6 +2,7 @@
 
 #include "app/ZSettings.h"
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/text/UConst.h"
 #include "ui/ZDialogs.h"
 
@@ -25,6 +26,15 @@ bool ShowRunErrors(bool Install, const QString& FolderState) {
   return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
                           {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+}
+
+bool AskWaitForFolder(const QString& GameDir) {
+  const QString Message =
+      WalkText(TZWalkText::FolderBusy, GameDir) +
+      QStringLiteral("\n\r\n\rAttendre qu'elle se termine, ou fermer le programme ?");
+  return CustomMessageDlg(Message, TZMsgDlgType::Warning,
+                          MsgDlgButtons({TZMsgDlgBtn::Cancel, TZMsgDlgBtn::Retry}),
+                          {QStringLiteral("Fermer"), QStringLiteral("Attendre")}) == ZMrRetry;
 }
 
 void ShowRunSuccess(bool Install) {
