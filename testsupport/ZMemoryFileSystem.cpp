@@ -69,6 +69,11 @@ bool SameEntry(const TZEntry* A, const TZEntry* B) {
          std::visit([&](const auto& P) { return static_cast<const void*>(P.get()); }, *B);
 }
 
+// Bytes shared by both arrays are the same without a look at them.
+bool SameBytes(const QByteArray& A, const QByteArray& B) {
+  return A.size() == B.size() && (A.constData() == B.constData() || A == B);
+}
+
 const TZEntry* Find(const std::map<QString, TZEntry>& Names, const QString& Name) {
   const auto It = Names.find(Name);
   return It == Names.end() ? nullptr : &It->second;
@@ -167,10 +172,16 @@ class TZCrashChoices {
   std::size_t Count() const { return FNames.size() + FData.size(); }
 
   // Kept[i]: choice i takes the new entry or bytes (true) or the old ones (false).
-  TZFolderPtr Build(const TZFolderPtr& Root, const std::vector<bool>& Kept) {
+  // Used: the choices that the file system built depends on, with their values (two
+  // builds with the same are the same file system).
+  TZFolderPtr Build(const TZFolderPtr& Root, const std::vector<bool>& Kept,
+                    std::vector<std::pair<std::size_t, bool>>* Used = nullptr) {
     FKept = &Kept;
     FMade.clear();
-    return CloneFolder(Root);
+    FUsed.clear();
+    TZFolderPtr Built = CloneFolder(Root);
+    if (Used) *Used = FUsed;
+    return Built;
   }
 
  private:
@@ -186,7 +197,7 @@ class TZCrashChoices {
       for (const TZEntry* Entry : {Now, Old}) {
         if (const TZFolderPtr Sub = As<TZFolder>(Entry)) Collect(Sub);
         if (const TZNodePtr Node = As<TZNode>(Entry);
-            Node && Node->Data != Node->Durable && !FData.count(Node.get()))
+            Node && !SameBytes(Node->Data, Node->Durable) && !FData.count(Node.get()))
           FData[Node.get()] = Count();
       }
     }
@@ -200,6 +211,7 @@ class TZCrashChoices {
     if (const TZNodePtr Node = As<TZNode>(&Entry)) {
       auto Copy = std::make_shared<TZNode>();
       const auto Choice = FData.find(Node.get());
+      if (Choice != FData.end()) FUsed.emplace_back(Choice->second, (*FKept)[Choice->second]);
       Copy->Data = Choice == FData.end() || (*FKept)[Choice->second] ? Node->Data : Node->Durable;
       Copy->Durable = Copy->Data;
       Copy->ReadOnly = Node->ReadOnly;
@@ -220,6 +232,7 @@ class TZCrashChoices {
     for (const auto& [Name, Entry] : Folder->Durable) Names.insert(Name);
     for (const QString& Name : Names) {
       const auto Choice = FNames.find({Folder.get(), Name});
+      if (Choice != FNames.end()) FUsed.emplace_back(Choice->second, (*FKept)[Choice->second]);
       const bool New = Choice == FNames.end() || (*FKept)[Choice->second];
       const TZEntry* Entry = Find(New ? Folder->Names : Folder->Durable, Name);
       if (Entry) Copy->Names[Name] = CloneEntry(*Entry);
@@ -233,6 +246,7 @@ class TZCrashChoices {
   std::map<const void*, std::size_t> FData;
   const std::vector<bool>* FKept = nullptr;
   std::map<const void*, TZEntry> FMade;
+  std::vector<std::pair<std::size_t, bool>> FUsed;
 };
 
 void Walk(const TZFolderPtr& Folder, const QString& Prefix,
@@ -417,6 +431,27 @@ std::map<QString, QByteArray> TZMemoryFileSystem::Snapshot(const QString& Folder
   return State;
 }
 
+std::size_t TZMemoryFileSystem::Fingerprint(const QString& Folder, TZDigestCache* Cache) const {
+  std::size_t Print = 0;
+  const TZFolderPtr Top = As<TZFolder>(EntryAt(Locate(Folder, true)));
+  if (!Top) return Print;
+  const auto Digest = [&](const QByteArray& Data) -> std::size_t {
+    if (!Cache || Data.isEmpty()) return qHash(Data);
+    // The bytes are kept by the cache: while it holds them, no other content can take
+    // their place in memory.
+    const auto [It, New] = Cache->try_emplace(Data.constData(), Data, 0);
+    if (New || It->second.first.size() != Data.size()) It->second = {Data, qHash(Data)};
+    return It->second.second;
+  };
+  Walk(Top, QString(), [&](const QString& Path, const TZEntry& Entry) {
+    std::size_t Item = qHash(Path) * 31 + Entry.index();
+    if (const TZNodePtr Node = As<TZNode>(&Entry)) Item = Item * 1000003 ^ Digest(Node->Data);
+    if (const TZLinkPtr Link = As<TZLink>(&Entry)) Item = Item * 1000003 ^ qHash(Link->Target);
+    Print = Print * 0x100000001b3ull ^ Item;
+  });
+  return Print;
+}
+
 void TZMemoryFileSystem::Clear() {
   FRoot = std::make_shared<TZFolder>();
   KillAfter(0);
@@ -459,11 +494,12 @@ std::vector<std::unique_ptr<TZMemoryFileSystem>> TZMemoryFileSystem::CrashStates
     }
   }
   std::vector<std::unique_ptr<TZMemoryFileSystem>> States;
-  std::set<std::map<QString, QByteArray>> Seen;
+  std::set<std::vector<std::pair<std::size_t, bool>>> Seen;
   for (const std::vector<bool>& Kept : Picks) {
     auto State = std::make_unique<TZMemoryFileSystem>();
-    State->FRoot = Choices.Build(FRoot, Kept);
-    if (Seen.insert(State->Snapshot()).second) States.push_back(std::move(State));
+    std::vector<std::pair<std::size_t, bool>> Used;
+    State->FRoot = Choices.Build(FRoot, Kept, &Used);
+    if (Seen.insert(Used).second) States.push_back(std::move(State));
   }
   return States;
 }

@@ -49,6 +49,11 @@ class TZMemoryFileSystem final : public TZFileSystem {
   // Every file (its bytes), folder ("<dir>") and link ("-> " and its target) below
   // Folder, by path relative to it: what a test compares.
   std::map<QString, QByteArray> Snapshot(const QString& Folder = QStringLiteral("/")) const;
+  // A digest of Snapshot(Folder), to tell states apart quickly. Cache, when given,
+  // keeps the digest of each file's bytes that it has seen (and those bytes, shared,
+  // so that they stay what they were): a file that many states share is read once.
+  using TZDigestCache = std::map<const char*, std::pair<QByteArray, std::size_t>>;
+  std::size_t Fingerprint(const QString& Folder, TZDigestCache* Cache = nullptr) const;
   void Clear();
 
   // A copy of everything as it is now, all of it durable.

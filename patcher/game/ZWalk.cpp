@@ -328,6 +328,8 @@ bool TZWalk::Act() {
       Patcher.LastError();
       Planned.Act();
       if (Patcher.LastError() != 0) return false;
+      // The step's name changed in its folder: durable before the journal goes.
+      SyncFolderAfterRename(FolderOf(WalkPath(FSetup.GameDir, Planned.Step.Path)));
     }
     // Every name made, replaced or removed on disk for good, or the walk is undone.
     TZOsError Error;

@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "patcher/game/ZSetupSession.h"
@@ -21,6 +23,7 @@
 #include "platform/ZTestFiles.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultSweep.h"
+#include "testsupport/ZMemoryFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
@@ -658,6 +661,139 @@ TEST_F(Walk, AFolderFlushThatFailsUndoesTheWalk) {
     EXPECT_GT(Faults.InjectedCount(), 0) << Folder;
     StartOnly();
     EXPECT_TRUE(StateOf(Game()) == Before) << Folder << " " << Differences(StateOf(Game()), Before);
+  }
+}
+
+// The crash-state explorer. The walk runs over the in-memory file system, killed at
+// each of its changing calls in turn; every state that a power cut at that moment
+// could leave (each folder's names and each file's bytes as last made durable, or as
+// they are, independently) is then started on, and the start must bring the game
+// folder to exactly its state before the walk or after it, with nothing of the walk
+// left. The same again for a start killed at each of its own changing calls, from
+// each of those states.
+class TZCrashExplorer {
+ public:
+  // Start and End: the game folder before and after the walk, in memory.
+  TZCrashExplorer(Walk& Fixture, const TZMemoryFileSystem& Start, const TZMemoryFileSystem& End)
+      : FWalk(Fixture),
+        FStart(Start.Snapshot(Fixture.Game())),
+        FEnd(End.Snapshot(Fixture.Game())),
+        FStartPrint(Start.Fingerprint(Fixture.Game(), &FCache)),
+        FEndPrint(End.Fingerprint(Fixture.Game(), &FCache)) {}
+
+  // Each distinct state is started on once; a state that its start leaves wrong is
+  // reported with the cut that led to it.
+  void Check(TZMemoryFileSystem& State, const std::string& Where, bool CutTheStartToo) {
+    if (!FSeen.insert(State.Fingerprint(FWalk.Game(), &FCache)).second) return;
+    ++Checked;
+    {
+      const auto Run = State.Clone();
+      TZScopedFileSystem Scope(*Run);
+      FWalk.Sink.Lines.clear();
+      const TZStartResult Started = FWalk.StartOnly();
+      const std::size_t Print = Run->Fingerprint(FWalk.Game(), &FCache);
+      if (!Started.Ok() || !FWalk.Sink.Errors().isEmpty() ||
+          (Print != FStartPrint && Print != FEndPrint)) {
+        const TZState Now = Run->Snapshot(FWalk.Game());
+        ADD_FAILURE() << Where << ": from before " << Differences(Now, FStart) << "; from after "
+                      << Differences(Now, FEnd) << "\n"
+                      << Started.Failure.toStdString() << "\n"
+                      << FWalk.Sink.Lines.join(u'\n').toStdString();
+        return;
+      }
+    }
+    // A start that undoes a walk is cut in turn at each of its own changes; one that
+    // finds no journal only removes leftovers, which the states above already cover.
+    if (!CutTheStartToo || State.NameKind(FWalk.Game() + "/.zelt-walk/journal") != TZNameKind::File)
+      return;
+    for (int Cut = 1;; ++Cut) {
+      const auto Run = State.Clone();
+      Run->KillAfter(Cut);
+      {
+        TZScopedFileSystem Scope(*Run);
+        FWalk.StartOnly();
+      }
+      if (!Run->Killed()) break;
+      ++StartCuts;
+      for (const auto& Crashed : Run->CrashStates(KStatesPerCut))
+        Check(*Crashed, Where + ", start cut at call " + std::to_string(Cut), false);
+    }
+  }
+
+  // Of the states of each cut, at most 64: the extremes, each single change kept or
+  // lost, and a fixed draw of the others. With ZELT_CRASH_STATES=all, every state of
+  // each cut of the walk (4096 at most here; about three minutes).
+  static std::size_t WalkStates() {
+    return qEnvironmentVariable("ZELT_CRASH_STATES") == u"all" ? 4096 : KStatesPerCut;
+  }
+  static constexpr std::size_t KStatesPerCut = 64;
+  int Checked = 0;
+  int StartCuts = 0;
+
+ private:
+  Walk& FWalk;
+  TZMemoryFileSystem::TZDigestCache FCache;
+  TZState FStart, FEnd;
+  std::size_t FStartPrint, FEndPrint;
+  std::set<std::size_t> FSeen;
+};
+
+TEST_F(Walk, EveryStateACrashCanLeaveIsBroughtBackToBeforeOrAfter) {
+  // The data folder and the game folder in memory, at the same paths.
+  const auto Load = [](TZMemoryFileSystem& Fs, const QString& Folder) {
+    QDirIterator It(Folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    Fs.AddFolder(Folder);
+    while (It.hasNext()) {
+      const QString Path = It.next();
+      if (It.fileInfo().isDir())
+        Fs.AddFolder(Path);
+      else
+        Fs.AddFile(Path, ReadFileBytes(Path));
+    }
+  };
+  for (const bool Install : {true, false}) {
+    const TZState& Start = Install ? Before : After;
+    const TZState& End = Install ? After : Before;
+    TZMemoryFileSystem Base;
+    Load(Base, Data());
+    CopyTree(Install ? Pristine() : Installed(), Game());
+    Load(Base, Game());
+    ASSERT_TRUE(Base.Snapshot(Game()) == Start);
+    // The walk run to its end in memory gives the disk's state after it.
+    const auto Whole = Base.Clone();
+    {
+      TZScopedFileSystem Scope(*Whole);
+      ASSERT_EQ(RunWalk(Install), TZOutcome::Success);
+    }
+    ASSERT_TRUE(Whole->Snapshot(Game()) == End) << Differences(Whole->Snapshot(Game()), End);
+    TZCrashExplorer Explorer(*this, Base, *Whole);
+    int Cuts = 0;
+    double Most = 0;
+    for (int Cut = 1;; ++Cut) {
+      const auto Run = Base.Clone();
+      Run->KillAfter(Cut);
+      {
+        TZScopedFileSystem Scope(*Run);
+        Sink.Lines.clear();
+        RunWalk(Install);
+      }
+      if (!Run->Killed()) break;
+      ++Cuts;
+      double Combinations = 0;
+      for (const auto& Crashed : Run->CrashStates(TZCrashExplorer::WalkStates(), &Combinations))
+        Explorer.Check(
+            *Crashed,
+            std::string(Install ? "install" : "removal") + " cut at call " + std::to_string(Cut),
+            true);
+      Most = std::max(Most, Combinations);
+    }
+    EXPECT_GT(Cuts, 20);
+    if (TZCrashExplorer::WalkStates() > TZCrashExplorer::KStatesPerCut)
+      EXPECT_LE(Most, double(TZCrashExplorer::WalkStates()));  // every state of each cut
+    std::cout << "[ crashes ] " << (Install ? "install" : "removal") << " walk: " << Cuts
+              << " cuts, " << Explorer.StartCuts << " cuts of a start, " << Explorer.Checked
+              << " distinct states started on (at most " << Most << " combinations at one cut)\n";
   }
 }
 
