@@ -664,6 +664,23 @@ TEST_F(Walk, AFolderFlushThatFailsUndoesTheWalk) {
   }
 }
 
+// A data folder that the player can read but not write (unpacked by another user, on
+// a read-only medium): every file is only read, so the program works as with its own.
+TEST_F(Walk, ADataFolderThatCanOnlyBeReadServesBothWalks) {
+  const auto SetWritable = [&](bool Writable) {
+    for (const QString& File : FilesBelow(Data()))
+      QFile::setPermissions(Data() + u'/' + File,
+                            Writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+  };
+  CopyTree(Pristine(), Game());
+  SetWritable(false);
+  EXPECT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == After) << Differences(StateOf(Game()), After);
+  EXPECT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+  SetWritable(true);
+}
+
 // The crash-state explorer. The walk runs over the in-memory file system, killed at
 // each of its changing calls in turn; every state that a power cut at that moment
 // could leave (each folder's names and each file's bytes as last made durable, or as

@@ -55,7 +55,7 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
     Report(FEventCopyFileError, Code, File, qint64(-1));
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
-  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
   if (!CanCreateFile(Temp)) return Fail(ZTPError::CopyTempNotCreated, Temp);
@@ -104,6 +104,11 @@ bool TZTextPatcher::InUse(const QString& File) {
   return FLastUse != TZFileUse::Free;
 }
 
+bool TZTextPatcher::HeldForReading(const QString& File) {
+  FLastUse = IsHeldForReading(File) ? TZFileUse::Held : TZFileUse::Free;
+  return FLastUse != TZFileUse::Free;
+}
+
 QString TZTextPatcher::RandomFileName(const QString& Path) const {
   static constexpr char KAlphabet[] =
       "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -137,7 +142,7 @@ void TZTextPatcher::Load(const QString& FilePath) {
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FilePath)) return Fail(ZTPError::ListMissing, -1);
-  if (InUse(FilePath)) return Fail(ZTPError::ListInUse, -1);
+  if (HeldForReading(FilePath)) return Fail(ZTPError::ListInUse, -1);
   if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(ZTPError::ListUnreadable, -1);
 
   std::unique_ptr<TZFileHandle> File = Fs.Open(FilePath, TZAccess::Read, TZShare::None, nullptr);
@@ -178,7 +183,7 @@ void TZTextPatcher::Convert(const QString& SourceFile, const QString& DestFile) 
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::IniMissing, QString());
-  if (InUse(SourceFile)) return Fail(ZTPError::IniInUse, QString());
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::IniInUse, QString());
   if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(ZTPError::IniUnreadable, QString());
 
   Fire(FEventConvertListReadStart, SourceFile);
@@ -254,7 +259,7 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
   };
   if (!Fs.FileExists(PatchFile)) return Problem(ZTPError::PatchFileMissing, PatchFile);
   if (!Fs.FileExists(FileToPatch)) return Problem(ZTPError::PatchTargetMissing, FileToPatch);
-  if (InUse(PatchFile)) return Problem(ZTPError::PatchFileInUse, PatchFile);
+  if (HeldForReading(PatchFile)) return Problem(ZTPError::PatchFileInUse, PatchFile);
   if (InUse(FileToPatch)) return Problem(ZTPError::PatchTargetInUse, FileToPatch);
   if (!CanOpenFile(PatchFile, KOpenReadExclusive))
     return Problem(ZTPError::PatchFileUnreadable, PatchFile);
@@ -306,7 +311,7 @@ bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile
     return false;
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
-  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
   FLastUse = TZFileUse::Held;
