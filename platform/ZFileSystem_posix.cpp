@@ -489,6 +489,11 @@ class TZPosixFileSystem final : public TZFileSystem {
       Refuse(Error, "statvfs", Folder, errno);
       return -1;
     }
+    // A volume of no size does not tell (fusefat, for FAT32 through FUSE, says so).
+    if (Vfs.f_blocks == 0) {
+      Refuse(Error, "statvfs", Folder, ENOSYS);
+      return -1;
+    }
     return qint64(Vfs.f_bavail) * qint64(Vfs.f_frsize);
   }
 
