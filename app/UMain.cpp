@@ -59,6 +59,7 @@ void TFormMain::WireControls() {
   LblCopyright->installEventFilter(this);
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
   // Editing ends nothing in the progress view or while an action runs.
   FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
   FDirEdit.OnEdited() = [this](const QString&) {
@@ -92,6 +93,9 @@ void TFormMain::FormShow() {
 void TFormMain::closeEvent(QCloseEvent* Event) {
   if (!FormCloseQuery()) {
     Event->ignore();
+    // The close box during an installation or a removal offers to stop it (the program
+    // itself asks to close only once the walk is over).
+    if (BtnCancel->isVisible()) BtnCancelClick();
     return;
   }
   // From here on no action may start: they all use the session that closing releases.
@@ -118,10 +122,11 @@ void TFormMain::UpdateUI() {
 }
 
 void TFormMain::UpdateInstallDirUI() {
-  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder, DRInstallDirPatched());
+  ShowGameState(FSession ? FSession->GameState() : TZGameDirState::NoFolder,
+                FSession ? FSession->Translation() : TZTranslationFindings{});
 }
 
-void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
+void TFormMain::ShowGameState(TZGameDirState State, const TZTranslationFindings& Found) {
   const bool Valid = State == TZGameDirState::Valid;
   LblInstallDirPath->setText(PathLabelText(DRInstallDirPath()));
   QFont PathFont = LblInstallDirPath->font();
@@ -129,9 +134,10 @@ void TFormMain::ShowGameState(TZGameDirState State, bool Patched) {
   LblInstallDirPath->setFont(PathFont);
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(DRInstallDirPath());
-  ShowStatus(*this, State, Patched);
-  SetCommandState(BtnInstall, Valid && !Patched);
-  SetCommandState(BtnUninstall, Valid && Patched);
+  ShowStatus(*this, State, Found);
+  // Both where both make sense: a folder partly installed can be completed or removed.
+  SetCommandState(BtnInstall, Valid && Found.CanInstall());
+  SetCommandState(BtnUninstall, Valid && Found.CanUninstall());
 }
 
 void TFormMain::UpdateProgressUI() {
@@ -165,15 +171,33 @@ void TFormMain::SwitchUIMode() {
 // --- commands
 
 void TFormMain::BtnInstallClick() {
-  if (!DRInstallDirPatched()) StartSetup(TZAction::StartInstall);
+  if (FSession && FSession->CanInstall()) StartSetup(TZAction::StartInstall);
 }
 
 void TFormMain::BtnUninstallClick() {
-  if (DRInstallDirPatched()) StartSetup(TZAction::StartUninstall);
+  if (FSession && FSession->CanUninstall()) StartSetup(TZAction::StartUninstall);
+}
+
+void TFormMain::BtnCancelClick() {
+  if (!FSession || FAskingStop || !BtnCancel->isVisible() || FSession->Patcher().StopRequested())
+    return;
+  FAskingStop = true;
+  const bool Stop = AskStopWalk(FSetupInstall);
+  FAskingStop = false;
+  // The walk may have ended while the question was open: then there is nothing to stop.
+  if (!Stop || !FSession || !BtnCancel->isVisible()) return;
+  FSession->RequestStop();
+  BtnCancel->setEnabled(false);
+}
+
+void TFormMain::ShowWalkRunning(bool Running) {
+  BtnCancel->setEnabled(Running);
+  BtnCancel->setVisible(Running);
 }
 
 void TFormMain::StartSetup(TZAction Action) {
   if (FActionRunning) return;
+  FSetupInstall = Action == TZAction::StartInstall;
   SwitchUIMode();
   // Both disabled, and so both plain: the bold caption marks the button on offer.
   SetCommandState(BtnInstall, false);
@@ -265,6 +289,11 @@ void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {
     case TZOutcome::Success: return Install ? OnInstallSuccess() : OnUninstallSuccess();
     case TZOutcome::CorruptSources: return Install ? OnInstallError(true) : OnUninstallError(true);
+    case TZOutcome::Stopped: ShowRunStopped(Install); return EndProgram();
+    case TZOutcome::RemovedExceptKept:
+      if (ShowRunKept(FSession ? FSession->LastWalkText(Install) : QString()))
+        return FormLog->show();
+      return EndProgram();
     default:
       // Errors logged; or a refusal, which the buttons never allow: the error outcome
       // then too, rather than a progress view that never ends.
@@ -302,8 +331,7 @@ void TFormMain::FormCriticalClose() {
 void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
   if (Critical)
     ShowCorruptData();
-  else if (ShowRunErrors(Install,
-                         FSession ? WalkEndText(Install, FSession->LastWalkEnd()) : QString()))
+  else if (ShowRunErrors(Install, FSession ? FSession->LastWalkText(Install) : QString()))
     return FormLog->show();
   EndProgram();
 }

@@ -58,7 +58,7 @@ class TFormMain : public QWidget,
   // progress view from the report's figures.
   void UpdateUI();
   // The directory view for a folder with these findings.
-  void ShowGameState(TZGameDirState State, bool Patched);
+  void ShowGameState(TZGameDirState State, const TZTranslationFindings& Found);
   void SwitchUIMode();
 
   // Outcome handlers, called by the actions through the hand-off. Each ends the
@@ -98,6 +98,7 @@ class TFormMain : public QWidget,
   QLineEdit* InstallDirPathEdit() const { return EditInstallDirPath; }
   QProgressBar* ProgressBar() const { return PBMain; }
   TSZLabel* DirStatusLabel() const { return LblDirStatus; }
+  QPushButton* CancelButton() const { return BtnCancel; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -115,6 +116,9 @@ class TFormMain : public QWidget,
   void FormClose();
   void BtnInstallClick();
   void BtnUninstallClick();
+  // "Annuler" and the close box while an installation or a removal runs: asks once
+  // whether to stop it; yes: the walk stops and undoes itself.
+  void BtnCancelClick();
   void LblCopyrightMouseEnter();
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
@@ -145,6 +149,7 @@ class TFormMain : public QWidget,
   bool AskWaitForFolder(const QString& GameDir) override;
   void CloseOnBusyFolder() override;
   void ShowOutcome(bool Install, TZOutcome Outcome) override;
+  void ShowWalkRunning(bool Running) override;
 
   // TZReportSink: the report's lines go to the log window, its refreshes here.
   void WriteInfo(const QString& Line) override;
@@ -154,6 +159,9 @@ class TFormMain : public QWidget,
   bool FUIMode = false;
   bool FFirstStart = true;
   TZActionEvents FActionEvents{*this};
+  // The installation (true) or removal under way, once its action has started.
+  bool FSetupInstall = false;
+  bool FAskingStop = false;
   std::unique_ptr<TZSetupSession> FSession;
   // Editing the folder in place of the path label (the edit box and its handlers).
   TZGameDirEdit FDirEdit{

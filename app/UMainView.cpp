@@ -54,7 +54,8 @@ QFont WithStyle(QFont Font, QFont::StyleStrategy Strategy, bool Underline = fals
 void SetTexts(const TZMainControls& C) {
   C.BtnInstall->setText(QStringLiteral("Installer"));
   C.BtnUninstall->setText(QStringLiteral("Désinstaller"));
-  ShowStatus(C, TZGameDirState::Valid, false);
+  ShowStatus(C, TZGameDirState::Valid, TZTranslationFindings{});
+  C.BtnCancel->setText(QStringLiteral("Annuler"));
   C.LblCopyright->setText(QString::fromUtf16(KCopyrightLine));
   C.LblCopyright->adjustSize();
   C.LblInstallDirInfo->setText(QStringLiteral("Dossier d'installation de Duskreach :"));
@@ -113,30 +114,34 @@ TZMainControls CreateMainControls(QWidget* Window) {
   C.LblDirStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   C.LblDirStatus->setFixedSize(257, 48);
 
+  // Where the status line is in the directory view.
+  C.BtnCancel = new QPushButton(Window);
+  C.BtnCancel->setGeometry(345, 240, 120, 28);
+  C.BtnCancel->hide();
+
   QWidget::setTabOrder(C.BtnInstall, C.BtnUninstall);
   QWidget::setTabOrder(C.BtnUninstall, C.EditInstallDirPath);
   QWidget::setTabOrder(C.EditInstallDirPath, C.PBMain);
+  QWidget::setTabOrder(C.PBMain, C.BtnCancel);
   SetTexts(C);
   return C;
 }
 
-void ShowStatus(const TZMainControls& C, TZGameDirState State, bool Patched) {
+void ShowStatus(const TZMainControls& C, TZGameDirState State, const TZTranslationFindings& Found) {
   const bool Valid = State == TZGameDirState::Valid;
   C.ImgDRStatusNo->setVisible(!Valid);
   C.ImgDRStatusYes->setVisible(Valid);
   C.ImgDRStatusNo->setToolTip(QString::fromUtf16(KHintNo));
   C.ImgDRStatusYes->setToolTip(QString::fromUtf16(KHintYes));
-  C.LblDirStatus->setText(GameDirStatusText(State, Patched));
-  C.LblDirStatus->SetColor(Valid ? KStatusGood : KStatusBad);
+  C.LblDirStatus->setText(GameDirStatusText(State, Found));
+  const bool Clean = Found.State != TZTranslationState::Changed;
+  C.LblDirStatus->SetColor(Valid && Clean ? KStatusGood : KStatusBad);
+  C.LblDirStatus->setToolTip(Valid ? ChangedEntryLines(Found).join(u'\n') : QString());
 }
 
-QString GameDirStatusText(TZGameDirState State, bool Patched) {
+QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found) {
   switch (State) {
-    case TZGameDirState::Valid:
-      return Patched ? QStringLiteral("La traduction est installée dans ce dossier.")
-                     : QStringLiteral(
-                           "Duskreach 1.0 est bien là : la traduction peut être "
-                           "installée.");
+    case TZGameDirState::Valid: return TranslationStateText(Found);
     case TZGameDirState::NoFolder:
       return QStringLiteral(
           "Aucun dossier indiqué : cliquez sur le chemin pour saisir le "

@@ -30,6 +30,8 @@ struct TZMainControls {
   QProgressBar* PBMain = nullptr;
   // Below the buttons: what the folder holds, and what to do about it.
   TSZLabel* LblDirStatus = nullptr;
+  // In the progress view, while an installation or a removal runs: stops it.
+  QPushButton* BtnCancel = nullptr;
 };
 
 // Gives Window (the main window) its frame, size, font and icon, and creates its
@@ -38,8 +40,9 @@ struct TZMainControls {
 TZMainControls CreateMainControls(QWidget* Window);
 
 // The status mark of a folder, with its hint set again, and the status line under the
-// buttons (GameDirStatusText).
-void ShowStatus(const TZMainControls& Controls, TZGameDirState State, bool Patched);
+// buttons (GameDirStatusText), whose hint names each file in neither state and why.
+void ShowStatus(const TZMainControls& Controls, TZGameDirState State,
+                const TZTranslationFindings& Found);
 // The command button's state; the one that stays enabled has a bold, underlined caption.
 void SetCommandState(QPushButton* Button, bool Enabled);
 
@@ -50,5 +53,5 @@ QString ShortenedDirPath(const QString& Path);
 // one (the label stays a place to click).
 QString PathLabelText(const QString& Path);
 // Why the buttons are or are not offered, and that the path is where to change the folder.
-QString GameDirStatusText(TZGameDirState State, bool Patched);
+QString GameDirStatusText(TZGameDirState State, const TZTranslationFindings& Found);
 QString ShortenedProgressText(const QString& Text);

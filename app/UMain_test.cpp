@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 #include "app/UCheck.h"
 #include "app/ZTestAnswers.h"
@@ -243,6 +245,123 @@ TEST_F(MainWindow, AnIOFailureThatEscapesTheEngineEndsInTheErrorOutcome) {
   EXPECT_EQ(Ended, 1);
   // No game file is left cut or added: the folder is as it was.
   EXPECT_EQ(Snapshot(Game()), Original);
+}
+
+// The native file system, but the action thread waits at the walk's second file put
+// in place in the game folder (the first one is in already) until the test lets it go.
+class TZPausingFileSystem final : public TZFileSystem {
+ public:
+  std::atomic<bool> Reached{false};
+  std::atomic<bool> Released{false};
+  TZFileSystem& B() { return NativeFileSystem(); }
+  bool FileExists(const QString& P) override { return B().FileExists(P); }
+  bool DirExists(const QString& P) override { return B().DirExists(P); }
+  std::unique_ptr<TZFileHandle> Open(const QString& P, TZAccess A, TZShare S,
+                                     TZOsError* E) override {
+    return B().Open(P, A, S, E);
+  }
+  std::unique_ptr<TZFileHandle> Create(const QString& P, TZCreate H, TZOsError* E) override {
+    return B().Create(P, H, E);
+  }
+  bool Remove(const QString& P, TZOsError* E) override { return B().Remove(P, E); }
+  bool Rename(const QString& F, const QString& T, bool R, TZOsError* E) override {
+    if (!T.contains(QStringLiteral(".zelt-walk")) && ++FPlaced == 2) {
+      Reached.store(true);
+      for (int Waited = 0; !Released.load() && Waited < 20000; Waited += 2) QThread::msleep(2);
+    }
+    return B().Rename(F, T, R, E);
+  }
+  bool IsReadOnly(const QString& P) override { return B().IsReadOnly(P); }
+  bool CopyPermissions(const QString& F, const QString& T, TZOsError* E) override {
+    return B().CopyPermissions(F, T, E);
+  }
+  bool SyncFolder(const QString& F, TZOsError* E) override { return B().SyncFolder(F, E); }
+  qint64 FreeSpace(const QString& F, TZOsError* E) override { return B().FreeSpace(F, E); }
+  bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
+    return B().HardLink(F, T, E);
+  }
+  bool MakeFolder(const QString& P, TZOsError* E) override { return B().MakeFolder(P, E); }
+  bool RemoveFolder(const QString& P, TZOsError* E) override { return B().RemoveFolder(P, E); }
+  bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
+    return B().ListFolder(F, N, E);
+  }
+  TZNameKind NameKind(const QString& P) override { return B().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return B().LockFile(P, C, E);
+  }
+
+ private:
+  int FPlaced = 0;
+};
+
+// "Annuler" and the close box during an installation: one question; "Arrêter" stops
+// the walk, which undoes itself, and the player is told so; "Continuer" lets it end.
+TEST_F(MainWindow, AnInstallationUnderWayIsStoppedOnlyOnceThePlayerSaysSo) {
+  struct Case {
+    const char* Name;
+    bool CloseBox;  // the window's close box, else "Annuler"
+    const char* Answer;
+    const char* Outcome;
+    bool Installed;
+  } const Cases[] = {
+      {"Annuler, Arrêter", false, "Arrêter",
+       "Informations: Installation arrêtée à votre demande : le dossier du jeu est tel qu'avant "
+       "l'installation, rien n'a été installé.",
+       false},
+      {"close box, Arrêter", true, "Arrêter", "Informations: Installation arrêtée", false},
+      {"Annuler, Continuer", false, "Continuer",
+       "Informations: L'installation s'est déroulée avec succès.", true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TZPausingFileSystem Pausing;
+    TZScopedFileSystem Use(Pausing);
+    Start({QString::fromUtf8(C.Answer), QStringLiteral("OK")});
+    EXPECT_FALSE(FormMain->CancelButton()->isVisible());
+    int Asked = 0;
+    QTimer Poll;
+    Poll.setInterval(5);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      if (!Pausing.Reached.load() || Pausing.Released.load()) return;
+      EXPECT_TRUE(FormMain->CancelButton()->isVisible());
+      EXPECT_TRUE(FormMain->CancelButton()->isEnabled());
+      const qsizetype Before = Dialogs->Shown().size();
+      if (C.CloseBox)
+        FormMain->close();
+      else
+        FormMain->CancelButton()->click();
+      Asked += int(Dialogs->Shown().size() - Before);
+      // Asked once: a second press while the walk stops asks nothing more.
+      if (QString::fromUtf8(C.Answer) == u"Arrêter") {
+        EXPECT_FALSE(FormMain->CancelButton()->isEnabled());
+        FormMain->close();
+        FormMain->CancelButton()->click();
+        EXPECT_EQ(Dialogs->Shown().size(), Before + 1);
+      }
+      Pausing.Released.store(true);
+    });
+    Poll.start();
+    FormMain->InstallButton()->click();
+    Poll.stop();
+    Pausing.Released.store(true);
+    EXPECT_EQ(Asked, 1);
+    ASSERT_EQ(Dialogs->Shown().size(), 2);
+    EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+        QStringLiteral("Confirmer: Arrêter l'installation en cours ?")))
+        << Dialogs->Shown()[0].toStdString();
+    EXPECT_TRUE(Dialogs->Shown()[1].startsWith(QString::fromUtf8(C.Outcome)))
+        << Dialogs->Shown()[1].toStdString();
+    EXPECT_EQ(Ended, 1);
+    EXPECT_FALSE(FormMain->CancelButton()->isVisible());
+    EXPECT_EQ(Snapshot(Game()) == Original, !C.Installed);
+    EXPECT_FALSE(QFileInfo::exists(Game() + QStringLiteral("/.zelt-walk")));
+    if (C.Installed) {
+      // Back to the shipped game for the next case.
+      Start({QStringLiteral("OK")});
+      FormMain->UninstallButton()->click();
+      ASSERT_EQ(Snapshot(Game()), Original);
+    }
+  }
 }
 
 // A walk cut by a crash left its journal: the start-up check brings the folder back,
@@ -521,33 +640,60 @@ TEST_F(MainWindow, RefusesToCloseInTheProgressViewOnly) {
   EXPECT_EQ(FormMain->Session(), nullptr);
 }
 
-// The buttons follow the folder's state and the installed flag; the status line says,
-// without a tool tip, why a button is or is not offered.
-TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheInstalledFlag) {
+// Findings of a folder whose translation has these counts of entries.
+TZTranslationFindings Findings(int Original, int Translated, int Changed) {
+  TZTranslationFindings Found;
+  Found.Original = Original;
+  Found.Translated = Translated;
+  Found.Changed = Changed;
+  for (int I = 0; I < Changed; ++I)
+    Found.ChangedEntries.push_back(
+        {QStringLiteral("scripts\\titles%1.txt").arg(I), QStringLiteral("il est introuvable")});
+  using T = TZTranslationState;
+  Found.State = Changed > 0       ? T::Changed
+                : Original == 0   ? T::Installed
+                : Translated == 0 ? T::NotInstalled
+                                  : T::Partly;
+  return Found;
+}
+
+// The buttons follow the folder's state and the translation's; the status line says
+// why a button is or is not offered, its hint names each file in neither state.
+TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
   using S = TZGameDirState;
   struct Case {
     S State;
-    bool Patched, Install, Uninstall;
+    int Original, Translated, Changed;
+    bool Install, Uninstall;
     const char* Status;
   } const Cases[] = {
-      {S::NotTheGame, false, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
-      {S::NotTheGame, true, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
-      {S::NotFound, false, false, false, "Dossier introuvable"},
-      {S::NoFolder, false, false, false, "Aucun dossier indiqué"},
-      {S::OtherVersion, false, false, false, "Ce dossier contient une autre version"},
-      {S::Valid, true, false, true, "La traduction est installée"},
-      {S::Valid, false, true, false, "Duskreach 1.0 est bien là"},
+      {S::NotTheGame, 7, 0, 0, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotTheGame, 0, 7, 0, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
+      {S::NotFound, 7, 0, 0, false, false, "Dossier introuvable"},
+      {S::NoFolder, 7, 0, 0, false, false, "Aucun dossier indiqué"},
+      {S::OtherVersion, 7, 0, 0, false, false, "Ce dossier contient une autre version"},
+      {S::Valid, 0, 7, 0, false, true, "La traduction est installée"},
+      {S::Valid, 7, 0, 0, true, false, "Duskreach 1.0 est bien là"},
+      // Completed or removed: both offered.
+      {S::Valid, 2, 5, 0, true, true,
+       "La traduction n'est installée qu'en partie (5 fichiers sur 7)"},
+      // A file in neither state: the removal takes the rest, the installation waits.
+      {S::Valid, 0, 6, 1, false, true, "Le fichier « scripts\\titles0.txt » n'est ni d'origine"},
+      {S::Valid, 5, 0, 2, false, false, "2 fichiers ne sont ni d'origine ni traduits : remettez"},
   };
   Start({});
   for (const Case& C : Cases) {
     const bool Valid = C.State == S::Valid;
-    FormMain->ShowGameState(C.State, C.Patched);
-    SCOPED_TRACE(testing::Message() << C.Status << ", patched " << C.Patched);
+    FormMain->ShowGameState(C.State, Findings(C.Original, C.Translated, C.Changed));
+    SCOPED_TRACE(testing::Message() << C.Status);
     EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
-    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)));
-    // Where no button is offered, the line says that the path is the way out.
+    EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)))
+        << FormMain->DirStatusLabel()->text().toStdString();
+    // Where no button is offered, the line says what to do.
     EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
               !Valid);
+    EXPECT_EQ(FormMain->DirStatusLabel()->toolTip().count(QStringLiteral("Fichier à vérifier")),
+              Valid ? C.Changed : 0);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().bold(), C.Install);
     EXPECT_EQ(FormMain->InstallButton()->font().underline(), C.Install);

@@ -38,7 +38,10 @@ void TZActionEvents::CheckStep(TZCheckStep Step) {
 }
 
 void TZActionEvents::WalkStarting(bool Install) {
-  HandOff([&] { FHost.HideCheck(); });
+  HandOff([&] {
+    FHost.HideCheck();
+    FHost.ShowWalkRunning(true);
+  });
   FHost.SetupSession().Report().ShowProgress(
       Install ? QStringLiteral("Démarrage de l'installation...")
               : QStringLiteral("Démarrage de la désinstallation..."));
@@ -138,7 +141,10 @@ void TFormThread::GamePathEdited() {
 void TFormThread::StartSetup(bool Install) {
   TZSetupSession& Session = FHost.SetupSession();
   const TZOutcome Outcome = Install ? Session.Install() : Session.Uninstall();
+  HandOff([&] {
+    if (Outcome == TZOutcome::CorruptSources) FHost.HideCheck();
+    FHost.ShowWalkRunning(false);
+  });
   if (Outcome == TZOutcome::Busy) return HandOff([&] { FHost.CloseOnBusyFolder(); });
-  if (Outcome == TZOutcome::CorruptSources) HandOff([&] { FHost.HideCheck(); });
   HandOff([&] { FHost.ShowOutcome(Install, Outcome); });
 }

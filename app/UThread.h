@@ -44,6 +44,9 @@ class TZActionHost {
   virtual bool AskWaitForFolder(const QString& GameDir) = 0;
   // The player chose to close rather than wait for the game folder: the program ends.
   virtual void CloseOnBusyFolder() = 0;
+  // The walk of an installation or removal begins (Running true) or has ended: what
+  // stops it is offered meanwhile.
+  virtual void ShowWalkRunning(bool Running) = 0;
 
  protected:
   ~TZActionHost() = default;

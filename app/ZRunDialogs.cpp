@@ -37,6 +37,24 @@ bool AskWaitForFolder(const QString& GameDir) {
                           {QStringLiteral("Fermer"), QStringLiteral("Attendre")}) == ZMrRetry;
 }
 
+bool ShowRunKept(const QString& Text) {
+  return CustomMessageDlg(Text, TZMsgDlgType::Error,
+                          MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                          {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+}
+
+void ShowRunStopped(bool Install) {
+  ShowWithOk(WalkEndText(Install, TZWalkEnd::Stopped), TZMsgDlgType::Information);
+}
+
+bool AskStopWalk(bool Install) {
+  // Escape and the close box keep the walk going: only the button stops it.
+  return CustomMessageDlg(
+             WalkText(Install ? TZWalkText::ConfirmStopInstall : TZWalkText::ConfirmStopUninstall),
+             TZMsgDlgType::Confirmation, MsgDlgButtons({TZMsgDlgBtn::Yes, TZMsgDlgBtn::No}),
+             {QStringLiteral("Arrêter"), QStringLiteral("Continuer")}) == ZMrYes;
+}
+
 void ShowRunSuccess(bool Install) {
   ShowWithOk(RunSuccessMessage(Install, QString::fromUtf16(KWebPageAddress)),
              TZMsgDlgType::Information);

@@ -16,6 +16,15 @@ void ShowCorruptData();
 // FolderState: what the run left in the game folder (WalkEndText), said after the
 // first sentence; empty: nothing said.
 bool ShowRunErrors(bool Install, const QString& FolderState = QString());
+// A removal that left files in neither state as they were: an error with "Fermer" and
+// "Voir les logs" (Text: what was not removed and how to get the original back). True
+// when the player chose "Voir les logs".
+bool ShowRunKept(const QString& Text);
+// A walk stopped on the player's request, undone: an information with "OK".
+void ShowRunStopped(bool Install);
+// The question before an installation (Install) or a removal under way is stopped:
+// "Arrêter" or "Continuer". True for "Arrêter".
+bool AskStopWalk(bool Install);
 // The game folder was brought back from an interrupted walk: an information with "OK".
 void ShowRecovered(bool Install);
 // Another process holds the game folder: a warning with "Fermer" and "Attendre" (the

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "patcher/report/ZReport.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -121,7 +122,7 @@ double TimeCp(const QString& From, const QString& To, bool Sync) {
   return Timer.nsecsElapsed() / 1e9;
 }
 
-// Plain 64 KiB reads and writes, no events, no flush: what the engine's loop adds to.
+// Plain 64 KiB reads and writes, no events, no flush: a simple loop's cost, for scale.
 double TimePlainLoop(const QString& From, const QString& To) {
   Settle(To);
   QElapsedTimer Timer;
@@ -159,17 +160,22 @@ double TimeEngine(const QString& From, const QString& To, qint64& Events) {
   return Seconds;
 }
 
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication App(argc, argv);
   qint64 MiB = 256;
-  int Runs = 3;
+  int Runs = 7;
   QString Folder;
   const QStringList Args = App.arguments();
   for (int I = 1; I + 1 < Args.size(); I += 2) {
     if (Args[I] == QLatin1String("--size")) MiB = Args[I + 1].toLongLong();
-    if (Args[I] == QLatin1String("--runs")) Runs = Args[I + 1].toInt();
+    if (Args[I] == QLatin1String("--runs")) Runs = std::max(1, Args[I + 1].toInt());
     if (Args[I] == QLatin1String("--dir")) Folder = Args[I + 1];
   }
   QTemporaryDir Dir(Folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench-copy-XXXXXX")
@@ -177,20 +183,23 @@ int main(int argc, char** argv) {
   const QString Source = Dir.filePath(QStringLiteral("source.bin"));
   WriteSource(Source, MiB << 20);
   TimeCp(Source, Dir.filePath(QStringLiteral("warm")), false);  // page cache
-  double Cp = 1e9, CpSync = 1e9, Engine = 1e9, Loop = 1e9, Plain = 1e9;
+  // The runs alternate the tools, so that a busy moment of the machine falls on all of
+  // them; each figure is the median of its runs.
+  std::vector<double> Cps, CpSyncs, Engines, Loops, Plains;
   qint64 Events = 0;
   for (int Run = 0; Run < Runs; ++Run) {
-    Cp = std::min(Cp, TimeCp(Source, Dir.filePath(QStringLiteral("cp.out")), false));
-    CpSync = std::min(CpSync, TimeCp(Source, Dir.filePath(QStringLiteral("cps.out")), true));
-    Engine =
-        std::min(Engine, TimeEngine(Source, Dir.filePath(QStringLiteral("engine.out")), Events));
+    Cps.push_back(TimeCp(Source, Dir.filePath(QStringLiteral("cp.out")), false));
+    CpSyncs.push_back(TimeCp(Source, Dir.filePath(QStringLiteral("cps.out")), true));
+    Engines.push_back(TimeEngine(Source, Dir.filePath(QStringLiteral("engine.out")), Events));
     TZNoSyncFileSystem NoSync;
     TZScopedFileSystem Scope(NoSync);
-    Plain = std::min(Plain, TimePlainLoop(Source, Dir.filePath(QStringLiteral("plain.out"))));
-    Loop = std::min(Loop, TimeEngine(Source, Dir.filePath(QStringLiteral("loop.out")), Events));
+    Plains.push_back(TimePlainLoop(Source, Dir.filePath(QStringLiteral("plain.out"))));
+    Loops.push_back(TimeEngine(Source, Dir.filePath(QStringLiteral("loop.out")), Events));
   }
+  const double Cp = Median(Cps), CpSync = Median(CpSyncs), Engine = Median(Engines),
+               Loop = Median(Loops), Plain = Median(Plains);
   const double Size = double(MiB);
-  std::printf("copy of %lld MiB, chunks of 2048 bytes, %lld progress events, best of %d runs\n",
+  std::printf("copy of %lld MiB, chunks of 2048 bytes, %lld progress events, median of %d runs\n",
               static_cast<long long>(MiB), static_cast<long long>(Events), Runs);
   std::printf("  cp               %7.3f s  %7.0f MiB/s\n", Cp, Size / Cp);
   std::printf("  cp + fsync       %7.3f s  %7.0f MiB/s\n", CpSync, Size / CpSync);

@@ -67,7 +67,9 @@ QString TZSHA1::HashFile(const QString& FilePath) {
   qint64 Got = 0;
   do {
     Got = File->Read(Block.get(), KBlockSize);
-    if (Got <= 0) break;
+    // A failed read is no digest: the part read so far would pass for the file's.
+    if (Got < 0) ThrowFileError(File->Error());
+    if (Got == 0) break;
     Check(EVP_DigestUpdate(Ctx.get(), Block.get(), static_cast<size_t>(Got)));
     Position += Got;
     if (FEventHashFileProgress)

@@ -5,7 +5,8 @@
 // block read, completion) with amounts in KiB, rounded to the nearest integer with
 // an exact half going to the even neighbour. A file that cannot be opened makes
 // HashFile throw EZFileError before any event fires; a read that fails part way
-// counts as the end of the file. The digest itself comes from OpenSSL (EVP).
+// throws EZFileError too, without the completion event (the part read is no digest of
+// the file). The digest itself comes from OpenSSL (EVP).
 //
 // Events are raised synchronously on the calling thread. One thread at a time.
 #pragma once

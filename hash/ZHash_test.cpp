@@ -151,7 +151,9 @@ TEST(HashFile, OpenFailureThrowsBeforeAnyEvent) {
   EXPECT_EQ(Events.Starts + Events.Completes + int(Events.Progress.size()), 0);
 }
 
-TEST(HashFile, ReadFailingPartWayEndsTheDigestThereAndReportsTheFullSize) {
+// A read that fails part way is no digest: the bytes read before it would pass for
+// the whole file (a changed file taken for a damaged one, or the other way round).
+TEST(HashFile, AReadFailingPartWayIsAnErrorNotADigest) {
   QTemporaryDir Dir;
   QByteArray Bytes(3 * 65536, 'q');
   Bytes[70000] = 'r';
@@ -162,11 +164,9 @@ TEST(HashFile, ReadFailingPartWayEndsTheDigestThereAndReportsTheFullSize) {
   TZSHA1 Hasher;
   TZEvents Events;
   Events.Attach(Hasher);
-  EXPECT_EQ(Hasher.HashFile(Dir.filePath("f")),
-            QString::fromLatin1(Hasher.HashStr(Bytes.left(65536))));
+  EXPECT_THROW(Hasher.HashFile(Dir.filePath("f")), EZFileError);
   EXPECT_EQ(Events.Progress.size(), 1u);
-  EXPECT_EQ(Events.Readed, 192);
-  EXPECT_EQ(Events.Total, 192);
+  EXPECT_EQ(Events.Completes, 0);
 }
 
 TEST(HashStr, TextIsHashedInWindows1252) {

@@ -1,12 +1,12 @@
 // The paths that the Windows seam hands to the W calls. (Wine takes long paths in
 // either form; Windows wants the long form past MAX_PATH.)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 #include "platform/ZFileSystem.h"
 

@@ -147,20 +147,75 @@ class TZKeyValuesReader {
     return TZToken::Bad;
   }
 
-  // "A||B&&!C": alternatives of conjunctions of (negated) symbols.
+  // "A||B&&!C", "($A||$B)&&!$C": "||" of "&&" of symbols, each may be negated with "!"
+  // or grouped in parentheses, as Steam's own reader takes them. A condition that is no
+  // such expression (unbalanced parentheses, an empty term) does not hold.
   bool Holds(const QString& Condition) const {
-    for (const QString& Any : Condition.split(QStringLiteral("||"))) {
-      bool All = true;
-      for (QString Term : Any.split(QStringLiteral("&&"))) {
-        Term = Term.trimmed();
-        const bool Negated = Term.startsWith(u'!');
-        if (Negated) Term = Term.mid(1).trimmed();
-        All = All && (FTrue.contains(Term, Qt::CaseInsensitive) != Negated);
-      }
-      if (All) return true;
-    }
-    return false;
+    TZConditionReader Reader{QStringView(Condition), FTrue};
+    const bool Value = Reader.Any();
+    return Reader.Done() && Value;
   }
+
+  // Recursive descent over a condition; Failed is set at the first thing that is no
+  // part of an expression, and at a nesting no registry.vdf has.
+  struct TZConditionReader {
+    QStringView Text;
+    const QStringList& True;
+    qsizetype Pos = 0;
+    int Depth = 0;
+    bool Failed = false;
+
+    bool Done() {
+      Skip();
+      return !Failed && Pos == Text.size();
+    }
+    void Skip() {
+      while (Pos < Text.size() && Text[Pos].unicode() <= 32) ++Pos;
+    }
+    bool Eat(QStringView Token) {
+      Skip();
+      if (!Text.sliced(Pos).startsWith(Token)) return false;
+      Pos += Token.size();
+      return true;
+    }
+    bool Any() {
+      bool Value = All();
+      while (!Failed && Eat(u"||")) Value = All() || Value;
+      return Value;
+    }
+    bool All() {
+      bool Value = One();
+      while (!Failed && Eat(u"&&")) Value = One() && Value;
+      return Value;
+    }
+    bool One() {
+      if (++Depth > KMaxDepth) Failed = true;
+      if (Failed) return false;
+      bool Value = false;
+      if (Eat(u"!")) {
+        Value = !One();
+      } else if (Eat(u"(")) {
+        Value = Any();
+        if (!Eat(u")")) Failed = true;
+      } else {
+        Value = Symbol();
+      }
+      --Depth;
+      return Value;
+    }
+    bool Symbol() {
+      Skip();
+      const qsizetype Start = Pos;
+      while (Pos < Text.size() && Text[Pos].unicode() > 32 &&
+             !QStringView(u"!()|&").contains(Text[Pos]))
+        ++Pos;
+      if (Pos == Start) {
+        Failed = true;
+        return false;
+      }
+      return True.contains(Text.sliced(Start, Pos - Start).toString(), Qt::CaseInsensitive);
+    }
+  };
 
   QString FText;
   const QStringList& FTrue;

@@ -1,7 +1,8 @@
 // Steam's KeyValues text format, as in registry.vdf: quoted (or bare) keys, each
 // followed by a quoted value or by a section in braces. "//" starts a comment up to
 // the end of the line; a condition in brackets ("[$WIN32]", "[!$LINUX]",
-// "[$X||$Y]") may follow a key or a value and drops the pair when false. Inside
+// "[$X||$Y]", "[($LINUX)]", "[($X||$Y)&&!$Z]") may follow a key or a value and drops
+// the pair when false (or when it is no such expression). Inside
 // quotes \\ \" \n \t are escapes (Steam writes the file with escapes on); any other
 // backslash stays as it is. Keys compare ignoring letter case; the first of equal
 // keys wins.
@@ -35,6 +36,7 @@ bool ParseKeyValues(QByteArrayView Bytes, const QStringList& TrueConditions, TZK
 // The value Registry > HKCU > Software > Valve > Steam > SourceModInstallPath of a
 // registry.vdf, as stored (escapes resolved, backslashes kept): none when the file is
 // damaged, when the Steam section is missing or when the value is itself a section;
-// empty text when the Steam section exists without the value.
+// empty text when the Steam section exists without the value (which the lookup,
+// platform/ZSteam.h, takes for no Steam).
 std::optional<QString> SourceModPathFromRegistryVdf(QByteArrayView Bytes,
                                                     const QStringList& TrueConditions);

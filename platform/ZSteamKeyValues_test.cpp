@@ -62,6 +62,20 @@ const TZVdfCase KValid[] = {
      InSteam("\"SourceModInstallPath\" \"/a\" [!$LINUX]\n"
              "\"SourceModInstallPath\" \"/b\" [$X360||$POSIX]"),
      "/b"},
+    {"condition_in_parentheses",
+     InSteam("\"SourceModInstallPath\" \"/win\" [($WIN32)]\n"
+             "\"SourceModInstallPath\" \"/lin\" [($LINUX)]"),
+     "/lin"},
+    {"grouped_and_negated_conditions",
+     InSteam("\"SourceModInstallPath\" \"/a\" [!($LINUX||$WIN32)]\n"
+             "\"SourceModInstallPath\" \"/b\" [ ( $X360 || $POSIX ) && !$WIN32 ]"),
+     "/b"},
+    {"malformed_condition_does_not_hold",
+     InSteam(
+         "\"SourceModInstallPath\" \"/a\" [($LINUX]\n\"SourceModInstallPath\" \"/b\" [$LINUX||]\n"
+         "\"SourceModInstallPath\" \"/c\" [$LINUX $POSIX]\n"
+         "\"SourceModInstallPath\" \"/d\" [(((($LINUX))))]"),
+     "/d"},
     {"condition_after_key_of_section",
      "\"Registry\" [$WIN32] { \"HKCU\" { } }\n\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" "
      "{ \"Steam\" { \"SourceModInstallPath\" \"/kept\" } } } } }",

@@ -27,8 +27,10 @@ std::optional<QString> SteamSourceModInstallPath() {
     } catch (const EZFileError&) {
       continue;  // Steam rewrites the file often: an unreadable one counts as none
     }
-    if (const std::optional<QString> Value = SourceModPathFromRegistryVdf(Bytes, Conditions))
-      return QString(*Value).replace(u'\\', u'/');
+    // A file without the value, or with an empty one, names no folder: Steam is not
+    // set up here, and the next place may hold the Steam in use.
+    const std::optional<QString> Value = SourceModPathFromRegistryVdf(Bytes, Conditions);
+    if (Value && !Value->isEmpty()) return QString(*Value).replace(u'\\', u'/');
   }
   return std::nullopt;
 }

@@ -47,10 +47,24 @@ TEST_F(SteamLookup, FlatpakThenSnapWhenNoNativeFile) {
   EXPECT_EQ(SteamSourceModInstallPath(), QStringLiteral("/home/zoé/Steam/steamapps/sourcemods"));
 }
 
-TEST_F(SteamLookup, KeyWithoutValueIsEmptyText) {
-  Place(KNative, "registry-without-value.vdf");
-  Place(KFlatpak, "registry-hklm-first.vdf");
-  EXPECT_EQ(SteamSourceModInstallPath(), QString());
+// A registry file whose Steam section has no value, or an empty one, is a Steam that
+// is not set up there: the next place answers, and without one there is no Steam.
+TEST_F(SteamLookup, NoValueOrEmptyValueTriesTheNextFile) {
+  for (const char* Native : {"no value", "empty value"}) {
+    SCOPED_TRACE(Native);
+    if (QByteArrayView(Native) == "no value") {
+      Place(KNative, "registry-without-value.vdf");
+    } else {
+      WriteFileBytes(Home.filePath(KNative),
+                     "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { "
+                     "\"SourceModInstallPath\" \"\" } } } } }");
+    }
+    QFile::remove(Home.filePath(KFlatpak));
+    EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
+    Place(KFlatpak, "registry-hklm-first.vdf");
+    EXPECT_EQ(SteamSourceModInstallPath(),
+              QStringLiteral("/home/camille/.local/share/Steam/steamapps/sourcemods"));
+  }
 }
 
 TEST_F(SteamLookup, NoUsableFileIsNull) {

@@ -31,7 +31,8 @@ std::optional<QString> SteamSourceModInstallPath() {
       Status = ERROR_SUCCESS;
     }
   }
-  if (Status == ERROR_FILE_NOT_FOUND) Result = QString();  // key without the value
   RegCloseKey(Key);
+  // The key without the value, or with an empty one, names no folder.
+  if (Result && Result->isEmpty()) return std::nullopt;
   return Result;
 }

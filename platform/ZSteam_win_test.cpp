@@ -33,14 +33,17 @@ TEST(SteamRegistry, AnswersTheValueAsStored) {
   EXPECT_EQ(SteamSourceModInstallPath(), Long);
 }
 
-TEST(SteamRegistry, MissingKeyOrValueOfAnotherTypeIsNoneAndNoValueIsEmpty) {
+// No folder named: the key or the value missing, a value of another type, an empty one.
+TEST(SteamRegistry, MissingKeyOrValueOfAnotherTypeOrEmptyValueIsNone) {
   QTemporaryDir Root;
   TZTestSteam Steam(Root.path());
   const DWORD Number = 7;
   SetRaw(REG_DWORD, &Number, sizeof Number);
   EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
+  Steam.SetValue(QString());
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, KKey, KValue), ERROR_SUCCESS);
-  EXPECT_EQ(SteamSourceModInstallPath(), QString());
+  EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   Steam.RemoveSteam();
   EXPECT_EQ(SteamSourceModInstallPath(), std::nullopt);
   Steam.RemoveValveKey();

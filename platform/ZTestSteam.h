@@ -21,7 +21,8 @@ class TZTestSteam {
   TZTestSteam(const TZTestSteam&) = delete;
   TZTestSteam& operator=(const TZTestSteam&) = delete;
 
-  // Makes the lookup answer Value (empty text: the key without a value in it).
+  // Stores Value as Steam's (empty text: the key with an empty value, which the lookup
+  // takes for no Steam).
   void SetValue(const QString& Value);
   // Steam's place without the Valve key: Steam's file holds no Valve section (POSIX),
   // HKEY_CURRENT_USER\Software\Valve is gone (Windows).
@@ -34,9 +35,12 @@ class TZTestSteam {
  private:
   QString FDemoRoot;
   // What to restore: HOME (POSIX); the old value and which keys existed (Windows).
-  QByteArray FOldHome;
-  bool FHadValve = false;
-  bool FHadKey = false;
-  bool FHadValue = false;
-  QString FOldValue;
+  // Each platform uses its own part.
+  struct TZSaved {
+    QByteArray Home;
+    bool HadValve = false;
+    bool HadKey = false;
+    bool HadValue = false;
+    QString Value;
+  } FSaved;
 };

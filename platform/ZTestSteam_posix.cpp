@@ -16,11 +16,11 @@ void WriteRegistryFile(const QString& Home, const QByteArray& Text) {
 }  // namespace
 
 TZTestSteam::TZTestSteam(const QString& DemoRoot) : FDemoRoot(DemoRoot) {
-  FOldHome = qgetenv("HOME");
+  FSaved.Home = qgetenv("HOME");
   qputenv("HOME", QFile::encodeName(FDemoRoot + QStringLiteral("/home")));
 }
 
-TZTestSteam::~TZTestSteam() { qputenv("HOME", FOldHome); }
+TZTestSteam::~TZTestSteam() { qputenv("HOME", FSaved.Home); }
 
 void TZTestSteam::SetValue(const QString& Value) {
   WriteRegistryFile(FDemoRoot + QStringLiteral("/home"),

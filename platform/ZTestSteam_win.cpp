@@ -46,21 +46,21 @@ void WriteValue(const QString& Value) {
 }  // namespace
 
 TZTestSteam::TZTestSteam(const QString& DemoRoot) : FDemoRoot(DemoRoot) {
-  FHadValve = KeyExists(KValve);
-  FHadKey = KeyExists(KKey);
-  FHadValue = FHadKey && ReadValue(&FOldValue);
+  FSaved.HadValve = KeyExists(KValve);
+  FSaved.HadKey = KeyExists(KKey);
+  FSaved.HadValue = FSaved.HadKey && ReadValue(&FSaved.Value);
   WriteValue(QDir::toNativeSeparators(FDemoRoot + QStringLiteral("/sourcemods")));
 }
 
 TZTestSteam::~TZTestSteam() {
-  if (!FHadValve) {
+  if (!FSaved.HadValve) {
     RegDeleteTreeW(HKEY_CURRENT_USER, KValve);
     RegDeleteKeyW(HKEY_CURRENT_USER, KValve);
-  } else if (!FHadKey) {
+  } else if (!FSaved.HadKey) {
     RegDeleteTreeW(HKEY_CURRENT_USER, KKey);
     RegDeleteKeyW(HKEY_CURRENT_USER, KKey);
-  } else if (FHadValue) {
-    WriteValue(FOldValue);
+  } else if (FSaved.HadValue) {
+    WriteValue(FSaved.Value);
   } else {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, KKey, KValue);
   }

@@ -8,6 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=${ZELT_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset debug -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zelt-pack >/dev/null
 python3 tools/crashtest.py --zelt-pack "$build/tools/zelt-pack" "$@"

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh
 build=${ZELT_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset debug -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ZELT_Install zelt-pack >/dev/null
 demo=$root/$build/demo
 if [ "${1:-}" = "--fresh" ] || [ ! -d "$demo/archive" ]; then

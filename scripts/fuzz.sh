@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang-14, ASan + UBSan, build-fuzz/) and runs each one,
+# Builds the libFuzzer targets (preset fuzz: clang-14, ASan + UBSan, build-fuzz/) and runs each one,
 # in parallel, from its committed seeds in fuzz/corpus/<target>/.
 # Usage: scripts/fuzz.sh [-runs N | -time SECONDS] [-seed S] [TARGET...]
 #   -runs N        executions per target (default 1000000)
@@ -26,8 +26,7 @@ while [ $# -gt 0 ]; do
 done
 scripts/deps.sh
 build=build-fuzz
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELT_BUILD_FUZZ=ON -DZELT_BUILD_TESTS=OFF -DZELT_BUILD_GUI=OFF -DZELT_BUILD_BENCH=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && [ -f "$f" ] && targets+=("$(basename "$f")"); done

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Runs the release archives as a player would. scripts/release.sh builds them from a
-# fresh demo's data (zelt-pack build's folder, its lists as INI files only); then each archive is unpacked into a
-# folder of its own and its program, started from there with its dialogs answered
-# (ZELT_TEST_ANSWERS), installs the demo translation and removes it again:
-# - Linux: under Xvfb through the xcb platform plugin, in a mount namespace where the
-#   system's library folder holds nothing but scripts/linux-system-libs.txt (and what
-#   those need) and the system's Qt files are hidden;
+# Runs the release archives as a player would. The data: zelt-pack build's folder made
+# from a fresh demo's game and its translation with a file more in a folder of accented
+# name (sound/vo/français/), its lists as INI files only; scripts/release.sh builds the
+# archives from it, and again from a clean build folder: both times the same bytes.
+# Then each archive is unpacked into a folder of its own (the zip by Python's zipfile,
+# which reads names as the zip format says, as Windows' own extractor does) and its
+# program, started from there with its dialogs answered (ZELT_TEST_ANSWERS), installs
+# the translation and removes it again:
+# - Linux: under Xvfb through the xcb platform plugin, once on this system, where every
+#   library loaded from outside the archive must be one of scripts/linux-system-libs.txt
+#   and none of the archive's may be loaded from elsewhere, then in a mount namespace
+#   whose system library folder holds nothing but the listed libraries, with the
+#   system's Qt files hidden;
 # - Windows: under Wine, the game found through Steam's registry key (needs the
 #   Windows build of scripts/windows.sh).
 # After the installation the game holds every added file and every patched text file
@@ -21,27 +27,41 @@ only=${2:-}
   exit 2
 }
 build=${ZELT_RELEASE_BUILD_DIR:-$root/build-release}
+again=$build-again # the second, clean build of the same release
 work=$build/test
 version=1.2.3-test
 passed=0 failed=0
 xvfb='' # the Windows test's X server, stopped however the script ends
 trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true' EXIT
+# shellcheck source=scripts/lib/closure.sh
+. scripts/lib/closure.sh
+# shellcheck source=scripts/lib/wine-user.sh
+. scripts/lib/wine-user.sh
 
-scripts/deps.sh unzip
-rm -rf "$work"
+scripts/deps.sh python3
+# Both builds of the release start from nothing (see "two clean build folders" below).
+rm -rf "$work" "$build/linux" "$build/windows" "$again"
 mkdir -p "$work"
 
-# zelt-pack makes the demo; its own small build (no windows, no tests).
-cmake -S . -B "$build/tool" -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_GUI=OFF -DZELT_BUILD_TESTS=OFF \
-  -DZELT_BUILD_BENCH=OFF >/dev/null
+# zelt-pack makes the demo and the data; its own small build (no windows, no tests).
+cmake --preset release -B "$build/tool" -DZELT_BUILD_GUI=OFF >/dev/null
 cmake --build "$build/tool" -j "$(nproc)" --target zelt-pack >/dev/null
-"$build/tool/tools/zelt-pack" demo "$work/demo" >/dev/null
+pack=$build/tool/tools/zelt-pack
+"$pack" demo "$work/demo" >/dev/null
+# The translation with a voice file in a folder that the game lacks, of accented name.
+cp -r "$work/demo/translated" "$work/translated"
+mkdir -p "$work/translated/sound/vo/français"
+head -c 40000 /dev/urandom >"$work/translated/sound/vo/français/réplique_01.wav"
+"$pack" build "$work/demo/sourcemods/DRX" "$work/translated" "$work/built" >/dev/null 2>"$work/build.log" || {
+  cat "$work/build.log" >&2
+  exit 1
+}
 data=$work/data
 # The folder as zelt-pack build writes it, less the binary lists: release.sh makes them.
-cp -r "$work/demo/archive/DRX" "$data"
+cp -r "$work/built" "$data"
 rm "$data/zelt_install" "$data/zelt_uninstall"
 cp -r "$work/demo/sourcemods/DRX" "$work/pristine"
-echo "notes de travail" >"$data/.notes"  # hidden: not shipped
+echo "notes de travail" >"$data/.notes" # hidden: not shipped
 
 report() { # name, status
   if [ "$2" -eq 0 ]; then
@@ -76,37 +96,54 @@ refusal() { # name, expected message, change to the data (a command run in its c
 }
 refusal "un fichier modifié" "l'empreinte de « patches\titles.patch » n'est pas celle de la liste" \
   'printf x >>patches/titles.patch'
-refusal "un fichier absent" "le fichier « sound\vo\intro_fr.wav » manque dans les données" \
-  'rm sound/vo/intro_fr.wav'
+refusal "un fichier absent" "le fichier « sound\vo\français\réplique_01.wav » manque dans les données" \
+  'rm sound/vo/français/réplique_01.wav'
 refusal "un chemin qui sort du dossier" "« ..\resource\drx_french.txt » n'est pas un chemin relatif" \
   'sed -i "s/^File=resource.drx_french.txt/File=..\\\\resource\\\\drx_french.txt/" zelt_install.ini'
 refusal "des données sans liste" "ni « zelt_uninstall.ini » ni « zelt_uninstall »" 'rm zelt_uninstall.ini'
 refusal "une liste abîmée" "la liste « zelt_install.ini » ne se convertit pas" \
   'printf "[MAIN]\nFilesCount=0\n" >zelt_install.ini'
 
-release_args=(--data "$data" --version "$version"
-  --url https://qiva.example.org/duskreach/ --out "$work/out")
+release_args=(--data "$data" --version "$version" --url https://qiva.example.org/duskreach/)
 [ -z "$only" ] || release_args+=(--only "$only")
 start=$SECONDS
-scripts/release.sh "${release_args[@]}"
+scripts/release.sh "${release_args[@]}" --out "$work/out"
 echo "release.sh : $((SECONDS - start)) s"
 ls -l "$work/out"
 
+# The digests beside the archives: one line for each archive, each one right.
+status=0
+listed=$(cut -d' ' -f3 "$work/out/SHA256SUMS" | sort | tr '\n' ' ')
+present=$(cd "$work/out" && ls ZELT_Install-* | sort | tr '\n' ' ')
+[ "$listed" = "$present" ] || { echo "   SHA256SUMS nomme « $listed », le dossier a « $present »" >&2; status=1; }
+(cd "$work/out" && sha256sum --quiet -c SHA256SUMS) >&2 || status=1
+report "SHA256SUMS donne l'empreinte juste de chaque archive" $status
+
+# The same release from a clean build folder elsewhere: the same bytes.
+start=$SECONDS
+rm -rf "$again"
+ZELT_RELEASE_BUILD_DIR=$again scripts/release.sh "${release_args[@]}" --out "$work/out-again" \
+  >"$work/again.log" 2>&1 || { tail -20 "$work/again.log" >&2; }
+echo "release.sh, seconde construction : $((SECONDS - start)) s"
+status=0
+for f in "$work"/out/*; do
+  cmp "$f" "$work/out-again/$(basename "$f")" >&2 || status=1
+done
+report "deux constructions dans deux dossiers neufs donnent les mêmes archives, octet pour octet" $status
+
 # The game as the install list leaves it: added files as in the data, patched files with
-# their FilePatchedSHA1.
-installed_ok() { # game folder
-  local game=$1 ok=0 tag file sha
-  while IFS=$'\t' read -r tag file sha; do
+# their FilePatchedSHA1 (the entries as zelt-pack check reads the archive's list).
+installed_ok() { # game folder, the archive's DRX
+  local game=$1 drx=$2 ok=0 list tag file sha
+  while IFS=$'\t' read -r list _ tag file _ _ _ sha; do
+    [ "$list" = zelt_install ] || continue
     file=${file//\\//}
     case "$tag" in
-      '$A') cmp -s "$data/$file" "$game/$file" || { echo "   « $file » n'a pas été copié" >&2; ok=1; } ;;
+      '$A') cmp -s "$drx/$file" "$game/$file" || { echo "   « $file » n'a pas été copié" >&2; ok=1; } ;;
       '$P') [ "$(sha1sum <"$game/$file" | cut -c1-40)" = "$sha" ] ||
         { echo "   « $file » n'a pas été modifié comme prévu" >&2; ok=1; } ;;
     esac
-  done < <(tr -d '\r' <"$data/zelt_install.ini" | awk -F= '
-    /^\[FILE_/ { if (tag) print tag "\t" file "\t" sha; tag = "" }
-    $1 == "Tag" { tag = $2 } $1 == "File" { file = $2 } $1 == "FilePatchedSHA1" { sha = $2 }
-    END { if (tag) print tag "\t" file "\t" sha }')
+  done < <("$pack" check --data "$drx" 2>/dev/null)
   return $ok
 }
 
@@ -133,14 +170,14 @@ ended() { # exit code
 # Installs the demo with an archive's program, then removes it: the dialog of success
 # each time, the game as the install list leaves it, then the demo game again, and the
 # program ending by itself with exit code 0.
-install_and_remove() { # system, function that runs the program, how it runs
+install_and_remove() { # system, function that runs the program, how it runs, the archive's DRX
   local status result
   status=0
   "$2" "click-install|OK" "$work/$1-install.err" || status=$?
   result=0
   shown "$work/$1-install.err" "Informations: L'installation s'est déroulée avec succès." &&
-    installed_ok "$game" || result=1
-  report "$1 : l'archive installe la démo $3" $result
+    installed_ok "$game" "$4" || result=1
+  report "$1 : l'archive installe la traduction $3" $result
   result=0
   ended $status || result=1
   report "$1 : le programme se termine avec le code 0 après l'installation" $result
@@ -150,53 +187,84 @@ install_and_remove() { # system, function that runs the program, how it runs
   result=0
   shown "$work/$1-uninstall.err" "Informations: La désinstallation s'est déroulée avec succès." &&
     diff -r "$work/pristine" "$game" >&2 || result=1
-  report "$1 : l'archive désinstalle la démo (le jeu redevient celui d'origine)" $result
+  report "$1 : l'archive désinstalle la traduction (le jeu redevient celui d'origine)" $result
   result=0
   ended $status || result=1
   report "$1 : le programme se termine avec le code 0 après la désinstallation" $result
 }
 
+# The archive's DRX is the data as the program reads them: every file but the hidden
+# one, the lists' sources and the manifest, with the binary lists, names unchanged.
+data_shipped() { # the archive's DRX
+  local status=0
+  diff -r "$data" "$1" | grep -v -e '^Only in .*: zelt_install$' -e '^Only in .*: zelt_uninstall$' \
+    -e '^Only in .*: zelt_install.ini$' -e '^Only in .*: zelt_uninstall.ini$' -e '^Only in .*: .notes$' \
+    -e '^Only in .*: game-version.sha1$' >&2 && status=1
+  [ ! -e "$1/.notes" ] && [ ! -e "$1/game-version.sha1" ] && [ -s "$1/zelt_install" ] &&
+    [ -s "$1/zelt_uninstall" ] && [ -f "$1/sound/vo/français/réplique_01.wav" ] || status=1
+  return $status
+}
+
+# The libraries the archive carries are exactly those its binaries need (less the
+# system's): lib/ holds nothing that nothing needs, and nothing needed is missing.
+closure_is_content() { # kind, resolver in the archive, folder of the libraries, binaries...
+  local kind=$1 resolve=$2 folder=$3 needed carried
+  shift 3
+  needed=$(zelt_closure "$kind" "$resolve" "$@") || return 1
+  needed=$(cut -f2 <<<"$needed" | xargs -r -n1 basename | sort)
+  carried=$(cd "$folder" && find . -maxdepth 1 -type f \( -name '*.so*' -o -iname '*.dll' \) -printf '%f\n' | sort)
+  [ "$needed" = "$carried" ] && return 0
+  diff <(echo "$needed") <(echo "$carried") | sed 's/^</   nécessaire, absente :/; s/^>/   livrée, inutile :/' | grep '^   ' >&2
+  return 1
+}
+
 # --- Linux --------------------------------------------------------------------------------
 linux_test() {
   local run=$work/linux-run game=$work/demo/sourcemods/DRX system=$work/system-libs
-  local dir lib n f status
+  local dir lib n f p status
   mkdir -p "$run"
   tar -xzf "$work/out/ZELT_Install-$version-linux-x86_64.tar.gz" -C "$run"
   dir=$run/ZELT_Install-$version-linux-x86_64
 
-  # What the archive leaves to the system is exactly the documented list.
-  mapfile -t patterns < <(grep -v '^#' scripts/linux-system-libs.txt | grep .)
+  in_archive() { [ -e "$dir/lib/$1" ] && echo "$dir/lib/$1"; }
+  mapfile -t binaries < <(find "$dir/ZELT_Install" "$dir/plugins" -type f \( -name '*.so' -o -name ZELT_Install \) | sort)
   status=0
-  while IFS= read -r f; do
-    for n in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
-      [ -e "$dir/lib/$n" ] && continue
-      local known=1 p
-      # shellcheck disable=SC2053 # the patterns are shell patterns
-      for p in "${patterns[@]}"; do [[ $n == $p ]] && known=0; done
-      [ $known -eq 0 ] || { echo "   $(basename "$f") a besoin de $n, absent de l'archive" >&2; status=1; }
-    done
-  done < <(find "$dir" -type f \( -name '*.so*' -o -name ZELT_Install \))
-  report "Linux : l'archive porte toutes les bibliothèques hors de scripts/linux-system-libs.txt" $status
+  closure_is_content linux in_archive "$dir/lib" "${binaries[@]}" || status=1
+  report "Linux : lib/ porte exactement les bibliothèques nécessaires hors de scripts/linux-system-libs.txt" $status
   status=0
-  diff -r "$data" "$dir/DRX" | grep -v -e '^Only in .*: zelt_install$' -e '^Only in .*: zelt_uninstall$' \
-    -e '^Only in .*: zelt_install.ini$' -e '^Only in .*: zelt_uninstall.ini$' -e '^Only in .*: .notes$' \
-    -e '^Only in .*: game-version.sha1$' >&2 && status=1
-  [ ! -e "$dir/DRX/.notes" ] && [ ! -e "$dir/DRX/game-version.sha1" ] && [ -s "$dir/DRX/zelt_install" ] &&
-    [ -s "$dir/DRX/zelt_uninstall" ] || status=1
+  data_shipped "$dir/DRX" || status=1
   report "Linux : DRX porte les données et les listes binaires, sans fichier caché, sans sources ni manifeste" $status
 
-  # The library folder of the namespace: the listed libraries found here and all they need.
+  # On this system: what is loaded from where (the dynamic loader's own account, which
+  # names the libraries opened at run time too).
+  rm -rf "$work/ld" && mkdir -p "$work/ld"
+  (cd "$dir" && HOME=$work/demo/home ZELT_TEST_ANSWERS=close-main QT_QPA_PLATFORM=xcb \
+    timeout 120 xvfb-run -a -s "-nolisten tcp" \
+    env LD_DEBUG=libs "LD_DEBUG_OUTPUT=$work/ld/trace" ./ZELT_Install) 2>"$work/linux-loaded.err" || true
+  status=0
+  local loaded
+  loaded=$(grep -h 'calling init: ' "$work"/ld/trace.* 2>/dev/null | sed 's/.*calling init: //' | sort -u)
+  [ -n "$loaded" ] || { echo "   le chargeur n'a rien dit" >&2; status=1; }
+  while IFS= read -r lib; do
+    [ -n "$lib" ] || continue
+    n=$(basename "$lib")
+    case "$lib" in
+      "$dir"/*) ;;
+      *)
+        zelt_linux_system_lib "$n" || { echo "   $n est pris au système sans être dans la liste : $lib" >&2; status=1; }
+        [ ! -e "$dir/lib/$n" ] || { echo "   $n est livré mais celui du système est chargé : $lib" >&2; status=1; }
+        ;;
+    esac
+  done <<<"$loaded"
+  report "Linux : ce qui est pris au système est dans scripts/linux-system-libs.txt, ce qui est livré est chargé de l'archive" $status
+
+  # The library folder of the namespace: the listed libraries found here, nothing else.
   mkdir -p "$system"
-  for p in "${patterns[@]}"; do
+  while IFS= read -r p; do
     for lib in /usr/lib/x86_64-linux-gnu/$p; do
-      [ -e "$lib" ] || continue
-      cp -L "$lib" "$system/"
-      while read -r n _ f _; do
-        [[ $n == /* ]] && f=$n
-        [[ $f == /* ]] && cp -Ln "$f" "$system/$(basename "$n")"
-      done < <(ldd "$lib")
+      [ -e "$lib" ] && cp -L "$lib" "$system/"
     done
-  done
+  done < <(zelt_linux_system_libs)
 
   # mount(8) with libraries of its own: it keeps working once the library folder is swapped.
   local mounter=$work/mount-libs
@@ -224,23 +292,41 @@ linux_test() {
         exec ./ZELT_Install' 2>"$2")
   }
 
-  install_and_remove Linux hidden_run "sans la Qt du système"
+  install_and_remove Linux hidden_run "avec les seules bibliothèques du système de la liste" "$dir/DRX"
 }
 
 # --- Windows ------------------------------------------------------------------------------
 windows_test() {
   local run=$work/windows-run game=$work/demo/sourcemods/DRX dir status
+  local zip=$work/out/ZELT_Install-$version-windows-x64.zip
   mkdir -p "$run"
-  (cd "$run" && unzip -q "$work/out/ZELT_Install-$version-windows-x64.zip")
+  # Every name that is not plain ASCII carries the UTF-8 flag, in the local header and in
+  # the central directory alike; unpacked by the book (zipfile reads a name without the
+  # flag as code page 437).
+  status=0
+  python3 - "$zip" "$run" <<'PY' >&2 || status=1
+import struct, sys, zipfile
+archive, into = sys.argv[1], sys.argv[2]
+bad = 0
+with zipfile.ZipFile(archive) as z, open(archive, "rb") as raw:
+    for info in z.infolist():
+        raw.seek(info.header_offset)
+        local_flags = struct.unpack("<4sHH", raw.read(8))[2]
+        if not info.filename.isascii() and not (info.flag_bits & local_flags & 0x800):
+            print(f"   « {info.filename} » sans le drapeau UTF-8 (central {info.flag_bits:#x}, local {local_flags:#x})")
+            bad += 1
+    z.extractall(into)
+sys.exit(1 if bad else 0)
+PY
   dir=$run/ZELT_Install-$version-windows-x64
-  # Wine maps the read-only attribute to the write bits, which root ignores: the program
-  # runs as an ordinary user id (a user namespace), with a Wine prefix of its own and
-  # nothing of the build on its DLL path.
-  local sourcemods="Z:${work//\//\\}\\demo\\sourcemods"
+  data_shipped "$dir/DRX" || status=1
+  report "Windows : le zip marque ses noms UTF-8 et se décompresse selon le format avec les noms accentués de DRX" $status
+
+  local sourcemods="Z:${work//\//\\}\\demo\\sourcemods" prefix=$work/wine-prefix
+  # As the player: an ordinary user with a Wine prefix of their own, the Wine server's
+  # end awaited.
   as_player() { # command for bash -c, then its arguments
-    unshare --user --map-user=7013 --map-group=7013 env -u WINEPATH -u QT_PLUGIN_PATH \
-      -u QT_QPA_PLATFORM WINEPREFIX="$work/wine-prefix" WINEDEBUG=-all \
-      WINEDLLOVERRIDES="mscoree,mshtml=" bash -c "$1"'; code=$?; wineserver -w; exit $code' "${@:2}"
+    zelt_as_wine_user "$prefix" bash -c "$1"'; code=$?; wineserver -w; exit $code' "${@:2}"
   }
   as_player 'wine reg add "HKCU\\Software\\Valve\\Steam" /v SourceModInstallPath /t REG_SZ /d "$0" /f' \
     "$sourcemods" >"$work/wine-reg.log" 2>&1 || {
@@ -260,33 +346,29 @@ windows_test() {
   local display
   display=:$(head -1 "$work/xvfb.display")
   # The executable's version resource and icon; every DLL that the program and its
-  # plugins import is in the archive or is one of Windows' own (Wine's system32, and the
-  # API sets).
-  local rc status=0 f n
+  # plugins import is in the archive or is one of Windows' own, and the archive
+  # carries no other.
+  local rc f
+  status=0
   rc=$(x86_64-w64-mingw32-windres -i "$dir/ZELT_Install.exe" -O rc 2>&1 | tr -d '\r')
   for f in 'FILEVERSION 1, 2, 3, 0' "VALUE \"FileVersion\", \"$version\"" 'RT_GROUP_ICON' \
     'VALUE "LegalCopyright", L"\251 2025 \311quipe QIVA"'; do
     grep -qF "$f" <<<"$rc" || { echo "   la ressource de ZELT_Install.exe n'a pas : $f" >&2; status=1; }
   done
-  while IFS= read -r f; do
-    for n in $(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
-      [[ ${n,,} == api-ms-win-* ]] && continue  # API sets: names that Windows maps itself
-      [ -n "$(find "$dir" "$work/wine-prefix/drive_c/windows/system32" -maxdepth 1 -iname "$n")" ] ||
-        { echo "   $(basename "$f") importe $n, absent de l'archive et de Windows" >&2; status=1; }
-    done
-  done < <(find "$dir" -iname '*.dll' -o -iname '*.exe')
+  in_archive() { find "$dir" -maxdepth 1 -iname "$1" -print -quit | grep .; }
+  closure_is_content windows in_archive "$dir" "$dir/ZELT_Install.exe" "$dir"/platforms/*.dll \
+    "$dir"/styles/*.dll "$dir"/imageformats/*.dll || status=1
   [ -f "$dir/translations/qtbase_fr.qm" ] && [ -f "$dir/platforms/qwindows.dll" ] &&
-    [ -s "$dir/DRX/zelt_install" ] && [ -f "$dir/lisez-moi.txt" ] || status=1
-  report "Windows : l'archive porte sa ressource de version, ses DLL, ses greffons, DRX et lisez-moi.txt" $status
+    [ -f "$dir/lisez-moi.txt" ] || status=1
+  report "Windows : l'archive porte sa ressource de version, ses DLL et elles seules, ses greffons, DRX et lisez-moi.txt" $status
 
   # A program that does not end within two minutes is ended with its Wine processes.
   wine_run() { # answers, stderr file
-    (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 bash -c "$(declare -f as_player); work=\$0
-      as_player 'timeout 120 wine ZELT_Install.exe; c=\$?; [ \$c -ne 124 ] || wineserver -k; (exit \$c)'" \
-      "$work" 2>"$2")
+    (cd "$dir" && DISPLAY=$display ZELT_TEST_ANSWERS=$1 \
+      as_player 'timeout 120 wine ZELT_Install.exe; c=$?; [ $c -ne 124 ] || wineserver -k; (exit $c)' 2>"$2")
   }
 
-  install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)"
+  install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)" "$dir/DRX"
 }
 
 [ "$only" = windows ] || linux_test

@@ -5,7 +5,8 @@
 #   tsan: the threaded tests (CTest label "threaded": background actions and hand-offs)
 #         built with ThreadSanitizer, in build-tsan/.
 # Usage: scripts/sanitize.sh [asan] [tsan]     (both when none is named)
-# Builds with -O1 and without benchmarks, to stay within CI's time on two cores.
+# Builds with -O1 and without benchmarks, to stay within CI's time on two cores (presets
+# asan and tsan of CMakePresets.json).
 # Any sanitizer report fails the run (halt_on_error / exitcode).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,23 +23,18 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 export QT_QPA_PLATFORM=offscreen
 
-configure() {  # folder, sanitizer list
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -fno-omit-frame-pointer" \
-    -DZELT_SANITIZE="$2" -DZELT_BUILD_BENCH=OFF -DZELT_BUILD_GUI=ON -DZELT_BUILD_TESTS=ON >/dev/null
-}
 
 for mode in "${modes[@]}"; do
   case "$mode" in
     asan)
       echo "== ASan + UBSan : toute la suite (build-asan)"
-      configure build-asan address,undefined
+      cmake --preset asan >/dev/null
       cmake --build build-asan -j "$jobs"
       (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
       ;;
     tsan)
       echo "== TSan : tests à plusieurs fils (build-tsan)"
-      configure build-tsan thread
+      cmake --preset tsan >/dev/null
       cmake --build build-tsan -j "$jobs"
       cd build-tsan
       # The tests marked THREADED in zelt_add_test: background actions and hand-offs.

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh openbox imagemagick
 build=${ZELT_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset debug -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ZELT_Install zelt-pack >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,7 +6,8 @@
 #   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
 #          packages, into a cache folder outside the checkout, keyed by their versions;
 #          a later run with the same versions reuses it
-#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests)
+#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests; the
+#          preset windows of CMakePresets.json)
 #   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
 #   env    prints the folders the other steps use, as shell assignments
 #   cached exits 0 when the dependencies for this machine's versions are in the cache
@@ -29,9 +30,8 @@ cache=${ZELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows}
 build=${ZELT_WINDOWS_BUILD:-$root/build-windows}
 jobs=${ZELT_WINDOWS_JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-# Wine runs the tests as this user id inside a user namespace: without root's rights, so
-# that the read-only attribute (which Wine maps to the Unix write bits) is enforced.
-wine_uid=7013
+# shellcheck source=scripts/lib/wine-user.sh
+. "$root/scripts/lib/wine-user.sh"
 
 say() { echo "== windows.sh: $*"; }
 
@@ -43,12 +43,30 @@ host_packages=(
 
 pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
 
+# The OpenSSL source that a wanted version was built from when the archive no longer
+# served it: "WANTED BUILT" lines in $cache/openssl-sources, written by the deps step.
+ssl_source_of() { # wanted version
+  local built=''
+  [ -f "$cache/openssl-sources" ] &&
+    built=$(awk -v w="$1" '$1 == w { b = $2 } END { print b }' "$cache/openssl-sources")
+  echo "${built:-$1}"
+}
+
+# The upstream version (3.0.19) of a Debian one (3.0.19-1~deb12u2).
+upstream() { local v=${1#*:}; echo "${v%%-*}"; }
+
+# The OpenSSL version that a prefix holds, from its headers.
+prefix_ssl_version() {
+  sed -n 's/^# *define OPENSSL_VERSION_STR "\(.*\)"$/\1/p' "$prefix/include/openssl/opensslv.h" 2>/dev/null
+}
+
 # The cache key: the versions of everything that goes into the Windows dependencies.
 # Qt's host tools (moc, rcc, uic) come from Debian's qt6-base-dev-tools, so the Windows Qt
-# is built from the source of that very version.
+# is built from the source of that very version. OpenSSL's is Debian's libssl-dev
+# version, or the source it was built from when the archive had dropped that one.
 versions() {
   qt_version=$(pkg_version qt6-base-dev-tools)
-  ssl_version=$(pkg_version libssl-dev)
+  ssl_version=$(ssl_source_of "$(pkg_version libssl-dev)")
   gtest_version=$(pkg_version googletest)
   gcc_version=$(pkg_version g++-mingw-w64-x86-64-posix)
   key="qt${qt_version}_ssl${ssl_version}_gtest${gtest_version}_mingw${gcc_version}_r${recipe}"
@@ -83,10 +101,12 @@ apt_src() {
 fetch_source() {  # package version: unpacks the Debian source into the current folder
   # The exact version first; the archive may have dropped it (or serve a list entry
   # whose files are gone): then each version that the lists name, newest first.
+  # Sets fetched_version to the version unpacked.
   local v
   for v in "$2" $(apt-cache "${apt_opts[@]}" showsrc "$1" | sed -n 's/^Version: //p' | sort -rV); do
     if apt-get "${apt_opts[@]}" -qq source "$1=$v" >/dev/null 2>&1; then
       [ "$v" = "$2" ] || say "source $1 $v (la $2 n'est plus dans l'archive)"
+      fetched_version=$v
       return
     fi
   done
@@ -94,9 +114,8 @@ fetch_source() {  # package version: unpacks the Debian source into the current 
   return 1
 }
 
-build_openssl() {
+build_openssl() {  # the source, fetched by step_deps, in $deps/src
   say "OpenSSL ($ssl_version)"
-  (cd "$deps/src" && fetch_source openssl "$ssl_version")
   local src
   src=$(find "$deps/src" -maxdepth 1 -type d -name 'openssl-*' | head -1)
   # libcrypto only, static: the program links it into the executables.
@@ -104,6 +123,11 @@ build_openssl() {
       --libdir=lib no-shared no-tests no-engine no-module >/dev/null &&
     make -j "$jobs" build_libs >/dev/null &&
     make install_dev >/dev/null)
+  # What the headers say was built is what the cache's name says.
+  local built
+  built=$(prefix_ssl_version)
+  [ "$built" = "$(upstream "$ssl_version")" ] ||
+    { say "OpenSSL construite : $built, attendue : $ssl_version"; return 1; }
 }
 
 build_gtest() {
@@ -146,9 +170,25 @@ step_deps() {
     return
   fi
   local t0=$SECONDS
-  rm -rf "$deps"
-  mkdir -p "$deps/src" "$prefix"
   apt_src
+  # OpenSSL's source first: the cache is named after the version actually fetched.
+  local ssl_src=$cache/src-openssl wanted
+  rm -rf "$ssl_src"
+  mkdir -p "$ssl_src"
+  (cd "$ssl_src" && fetch_source openssl "$ssl_version" && echo "$fetched_version" >"$ssl_src/version")
+  if [ "$(cat "$ssl_src/version")" != "$ssl_version" ]; then
+    wanted=$(pkg_version libssl-dev)
+    echo "$wanted $(cat "$ssl_src/version")" >>"$cache/openssl-sources"
+    versions
+    if [ -f "$deps/done" ]; then
+      rm -rf "$ssl_src"
+      say "dépendances déjà construites : $prefix"
+      return
+    fi
+  fi
+  rm -rf "$deps"
+  mkdir -p "$deps" "$prefix"
+  mv "$ssl_src" "$deps/src"
   build_openssl
   build_gtest
   build_qt
@@ -161,6 +201,11 @@ step_deps() {
 need_deps() {
   versions
   [ -f "$deps/done" ] || { say "dépendances absentes : lancez d'abord scripts/windows.sh deps"; exit 1; }
+  # A cache made before its name followed the OpenSSL actually built may say otherwise.
+  local built
+  built=$(prefix_ssl_version)
+  [ "$built" = "$(upstream "$ssl_version")" ] ||
+    say "attention : le cache $deps porte OpenSSL $built, pas $ssl_version comme son nom le dit (à reconstruire)"
   install_qt_translations
 }
 
@@ -179,10 +224,7 @@ install_qt_translations() {
 step_build() {
   need_deps
   local t0=$SECONDS
-  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DZELT_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DOPENSSL_USE_STATIC_LIBS=ON -DZELT_WINE=wine ${extra[@]+"${extra[@]}"} >/dev/null
+  cmake --preset windows -B "$build" -DZELT_WINDOWS_PREFIX="$prefix" ${extra[@]+"${extra[@]}"} >/dev/null
   cmake --build "$build" -j "$jobs"
   say "projet construit en $((SECONDS - t0)) s : $build"
 }
@@ -203,12 +245,8 @@ step_test() {
   need_deps
   [ -f "$build/CTestTestfile.cmake" ] || { say "rien à tester : lancez d'abord scripts/windows.sh build"; exit 1; }
   local t0=$SECONDS
-  # The whole run in a user namespace as an ordinary user id: files keep their owner,
-  # but root's power to write any file is gone.
-  local as_user=()
-  [ "$(id -u)" -eq 0 ] && as_user=(unshare --user --map-user=$wine_uid --map-group=$wine_uid)
-  "${as_user[@]}" env WINEPREFIX="$cache/wine-prefix" WINEPATH="$(wine_path)" WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY= WAYLAND_DISPLAY= \
+  # The whole run as an ordinary user (scripts/lib/wine-user.sh).
+  zelt_as_wine_user "$cache/wine-prefix" WINEPATH="$(wine_path)" DISPLAY= WAYLAND_DISPLAY= \
     QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$prefix/plugins")" \
     bash "$root/scripts/windows.sh" _ctest
   say "tests passés sous Wine en $((SECONDS - t0)) s"

@@ -9,6 +9,7 @@
 #include "patcher/game/ZWalkText.h"
 #include "patcher/report/ZReport.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZStopRequest.h"
 #include "tools/ZeltPack.h"
 
 namespace {
@@ -19,14 +20,18 @@ QString Synopsis(const char* Command) {
   return QString::fromLatin1(KGameSynopsis).arg(QString::fromLatin1(Command));
 }
 
-// The program's dialog texts break lines with "\n\r"; a console wants "\n".
-void PrintDialog(const QString& Message) {
-  for (const QString& Line :
-       QString(Message).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).split(u'\n'))
-    PrintErr(Line);
-}
-
 QString YesNo(bool Value) { return Value ? QStringLiteral("oui") : QStringLiteral("non"); }
+
+QString InstalledText(const TZTranslationFindings& Found) {
+  switch (Found.State) {
+    case TZTranslationState::NotInstalled: return QStringLiteral("non");
+    case TZTranslationState::Installed: return QStringLiteral("oui");
+    case TZTranslationState::Partly: return QStringLiteral("en partie");
+    case TZTranslationState::Changed: break;
+  }
+  return Found.Translated > 0 ? QStringLiteral("en partie, fichiers à vérifier")
+                              : QStringLiteral("non, fichiers à vérifier");
+}
 
 struct TZGameOptions {
   QString Data;
@@ -122,6 +127,9 @@ int RunWalk(QStringList Args, bool Install) {
   TZGameVersion Version;
   if (!GameVersionOf(Options, Version)) return KExitFailed;
   TZConsoleSession Console(Options, Version, DryRun);
+  // Ctrl+C, SIGTERM or a closed console from here on stop the walk, which undoes
+  // itself; the start's own recovery of an interrupted walk is never cut.
+  TZStopRequestScope StopRequests(Console.Session().StopFlag());
   if (!Console.Start(Options)) return KExitFailed;
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
@@ -129,9 +137,14 @@ int RunWalk(QStringList Args, bool Install) {
     case TZOutcome::Success: return KExitOk;
     case TZOutcome::Errors:
       // What the walk left: the game folder as before, or brought back at the next start.
-      if (const QString State = WalkEndText(Install, Session.LastWalkEnd()); !State.isEmpty())
-        PrintErr(State);
+      if (const QString State = Session.LastWalkText(Install); !State.isEmpty()) PrintErr(State);
       return KExitFailed;
+    case TZOutcome::RemovedExceptKept:
+      PrintDialog(Session.LastWalkText(Install));
+      return KExitFailed;
+    case TZOutcome::Stopped:
+      PrintErr(WalkEndText(Install, TZWalkEnd::Stopped));
+      return StopRequests.ExitStatus() != 0 ? StopRequests.ExitStatus() : KExitFailed;
     case TZOutcome::CorruptSources: PrintDialog(CorruptedDataMessage()); return KExitFailed;
     case TZOutcome::NotValid:
       PrintErr(QStringLiteral("Le dossier « %1 » ne contient pas Duskreach 1.0 : %2 impossible.")
@@ -146,6 +159,8 @@ int RunWalk(QStringList Args, bool Install) {
       PrintErr(QStringLiteral("La traduction n'est pas installée dans « %1 » : rien à "
                               "désinstaller.")
                    .arg(Game));
+      // Files in neither state are what keeps the folder from being clean.
+      for (const QString& Line : ChangedEntryLines(Session.Translation())) PrintErr(Line);
       return KExitFailed;
     case TZOutcome::Busy: PrintErr(BusyRefusal(Game)); return KExitFailed;
     case TZOutcome::RecoveryPending: return KExitFailed;  // its lines said why
@@ -189,7 +204,18 @@ int CmdStatus(const QStringList& Args) {
   const TZSetupSession& Session = Console.Session();
   PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());
   PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Session.GameValid()));
-  PrintOut(QStringLiteral("Traduction installée : ") + YesNo(Session.GamePatched()));
+  const TZTranslationFindings& Found = Session.Translation();
+  PrintOut(QStringLiteral("Traduction installée : ") + InstalledText(Found));
+  if (Session.GameValid()) {
+    PrintOut(QStringLiteral("Fichiers de la traduction : %1 en place, %2 d'origine, %3 ni l'un "
+                            "ni l'autre (%4 en tout)")
+                 .arg(Found.Translated)
+                 .arg(Found.Original)
+                 .arg(Found.Changed)
+                 .arg(Found.Total()));
+    for (const QString& Line : ChangedEntryLines(Found)) PrintOut(Line);
+    PrintOut(TranslationStateText(Found));
+  }
   return Session.GameValid() ? KExitOk : KExitFailed;
 }
 

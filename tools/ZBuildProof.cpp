@@ -75,7 +75,7 @@ class TZProof final : public TZSessionEvents {
     }
     if (!FSession.GameValid())
       Fail(QStringLiteral("le jeu d'essai n'est pas reconnu comme Duskreach 1.0"));
-    else if (FSession.GamePatched())
+    else if (FSession.Translation().State != TZTranslationState::NotInstalled)
       Fail(
           QStringLiteral("dans le jeu d'origine, le programme croit la traduction déjà installée"));
     if (!FFailures.empty() || !Walk(true) ||
@@ -96,7 +96,7 @@ class TZProof final : public TZSessionEvents {
                  QStringLiteral("la désinstallation d'essai"), QStringLiteral("l'original")))
       return false;
     FSession.ChangeGameDir(FSession.GameDir());
-    if (FSession.GamePatched())
+    if (FSession.Translation().State != TZTranslationState::NotInstalled)
       Fail(QStringLiteral("après la désinstallation, le programme croit la traduction installée"));
     return FFailures.empty();
   }

@@ -33,6 +33,7 @@ const std::map<QString, TZCommand>& Commands() {
         "uninstall [--dry-run] [--data DOSSIER] [--game DOSSIER] [--manifest FICHIER]"}},
       {QStringLiteral("demo"), {CmdDemo, "demo DOSSIER"}},
       {QStringLiteral("build"), {CmdBuild, "build ORIGINAL TRANSLATED OUT"}},
+      {QStringLiteral("check"), {CmdCheck, "check [--data DOSSIER]"}},
   };
   return KCommands;
 }
@@ -74,6 +75,12 @@ void PrintErr(const QString& Line) {
 void TZConsoleSink::WriteInfo(const QString& Line) { Print(stdout, "[INFO ] ", Line); }
 
 void TZConsoleSink::WriteError(const QString& Line) { Print(stdout, "[ERROR] ", Line); }
+
+void PrintDialog(const QString& Message) {
+  for (const QString& Line :
+       QString(Message).replace(QStringLiteral("\n\r"), QStringLiteral("\n")).split(u'\n'))
+    PrintErr(Line);
+}
 
 int UsageError(const QString& Synopsis) {
   PrintErr(QStringLiteral("Usage : zelt-pack ") + Synopsis);

@@ -23,10 +23,14 @@ int CmdInstall(const QStringList& Args);
 int CmdUninstall(const QStringList& Args);
 int CmdDemo(const QStringList& Args);
 int CmdBuild(const QStringList& Args);
+int CmdCheck(const QStringList& Args);
 
 // Standard output and standard error, in UTF-8, one line each (a line feed is added).
 void PrintOut(const QString& Line);
 void PrintErr(const QString& Line);
+// A dialog text of the program on standard error: its lines break with "\n\r", a
+// console's with "\n".
+void PrintDialog(const QString& Message);
 // Prints "Usage : zelt-pack ..." on standard error and returns KExitUsage.
 int UsageError(const QString& Synopsis);
 

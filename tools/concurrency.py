@@ -92,6 +92,7 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--cases", default=",".join(CASES))
     parser.add_argument("--keep", action="store_true", help="keep the demo folder")
+    parser.add_argument("--tail", type=int, default=3000, help="characters of a failed instance's output shown")
     args = parser.parse_args()
     args.zelt_pack = os.path.abspath(args.zelt_pack)
     args.window = os.path.abspath(args.window)
@@ -101,7 +102,7 @@ def main():
     work = tempfile.mkdtemp(prefix="zelt-concurrency-")
     failed = False
     try:
-        data, args.pristine, args.installed, _ = crashtest.prepare(args, work)
+        data, args.pristine, args.installed = crashtest.prepare(args, work)[:3]
         demo = os.path.join(work, "demo")
         game = os.path.join(demo, "sourcemods", "DRX")
         states = (crashtest.snapshot(args.pristine, True), crashtest.snapshot(args.installed, True))
@@ -117,7 +118,7 @@ def main():
                     failed = True
                     print(f"{case} trial {number}: {end}, hung {hung}, {pair}")
                     for who, code, output in results:
-                        print(f"--- {who} (exit {code})\n{output[-3000:]}")
+                        print(f"--- {who} (exit {code})\n{output[-args.tail:]}")
             print(f"{case}: {args.trials} trials, {ends['not installed']} folders left without "
                   f"the translation, {ends['installed']} with it, {ends['mixed']} mixed, {hangs} with a hung "
                   f"instance; an instance waited for the folder {waits} times")

@@ -4,9 +4,10 @@
 Makes a demo with `zelt-pack demo`, adds large files to copy (a few of tens of MiB)
 and a large text file to patch to its lists, then, trial after trial, runs
 `zelt-pack install` on a fresh copy of the original game folder (or `uninstall` on
-a fresh copy of the installed one), kills it with SIGKILL at a random moment of the
-run, and checks every game file: byte for byte its original version or its
-installed version (present or absent as one of the two states has it). Then the
+a fresh copy of the installed one, or either walk on a copy of a partly installed
+one: some files translated, others not), kills it with SIGKILL at a random moment of
+the run, and checks every game file: byte for byte its version before the walk or
+after it (present or absent as one of the two states has it). Then the
 next `zelt-pack status` must bring the whole folder (files and folders) to exactly
 its state before or after the walk, with no temporary, undo or journal file left,
 and the two walks must then both run and exit 0 (install then uninstall, or the
@@ -14,7 +15,8 @@ reverse), each ending with exactly the state it should.
 
 Usage: tools/crashtest.py --zelt-pack build/tools/zelt-pack [--trials 200]
        [--big-files 3] [--big-mib 24] [--seed N] [--work DIR] [--keep]
-Half of the trials kill an install, half an uninstall. Exit status 1 when any game
+A quarter of the trials kill an install, a quarter an uninstall, a quarter each an
+install and an uninstall that start from the partly installed folder. Exit status 1 when any game
 file was found cut, corrupted or missing. Python 3 standard library only.
 """
 import argparse
@@ -155,6 +157,7 @@ def prepare(args, work):
 
     pristine = os.path.join(work, "pristine")
     installed = os.path.join(work, "installed")
+    partly = os.path.join(work, "partly")
     shutil.copytree(game, pristine)
     shutil.copytree(game, installed)
     # A first install warms the page cache; the durations are those of the runs after it.
@@ -170,19 +173,38 @@ def prepare(args, work):
         if kind == "uninstall":
             target = os.path.join(work, "roundtrip")
             shutil.copytree(installed, target)
-        start = time.monotonic()
-        run = subprocess.run([args.zelt_pack, kind, "--manifest", args.manifest, "--data", data,
-                              "--game", target],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        durations[kind] = time.monotonic() - start
-        if run.returncode != 0:
-            sys.exit(f"crashtest: {kind} without a kill failed ({run.returncode}): "
-                     f"{run.stderr.decode(errors='replace')}")
+        durations[kind] = timed_walk(args, data, kind, target)
+    # Partly installed, as by a backup put back or a removal half done by hand: the big
+    # text file and one big added file translated, the rest as shipped.
+    shutil.copytree(pristine, partly)
+    for rel in ("resource/drx_big_english.txt", "sound/vo/big_0_fr.wav"):
+        shutil.copyfile(os.path.join(installed, rel), os.path.join(partly, rel))
+    for kind in ("install", "uninstall"):
+        target = os.path.join(work, "from-partly")
+        shutil.rmtree(target, ignore_errors=True)
+        shutil.copytree(partly, target)
+        durations[kind + "-partly"] = timed_walk(args, data, kind, target)
+        want = installed if kind == "install" else pristine
+        if snapshot(target, True) != snapshot(want, True):
+            sys.exit(f"crashtest: {kind} from the partly installed folder does not end as it "
+                     f"should")
+    shutil.rmtree(os.path.join(work, "from-partly"))
     if snapshot(os.path.join(work, "roundtrip"), True) != snapshot(pristine, True):
         sys.exit("crashtest: install then uninstall does not give back the original game")
     if snapshot(installed)["resource/drx_big_english.txt"] != new_sha:
         sys.exit("crashtest: the big text file was not patched as expected")
-    return data, pristine, installed, durations
+    return data, pristine, installed, partly, durations
+
+
+def timed_walk(args, data, kind, game):
+    """Runs a walk that must succeed; its duration in seconds."""
+    start = time.monotonic()
+    run = subprocess.run([args.zelt_pack, kind, "--manifest", args.manifest, "--data", data,
+                          "--game", game], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if run.returncode != 0:
+        sys.exit(f"crashtest: {kind} without a kill failed ({run.returncode}): "
+                 f"{run.stderr.decode(errors='replace')}")
+    return time.monotonic() - start
 
 
 def check(game, before, after):
@@ -257,27 +279,34 @@ def main():
     print(f"crashtest: seed {args.seed}, {args.trials} trials, {args.big_files} x {args.big_mib} MiB "
           f"+ {args.text_lines} lines of text, work folder {work}")
     try:
-        data, pristine, installed, durations = prepare(args, work)
-        states = {"install": (pristine, snapshot(pristine), snapshot(installed)),
-                  "uninstall": (installed, snapshot(installed), snapshot(pristine))}
-        whole = {"pristine": snapshot(pristine, True), "installed": snapshot(installed, True)}
+        data, pristine, installed, partly, durations = prepare(args, work)
+        # Each kind of trial: the walk, the folder it starts from, the states before and
+        # after it.
+        kinds = {"install": ("install", pristine, "pristine", "installed"),
+                 "uninstall": ("uninstall", installed, "installed", "pristine"),
+                 "install-partly": ("install", partly, "partly", "installed"),
+                 "uninstall-partly": ("uninstall", partly, "partly", "pristine")}
+        folders = {"pristine": pristine, "installed": installed, "partly": partly}
+        files = {name: snapshot(folder) for name, folder in folders.items()}
+        whole = {name: snapshot(folder, True) for name, folder in folders.items()}
         ends = {"before": 0, "after": 0}
         recovery_failed = 0
         print("crashtest: clean runs take " +
               ", ".join(f"{k} {v:.2f} s" for k, v in durations.items()))
         rng = random.Random(args.seed)
         failed = 0
-        killed = {"install": 0, "uninstall": 0}
-        finished = {"install": 0, "uninstall": 0}
+        killed = {kind: 0 for kind in kinds}
+        finished = {kind: 0 for kind in kinds}
         leftover_trials, leftover_files = 0, 0
         for trial in range(args.trials):
-            kind = "install" if trial % 2 == 0 else "uninstall"
-            source, before, after = states[kind]
+            kind = list(kinds)[trial % len(kinds)]
+            command, source, start_name, end_name = kinds[kind]
+            before, after = files[start_name], files[end_name]
             game = os.path.join(work, "trial")
             shutil.rmtree(game, ignore_errors=True)
             shutil.copytree(source, game)
             delay = rng.uniform(0, durations[kind] * 1.05)
-            proc = subprocess.Popen([args.zelt_pack, kind, "--manifest", args.manifest,
+            proc = subprocess.Popen([args.zelt_pack, command, "--manifest", args.manifest,
                                      "--data", data, "--game", game],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(delay)
@@ -293,9 +322,7 @@ def main():
                 leftover_files += len(leftovers)
                 print(f"  trial {trial} ({kind}, kill at {delay:.3f} s): leftover temporary "
                       f"files (before the status run): {', '.join(leftovers)}")
-            before_whole = whole["pristine" if kind == "install" else "installed"]
-            after_whole = whole["installed" if kind == "install" else "pristine"]
-            later, state = recover(args, data, game, before_whole, after_whole)
+            later, state = recover(args, data, game, whole[start_name], whole[end_name])
             if state:
                 ends[state] += 1
                 later += both_walks(args, data, game, whole["pristine"], whole["installed"])
@@ -312,9 +339,9 @@ def main():
                     shutil.move(game, keep)
                     print(f"    kept in {keep}")
         shutil.rmtree(os.path.join(work, "trial"), ignore_errors=True)
-        print(f"crashtest: {args.trials} trials: install killed {killed['install']}, ended before "
-              f"the kill {finished['install']}; uninstall killed {killed['uninstall']}, ended "
-              f"before the kill {finished['uninstall']}")
+        print(f"crashtest: {args.trials} trials: " +
+              "; ".join(f"{kind} killed {killed[kind]}, ended before the kill {finished[kind]}"
+                        for kind in kinds))
         print(f"crashtest: {failed} trials with a game file cut, corrupted or missing; right "
               f"after the kill, {leftover_trials} trials had {leftover_files} files of the walk "
               f"(journal, undo copies, temporary files) for the status run to remove")

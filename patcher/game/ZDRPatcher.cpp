@@ -80,6 +80,7 @@ TZDRPatcher::TZDRPatcher(const QString& WorkingDir, const TZGameVersion& Version
       FTextPatcher(std::make_unique<TZTextPatcher>()),
       FGameVersion(Version) {
   FTextPatcher->SetBufferSize(2048);
+  FTextPatcher->SetStopFlag(&FStop);
 }
 
 TZDRPatcher::~TZDRPatcher() = default;
@@ -101,12 +102,18 @@ void TZDRPatcher::SetDRDir(const QString& Dir) {
 }
 
 bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
-  if (!FileSystem().FileExists(Path)) return false;
+  return !FileProblem(Path, Expected);
+}
+
+std::optional<TZSourceProblem> TZDRPatcher::FileProblem(const QString& Path,
+                                                        const QString& Expected) {
+  if (!FileSystem().FileExists(Path)) return TZSourceProblem::Missing;
   try {
     TZSHA1 Hasher;
-    return Hasher.HashFile(Path) == Expected;
+    if (Hasher.HashFile(Path) == Expected) return std::nullopt;
+    return TZSourceProblem::Altered;
   } catch (const EZFileError&) {
-    return false;  // present but unreadable: as good as missing
+    return TZSourceProblem::Unreadable;  // present but unreadable: as good as missing
   }
 }
 
@@ -174,65 +181,45 @@ bool TZDRPatcher::LoadLists() {
   return true;
 }
 
-bool TZDRPatcher::CheckInstall() {
-  int Passed = 0;
-  for (const TZTPFileHeader& Entry : FInstFile) {
+std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  std::vector<TZSourceFinding> Findings;
+  const TZTPFileHeaderArr& Entries = Install ? FInstFile : FUnstFile;
+  for (int Index = 0; Index < int(Entries.size()); ++Index) {
+    const TZTPFileHeader& Entry = Entries[std::size_t(Index)];
     const bool ByPatch = EntryKind(Entry) == TZEntryKind::Patch;
+    // A deletion outside the game folder fails too.
+    if (!IsSafeEntry(Entry)) {
+      const QString File = Text(Entry.FFile);
+      Findings.push_back({Index, IsSafeRelativePath(File) ? Text(Entry.PatchFile) : File, QString(),
+                          TZSourceProblem::Unsafe});
+      continue;
+    }
+    if (!Install && !ByPatch) continue;  // a deletion takes nothing from the working folder
     const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
     const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
-    if (!IsSafeEntry(Entry) || IsNullText(Name) || IsNullText(Digest)) continue;
-    if (FileMatches(FindPath(FWorkingDir, Name), Digest)) ++Passed;
-  }
-  return Passed == FInstFile.size();
-}
-
-bool TZDRPatcher::CheckUninstall() {
-  int Passed = 0;
-  int Skipped = 0;
-  for (const TZTPFileHeader& Entry : FUnstFile) {
-    if (!IsSafeEntry(Entry)) continue;  // a deletion outside the game folder fails too
-    if (EntryKind(Entry) != TZEntryKind::Patch) {
-      ++Skipped;  // a deletion takes nothing from the working folder
-      continue;
+    if (IsNullText(Name) || IsNullText(Digest)) {
+      Findings.push_back({Index, Name, Digest, TZSourceProblem::NoFile});
+    } else if (const auto Problem = FileProblem(FindPath(FWorkingDir, Name), Digest)) {
+      Findings.push_back({Index, Name, Digest, *Problem});
     }
-    const QString Name = Text(Entry.PatchFile);
-    const QString Digest = Text(Entry.PatchFileSHA1);
-    if (IsNullText(Name) || IsNullText(Digest)) continue;
-    if (FileMatches(FindPath(FWorkingDir, Name), Digest)) ++Passed;
   }
-  return Passed == FUnstFile.size() - Skipped;
+  return Findings;
 }
 
-bool TZDRPatcher::IsDRPatched() {
-  int Present = 0;
-  int Skipped = 0;
-  for (const TZTPFileHeader& Entry : FInstFile) {
-    // An entry outside the game folder is never installed: it counts as missing, so
-    // that a list of nothing but such entries is not taken for an installation.
-    if (!IsSafeEntry(Entry)) continue;
-    if (EntryKind(Entry) == TZEntryKind::Patch) {
-      ++Skipped;
-      continue;
-    }
-    if (FileSystem().FileExists(FindPath(FDuskreachDir, Text(Entry.FFile)))) ++Present;
-  }
-  return Present == FInstFile.size() - Skipped;
+TZTranslationFindings TZDRPatcher::TranslationState() {
+  return FindTranslationState(FInstFile, true, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
 }
 
-bool TZDRPatcher::Patch(bool DryRun) {
-  if (!FileSystem().DirExists(FDuskreachDir) || IsDRPatched()) return false;
-  Walk(FInstFile, TZWalkDirection::Install, DryRun);
-  return true;
-}
+bool TZDRPatcher::Patch(bool DryRun) { return Walk(FInstFile, TZWalkDirection::Install, DryRun); }
 
 bool TZDRPatcher::UnPatch(bool DryRun) {
-  if (!FileSystem().DirExists(FDuskreachDir) || !IsDRPatched()) return false;
-  Walk(FUnstFile, TZWalkDirection::Uninstall, DryRun);
-  return true;
+  return Walk(FUnstFile, TZWalkDirection::Uninstall, DryRun);
 }
 
-void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun) {
+bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun) {
+  if (!FileSystem().DirExists(FDuskreachDir)) return false;
   FWalkEnd = TZWalkEnd::Refused;  // until the walk says otherwise (it may throw)
+  FKept.clear();
   // What an interrupted walk left is brought back first.
   if (!DryRun &&
       FileSystem().FileExists(WalkFolderOf(FDuskreachDir) + QString::fromUtf16(KWalkJournalName))) {
@@ -240,14 +227,25 @@ void TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
     if (Recovered == TZRecovery::Failed) FWalkEnd = TZWalkEnd::NotUndone;
     if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed ||
         Recovered == TZRecovery::NotAFolder)
-      return;
+      return true;
+  }
+  const bool Install = Direction == TZWalkDirection::Install;
+  const TZTranslationFindings Found =
+      FindTranslationState(Entries, Install, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
+  // Nothing left to do: every entry already where the walk leads.
+  if (Install ? Found.Original == 0 && Found.Changed == 0 : Found.Translated == 0) {
+    FWalkEnd = TZWalkEnd::Unchanged;
+    return false;
   }
   TZWalk Walk(Direction, {*FTextPatcher, FWorkingDir, FDuskreachDir,
                           [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
                           [this](const QString& Message) {
                             if (FEventWalkFailure) FEventWalkFailure(Message);
-                          }});
-  FWalkEnd = Walk.Run(Entries, DryRun);
+                          },
+                          &FStop});
+  FWalkEnd = Walk.Run(Entries, Found, DryRun);
+  FKept = Walk.Kept();
+  return true;
 }
 
 TZRecovery TZDRPatcher::Recover(bool DryRun) {

@@ -18,11 +18,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZEntryState.h"
 #include "patcher/game/ZWalk.h"
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/text/UConst.h"
@@ -49,6 +51,25 @@ enum class TZGameDirState {
   NotFound,      // no folder of that name
   NotTheGame,    // a folder that lacks some of the five files
   OtherVersion,  // the five files, but not all with the digests of version 1.0
+};
+
+// Why an entry of a list fails the source check (TZDRPatcher::SourceFindings).
+enum class TZSourceProblem {
+  Unsafe,      // a path of the entry is absolute, names a drive or a root, or holds ".."
+  NoFile,      // the entry names no data file, or gives no digest for it ("null")
+  Missing,     // the data file is not in the working folder
+  Unreadable,  // it is there but cannot be read
+  Altered,     // its digest is not the list's
+};
+
+// One entry that fails the source check: its index in the list, the data file it
+// takes from the working folder (as the list writes it; for Unsafe, the unsafe path),
+// the digest the list gives for it, and why.
+struct TZSourceFinding {
+  int Index = 0;
+  QString File;
+  QString Digest;
+  TZSourceProblem Problem = TZSourceProblem::NoFile;
 };
 
 using TZDRPReqErrorEvent =
@@ -81,16 +102,28 @@ class TZDRPatcher {
   bool CheckRequirements();
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
-  bool CheckInstall();
-  bool CheckUninstall();
-  // Installed: every entry of the install list but the patches ("$P") names a file
-  // that is present in the game folder. An unsafe entry counts as missing.
-  bool IsDRPatched();
-  // The walks: false (and nothing done) when the game folder does not exist or the
-  // translation already is (Patch) / is not (UnPatch) installed; else true, whatever
-  // the outcome, which LastWalkEnd() gives and the text patcher's events and
-  // OnWalkLine tell. What an interrupted walk left is brought back first (Recover);
-  // then the walk runs, all or nothing (patcher/game/ZWalk.h).
+  // The source checks of an installation and a removal: true when SourceFindings()
+  // finds nothing.
+  bool CheckInstall() { return SourceFindings(true).empty(); }
+  bool CheckUninstall() { return SourceFindings(false).empty(); }
+  // Every entry of the install list (Install true) or of the uninstall list that
+  // fails the source check, in list order. An installation takes each patch file
+  // ("$P") and every other entry's file from the working folder; a removal takes only
+  // the patch files, its deletions reading nothing there. Either fails an entry with
+  // an unsafe path. Reads each data file in full.
+  std::vector<TZSourceFinding> SourceFindings(bool Install);
+  // The state of each entry of the install list in the game folder, and of the
+  // translation (patcher/game/ZEntryState.h). Reads every present file it names.
+  TZTranslationFindings TranslationState();
+  // Installed: every entry of the install list is as the translation leaves it
+  // (TranslationState). An unsafe entry counts as missing.
+  bool IsDRPatched() { return TranslationState().State == TZTranslationState::Installed; }
+  // The walks: false (and nothing done) when the game folder does not exist or
+  // nothing is left to install (Patch: every entry already translated) or to remove
+  // (UnPatch: none translated); else true, whatever the outcome, which LastWalkEnd()
+  // gives and the text patcher's events and OnWalkLine tell. What an interrupted walk
+  // left is brought back first (Recover); then the walk runs over the entries that
+  // are not yet where it leads, all or nothing (patcher/game/ZWalk.h).
   // DryRun: the checks, then the list of what would change (OnWalkLine), nothing
   // written.
   bool Patch(bool DryRun = false);
@@ -100,6 +133,14 @@ class TZDRPatcher {
   TZRecovery Recover(bool DryRun = false);
   // What the last Patch or UnPatch left in the game folder.
   TZWalkEnd LastWalkEnd() const { return FWalkEnd; }
+  // The entries that the last UnPatch left as they were (in neither state), by their
+  // list paths.
+  const QStringList& KeptFiles() const { return FKept; }
+  // Asks the walk under way (or the next one) to stop and undo itself. Any thread,
+  // signal handlers too (the flag is lock-free).
+  void RequestStop() { FStop.store(true); }
+  bool StopRequested() const { return FStop.load(); }
+  std::atomic<bool>& StopFlag() { return FStop; }
   // Whether the walk that the last Recover() found was an installation.
   bool RecoveredInstall() const { return FRecoveredInstall; }
 
@@ -124,7 +165,7 @@ class TZDRPatcher {
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
-  void Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
+  bool Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Direction, bool DryRun);
   void WalkLine(bool Error, const QString& Line) {
     if (FEventWalkLine) FEventWalkLine(Error, Line);
   }
@@ -132,6 +173,8 @@ class TZDRPatcher {
   void ReportReqError(TZDRPatcherError Error, const QString& Filename);
   // True when the file at Path exists, can be read, and has the digest Expected.
   static bool FileMatches(const QString& Path, const QString& Expected);
+  // The same, with the reason when it does not: none, Missing, Unreadable or Altered.
+  static std::optional<TZSourceProblem> FileProblem(const QString& Path, const QString& Expected);
 
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;
@@ -144,4 +187,7 @@ class TZDRPatcher {
   TZGameVersion FGameVersion;
   TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
   bool FRecoveredInstall = false;
+  QStringList FKept;
+  std::atomic<bool> FStop{false};
+  static_assert(std::atomic<bool>::is_always_lock_free);
 };

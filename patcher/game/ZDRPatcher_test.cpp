@@ -143,6 +143,8 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
       {"registry_without_valve_key", [](DRPatcherDemo& T) { T.Steam->RemoveValveKey(); }, 1002, "",
        7},
       {"no_steam", [](DRPatcherDemo& T) { T.Steam->RemoveSteam(); }, 1002, "", 7},
+      // An empty value names no folder (it would make the DRX at the root the game's).
+      {"empty_steam_value", [](DRPatcherDemo& T) { T.Steam->SetValue(QString()); }, 1002, "", 7},
   };
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -167,13 +169,6 @@ TEST_F(DRPatcherDemo, RequirementFailuresReportTheFirstOnly) {
     EXPECT_EQ(Patcher.InstFile().size(), Case.InstEntries);
     EXPECT_EQ(Patcher.DuskreachDir(), QString());
   }
-}
-
-TEST_F(DRPatcherDemo, EmptySteamValueGivesTheRootDrxFolder) {
-  Steam->SetValue(QString());
-  TZDRPatcher Patcher(Data());
-  EXPECT_TRUE(Patcher.CheckRequirements());  // also without a handler
-  EXPECT_EQ(Patcher.DuskreachDir(), N("/DRX/"));
 }
 
 TEST_F(DRPatcherDemo, GameVersionIsTheFiveFilesByDigest) {
@@ -283,6 +278,17 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The source check's findings, one "index problem file" a line.
+QStringList Findings(TZDRPatcher& Patcher, bool Install) {
+  static const char* const KProblems[] = {"unsafe", "no-file", "missing", "unreadable", "altered"};
+  QStringList Lines;
+  for (const TZSourceFinding& Finding : Patcher.SourceFindings(Install))
+    Lines << QStringLiteral("%1 %2 %3")
+                 .arg(Finding.Index)
+                 .arg(QString::fromLatin1(KProblems[int(Finding.Problem)]), Finding.File);
+  return Lines;
+}
+
 TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   auto Patcher = Started();
   ASSERT_TRUE(Patcher->CheckInstall());
@@ -295,13 +301,18 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
     WriteFileBytes(Data() + File, Kept);
   }
   ChangeOneByte(Data() + "patches/chapters.unpatch");
-  EXPECT_FALSE(Patcher->CheckUninstall());
-  EXPECT_TRUE(Patcher->CheckInstall());
+  QFile::remove(Data() + "patches/titles.patch");
+  EXPECT_EQ(Findings(*Patcher, false), QStringList{"5 altered patches\\chapters.unpatch"});
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"6 missing patches\\titles.patch"});
 
   TZFaultFileSystem Faults;
   TZScopedFileSystem Scope(Faults);
-  Faults.Inject({TZFileOp::Read, QStringLiteral("drx_french.txt"), 0, -1});
-  EXPECT_FALSE(Patcher->CheckInstall());
+  Faults.Inject({TZFileOp::Open, QStringLiteral("drx_french.txt"), 0, -1});
+  EXPECT_EQ(Findings(*Patcher, true), (QStringList{"2 unreadable resource\\drx_french.txt",
+                                                   "6 missing patches\\titles.patch"}));
+  // A read that fails part way gives no digest: the file is unreadable, not altered.
+  Faults.Inject({TZFileOp::Read, QStringLiteral("intro_fr.wav"), 1, -1});
+  EXPECT_EQ(Findings(*Patcher, true)[1], "3 unreadable sound\\vo\\intro_fr.wav");
 }
 
 TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
@@ -309,7 +320,8 @@ TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {
             "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=lisez-moi_drx_fr.txt\nFileSHA1=null\n");
   WriteList("zelt_uninstall", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$D\nFile=does-not-exist.txt\n");
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());   // present, but no digest to prove it
+  // Present, but no digest to prove it.
+  EXPECT_EQ(Findings(*Patcher, true), QStringList{"0 no-file lisez-moi_drx_fr.txt"});
   EXPECT_TRUE(Patcher->CheckUninstall());  // deletions take nothing from the data
 }
 
@@ -381,23 +393,23 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
                 Readme + "\n");
   const auto Original = Snapshot();
   auto Patcher = Started();
-  EXPECT_FALSE(Patcher->CheckInstall());
-  EXPECT_FALSE(Patcher->CheckUninstall());
+  EXPECT_EQ(Findings(*Patcher, true),
+            (QStringList{"0 unsafe ..\\victim.txt", "1 unsafe ..\\..\\sourcemods\\victim.txt",
+                         "2 unsafe " + QString::fromLocal8Bit(Absolute)}));
+  EXPECT_EQ(Findings(*Patcher, false),
+            (QStringList{"0 unsafe maps\\..\\..\\victim.txt",
+                         "1 unsafe " + QString::fromLocal8Bit(Absolute)}));
   // Even when the walks run regardless, they act on the safe entry only.
   EXPECT_TRUE(Patcher->Patch());
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   auto Expected = Original;
   Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
   EXPECT_EQ(Snapshot(), Expected);
-  // The entries outside the game folder were never added: not installed.
+  // The entries outside the game folder were never added: not installed, and the
+  // removal takes away the one entry that is.
   EXPECT_FALSE(Patcher->IsDRPatched());
-  EXPECT_FALSE(Patcher->UnPatch());
-  EXPECT_EQ(Snapshot(), Expected);
-  // The removal walk runs once the install list names the safe entry alone.
-  WriteList("zelt_install", "[MAIN]\nFilesCount=1\n[FILE_0]\nTag=$A\nFile=" + Readme +
-                                "\nFileSHA1=" + ReadmeDigest + "\n");
-  Patcher = Started();
   EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);
   EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);
@@ -426,7 +438,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
   for (const TZCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     auto Patcher = Started();
-    if (!Case.Install) ASSERT_TRUE(Patcher->Patch());
+    if (!Case.Install) {
+      ASSERT_TRUE(Patcher->Patch());
+    }
     const auto Before = Snapshot();
     QStringList Errors;
     Patcher->OnWalkLine() = [&](bool Error, const QString& Line) {
@@ -453,7 +467,9 @@ TEST_F(DRPatcherDemo, FreeSpaceIsCheckedBeforeTheFirstChange) {
     if (!Case.Install || Case.End == TZWalkEnd::Done) {
       // Back to the original game for the next case.
       auto Back = Started();
-      if (Back->IsDRPatched()) ASSERT_TRUE(Back->UnPatch());
+      if (Back->IsDRPatched()) {
+        ASSERT_TRUE(Back->UnPatch());
+      }
     }
     EXPECT_EQ(Snapshot(), Original);
   }

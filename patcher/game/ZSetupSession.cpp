@@ -35,9 +35,25 @@ QString WalkEndText(bool Install, TZWalkEnd End) {
     case TZWalkEnd::Undone:
       return WalkText(Install ? TZWalkText::UndoneInstall : TZWalkText::UndoneUninstall);
     case TZWalkEnd::NotUndone: return WalkText(TZWalkText::NotUndone);
-    case TZWalkEnd::Done: break;
+    case TZWalkEnd::Stopped:
+      return WalkText(Install ? TZWalkText::StoppedInstall : TZWalkText::StoppedUninstall);
+    case TZWalkEnd::Done:
+    case TZWalkEnd::DoneExceptKept: break;
   }
   return QString();
+}
+
+QString KeptFilesText(const QStringList& Kept) {
+  if (Kept.size() == 1) return WalkText(TZWalkText::RemovedExceptOne, Kept.first());
+  QStringList Quoted;
+  for (const QString& File : Kept) Quoted << u'"' + File + u'"';
+  return WalkText(TZWalkText::RemovedExceptSome, QString::number(Kept.size()),
+                  Quoted.join(QStringLiteral(", ")));
+}
+
+QString TZSetupSession::LastWalkText(bool Install) const {
+  if (LastWalkEnd() == TZWalkEnd::DoneExceptKept) return KeptFilesText(FPatcher->KeptFiles());
+  return WalkEndText(Install, LastWalkEnd());
 }
 
 QString RecoveryNotice(bool Install) {
@@ -86,7 +102,7 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Searched = TZDRPatcher::WorkingDirCandidates(FProgramDir);
   if (!Ready) {
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
@@ -99,12 +115,12 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Failure = Result.Busy ? FolderBusyMessage(FPatcher->DuskreachDir())
                                  : FolderLockFailedMessage(FPatcher->DuskreachDir(), LockError);
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   if (!RecoverGame(&Result.Failure)) {
     FGameState = TZGameDirState::NoFolder;
-    FGamePatched = false;
+    FFound = {};
     return Result;
   }
   CheckGame();
@@ -120,7 +136,7 @@ void TZSetupSession::ChangeGameDir(const QString& Dir) {
     if (Locked == TZWalkLock::Failed)
       FReport.ErrorLine(FolderLockFailedMessage(FPatcher->DuskreachDir(), LockError));
     FGameState = TZGameDirState::NotTheGame;  // nothing may act on it
-    FGamePatched = false;
+    FFound = {};
     return;
   }
   CheckGame();
@@ -178,7 +194,7 @@ void TZSetupSession::CheckGame(bool Tell) {
   FGameState = Answer([&] { return FPatcher->GameDirState(FPatcher->DuskreachDir()); },
                       TZGameDirState::NotTheGame);
   if (Tell) FEvents.CheckStep(TZCheckStep::GameFiles);
-  FGamePatched = Answer([&] { return FPatcher->IsDRPatched(); }, false);
+  FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
 }
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
@@ -203,8 +219,10 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     CheckGame(false);
   }
   if (!GameValid()) return TZOutcome::NotValid;
-  if (Install && FGamePatched) return TZOutcome::AlreadyInstalled;
-  if (!Install && !FGamePatched) return TZOutcome::NotInstalled;
+  // Where every entry already is where the walk leads, there is nothing to do; entries
+  // in neither state are named by the walk itself.
+  if (Install && FFound.Original == 0 && FFound.Changed == 0) return TZOutcome::AlreadyInstalled;
+  if (!Install && FFound.Translated == 0) return TZOutcome::NotInstalled;
 
   FEvents.CheckStep(Install ? TZCheckStep::InstallFiles : TZCheckStep::UninstallFiles);
   bool SourcesOk = false;
@@ -214,6 +232,7 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     FReport.UnexpectedError(MessageOf(E));
   }
   if (!SourcesOk) return TZOutcome::CorruptSources;
+  if (!DryRun && FPatcher->StopRequested()) return TZOutcome::Stopped;  // nothing changed
 
   if (!DryRun) FEvents.WalkStarting(Install);
   // An input/output failure that escapes the walk is logged, and the run goes on to its
@@ -229,5 +248,16 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     FReport.UnexpectedError(MessageOf(E));
     return TZOutcome::Errors;
   }
-  return IsFailedWalk(FPatcher->LastWalkEnd()) ? TZOutcome::Errors : TZOutcome::Success;
+  switch (FPatcher->LastWalkEnd()) {
+    case TZWalkEnd::Unchanged:
+      // A dry run that found entries to leave as they are: each is an error line.
+      return FPatcher->KeptFiles().isEmpty() ? TZOutcome::Success : TZOutcome::Errors;
+    case TZWalkEnd::Done: return TZOutcome::Success;
+    case TZWalkEnd::DoneExceptKept: return TZOutcome::RemovedExceptKept;
+    case TZWalkEnd::Stopped: return TZOutcome::Stopped;
+    case TZWalkEnd::Refused:
+    case TZWalkEnd::Undone:
+    case TZWalkEnd::NotUndone: break;
+  }
+  return TZOutcome::Errors;
 }

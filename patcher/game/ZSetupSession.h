@@ -74,22 +74,27 @@ struct TZStartResult {
 };
 
 enum class TZOutcome {
-  Success,           // the walk ran and logged no error (or had nothing to do)
-  Errors,            // the walk logged errors: the folder is back as before it (or,
-                     // when even the undo failed, brought back at the next start)
-  CorruptSources,    // a file that the walk takes from the data folder is missing or altered
-  NotValid,          // the game folder does not hold the supported game version
-  AlreadyInstalled,  // an installation where the translation is installed
-  NotInstalled,      // a removal where it is not
-  Busy,              // another process holds the game folder, and the presenter gave up
-                     // waiting for it: nothing was done
-  RecoveryPending,   // a dry run that found an interrupted walk: it told what undoing it
-                     // would do; the walk itself cannot be tried before that undo
+  Success,            // the walk ran and logged no error (or had nothing to do)
+  Errors,             // the walk logged errors: the folder is back as before it (or,
+                      // when even the undo failed, brought back at the next start)
+  CorruptSources,     // a file that the walk takes from the data folder is missing or altered
+  NotValid,           // the game folder does not hold the supported game version
+  AlreadyInstalled,   // an installation where every entry is already translated
+  NotInstalled,       // a removal where none is
+  RemovedExceptKept,  // a removal done but for entries in neither state, left as they are
+  Stopped,            // stopped on request: the folder as before the walk
+  Busy,               // another process holds the game folder, and the presenter gave up
+                      // waiting for it: nothing was done
+  RecoveryPending,    // a dry run that found an interrupted walk: it told what undoing it
+                      // would do; the walk itself cannot be tried before that undo
 };
 
 // What the player is told, with the error outcome of a walk, of the game folder it
-// left (empty for a walk done).
+// left (empty for a walk done, and for DoneExceptKept: see KeptFilesText).
 QString WalkEndText(bool Install, TZWalkEnd End);
+// The end of a removal that left Kept (list paths) as they were: what was not removed
+// and how to get the original back.
+QString KeptFilesText(const QStringList& Kept);
 // What the player is told when the game folder was brought back from a walk that was
 // interrupted (Install: that walk was an installation).
 QString RecoveryNotice(bool Install);
@@ -102,7 +107,7 @@ struct TZSessionOptions {
   TZGameVersion GameVersion = CompiledGameVersion();
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
-  QString ProgramDir;
+  QString ProgramDir = {};
   // A session that writes nothing (zelt-pack's --dry-run): the start tells an
   // interrupted walk and what undoing it would do instead of undoing it, and takes no
   // lock file of its own.
@@ -143,9 +148,20 @@ class TZSetupSession {
   const QString& GameDir() const { return FPatcher->DuskreachDir(); }
   bool GameValid() const { return FGameState == TZGameDirState::Valid; }
   TZGameDirState GameState() const { return FGameState; }
-  bool GamePatched() const { return FGamePatched; }
+  // Installed: every entry translated (Translation() tells more).
+  bool GamePatched() const { return FFound.State == TZTranslationState::Installed; }
+  // The state of each entry of the install list, and of the translation.
+  const TZTranslationFindings& Translation() const { return FFound; }
+  bool CanInstall() const { return GameValid() && FFound.CanInstall(); }
+  bool CanUninstall() const { return GameValid() && FFound.CanUninstall(); }
   // What the last walk left in the game folder (with its outcome: see WalkEndText).
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
+  // The sentence that ends the last walk's error outcome (WalkEndText, KeptFilesText).
+  QString LastWalkText(bool Install) const;
+  // Asks the walk under way (or the next one) to stop and undo itself: Install and
+  // Uninstall then answer Stopped. Any thread, signal handlers too.
+  void RequestStop() { FPatcher->RequestStop(); }
+  std::atomic<bool>& StopFlag() { return FPatcher->StopFlag(); }
   // True when the last Start or ChangeGameDir brought the game folder back from an
   // interrupted walk; RecoveredInstall() tells whether that walk was an installation.
   bool Recovered() const { return FRecovered; }
@@ -173,7 +189,7 @@ class TZSetupSession {
   bool FDefaultWorkingDir = false;
   QString FProgramDir;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
-  bool FGamePatched = false;
+  TZTranslationFindings FFound;
   bool FRecovered = false;
   bool FLookOnly = false;
   bool FPendingRecovery = false;  // a dry run found an interrupted walk

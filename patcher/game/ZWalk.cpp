@@ -59,7 +59,8 @@ TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
   FJournal.Install = Install();
 }
 
-TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, bool DryRun) {
+TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
+                      bool DryRun) {
   // Nothing beneath the game folder is followed through a link, from the plan to the end.
   TZConfinement Confined(FSetup.GameDir);
   if (const TZHiddenFolder Hidden = HiddenFolderState(FSetup.GameDir);
@@ -67,18 +68,29 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, bool DryRun) {
     Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
     return TZWalkEnd::Refused;
   }
-  if (!Plan(Entries) || !CheckSpace()) return TZWalkEnd::Refused;
+  if (!Plan(Entries, Found) || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
     return TZWalkEnd::Unchanged;
   }
-  if (FPlan.empty()) return TZWalkEnd::Unchanged;
+  const TZWalkEnd Finished = FKept.isEmpty() ? TZWalkEnd::Done : TZWalkEnd::DoneExceptKept;
+  if (FPlan.empty()) return FKept.isEmpty() ? TZWalkEnd::Unchanged : Finished;
+  if (StopRequested()) {
+    Line(false, WalkText(TZWalkText::StopRequested));
+    return TZWalkEnd::Stopped;
+  }
   if (!WriteJournal()) return TZWalkEnd::Refused;
-  if (!Act() || !Verify(Entries)) return Undo();
+  if (!Act() || !Verify()) return Undo();
+  if (StopRequested()) {
+    // Asked while the last step ran: until the journal goes, the way back is open.
+    Line(false, WalkText(TZWalkText::StopRequested));
+    FStopped = true;
+    return Undo();
+  }
   // Done once the journal's removal is on disk; until then a crash would undo the walk,
   // so a removal that cannot be made durable undoes it now.
   if (!CleanWalkFolder(FSetup.GameDir).JournalGone) return Undo();
-  return TZWalkEnd::Done;
+  return Finished;
 }
 
 bool TZWalk::ResolveGame(const QString& File, QString* Path, QString* Relative) const {
@@ -112,24 +124,73 @@ bool TZWalk::Replaces(const QString& Relative) const {
          FileSystem().FileExists(WalkPath(FSetup.GameDir, Relative));
 }
 
-bool TZWalk::Plan(const TZTPFileHeaderArr& Entries) {
+bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
   bool Clean = true;
-  for (const TZTPFileHeader& Entry : Entries) {
+  bool Blocked = false;  // an installation stopped by entries in neither state
+  for (qsizetype I = 0; I < Entries.size(); ++I) {
+    const TZTPFileHeader& Entry = Entries[I];
     if (!IsSafeEntry(Entry)) continue;
-    switch (EntryKind(Entry)) {
-      case TZEntryKind::Add:
-        if (Install()) Clean = PlanAdd(Entry) && Clean;
-        break;
-      case TZEntryKind::Delete:
-        if (!Install()) Clean = PlanDelete(Entry) && Clean;
-        break;
+    const TZEntryKind Kind = EntryKind(Entry);
+    if (Kind == TZEntryKind::Other || (Kind == TZEntryKind::Add && !Install()) ||
+        (Kind == TZEntryKind::Delete && Install()))
+      continue;
+    bool Planned = true;
+    if (std::size_t(I) < Found.Entries.size() &&
+        !TakeByState(Entry, Found.Entries[std::size_t(I)], &Planned)) {
+      Blocked = true;
+      continue;
+    }
+    if (!Planned) continue;
+    const std::size_t Before = FPlan.size();
+    switch (Kind) {
+      case TZEntryKind::Add: Clean = PlanAdd(Entry) && Clean; break;
+      case TZEntryKind::Delete: Clean = PlanDelete(Entry) && Clean; break;
       case TZEntryKind::Patch: Clean = PlanPatch(Entry) && Clean; break;
       case TZEntryKind::Other: break;
     }
+    if (FPlan.size() > Before) {
+      FPlan.back().Entry = &Entry;
+      // Not where the list gives the digest before and the file has another one.
+      FPlan.back().Verified = Kind != TZEntryKind::Patch || IsNullText(EntryText(Entry.FileSHA1)) ||
+                              std::size_t(I) >= Found.Entries.size() ||
+                              Found.Entries[std::size_t(I)].ByDigest;
+    }
+  }
+  if (Blocked) {
+    Line(true, WalkText(TZWalkText::ChangedRefusesInstall));
+    Clean = false;
   }
   // A removal that cannot be checked does not go on to the folders.
   if (!PlanFolderRecord()) Clean = false;
   return Clean;
+}
+
+bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Finding,
+                         bool* Planned) {
+  const QString File = EntryText(Entry.FFile);
+  const QString Path = FindPath(FSetup.GameDir, File);
+  const bool Added = EntryKind(Entry) != TZEntryKind::Patch;
+  switch (Finding.State) {
+    case TZEntryState::Unreadable: return true;  // the operation's checks tell why
+    case TZEntryState::Original:
+      if (Install()) return true;
+      Line(false, WalkText(Added ? TZWalkText::AlreadyRemoved : TZWalkText::AlreadyOriginal, Path));
+      break;
+    case TZEntryState::Translated:
+      if (!Install()) return true;
+      Line(false, WalkText(Added ? TZWalkText::AlreadyAdded : TZWalkText::AlreadyTranslated, Path));
+      break;
+    case TZEntryState::Changed:
+      if (Install()) {
+        Line(true, WalkText(TZWalkText::EntryBlocksInstall, Path, Finding.Why));
+        return false;
+      }
+      Line(true, WalkText(TZWalkText::EntryKept, Path, Finding.Why));
+      FKept << File;
+      break;
+  }
+  *Planned = false;
+  return true;
 }
 
 bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
@@ -320,6 +381,7 @@ bool TZWalk::Act() {
     TZTempFolderScope Temps(WalkFolderOf(FSetup.GameDir));
     TZFolderSyncBatch Sync;  // one sync per touched folder, before the journal goes
     for (const TZPlanned& Planned : FPlan) {
+      if (StopRequested()) throw EZStopped();
       if (!Planned.Act) {
         if (!ActOnFolder(Planned.Step)) return false;
         continue;
@@ -336,6 +398,10 @@ bool TZWalk::Act() {
     if (!Sync.Commit(&Error)) ThrowFileError(Error);
   } catch (const EZFileError& E) {
     if (FSetup.Failure) FSetup.Failure(E.Message());
+    return false;
+  } catch (const EZStopped&) {
+    Line(false, WalkText(TZWalkText::StopRequested));
+    FStopped = true;
     return false;
   }
   return true;
@@ -373,13 +439,13 @@ bool TZWalk::MakeUndoCopy(const TZWalkStep& Step) {
 // ---------------------------------------------------------------------------
 // Phase 4: each file against its digest
 
-bool TZWalk::Verify(const TZTPFileHeaderArr& Entries) const {
+bool TZWalk::Verify() const {
   bool Ok = true;
-  for (const TZTPFileHeader& Entry : Entries) {
+  for (const TZPlanned& Planned : FPlan) {
+    if (!Planned.Entry || !Planned.Verified) continue;
+    const TZTPFileHeader& Entry = *Planned.Entry;
     const TZEntryKind Kind = EntryKind(Entry);
-    if (!IsSafeEntry(Entry) ||
-        !(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add)))
-      continue;
+    if (!(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add))) continue;
     const QString Expected = EntryText(Entry.FilePatchedSHA1);
     if (IsNullText(Expected)) continue;
     const QString Path = FindPath(FSetup.GameDir, EntryText(Entry.FFile));
@@ -408,5 +474,5 @@ TZWalkEnd TZWalk::Undo() {
   }
   CleanWalkFolder(FSetup.GameDir);
   Line(false, WalkText(Install() ? TZWalkText::UndoneInstall : TZWalkText::UndoneUninstall));
-  return TZWalkEnd::Undone;
+  return FStopped ? TZWalkEnd::Stopped : TZWalkEnd::Undone;
 }

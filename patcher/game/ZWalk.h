@@ -1,17 +1,28 @@
 // TZWalk: one installation or removal of the game folder, all or nothing. Run() goes
 // through its phases in order:
-//   Plan     every entry it will act on is checked as its operation checks it (each
-//            patch against the file's present text); nothing is written. Any problem
-//            ends the walk there: Refused.
+//   Plan     each entry is taken by its state (patcher/game/ZEntryState.h): one already
+//            in the state the walk leads to is left as it is (an information line);
+//            one in neither state stops an installation (an error line each: Refused)
+//            and is left as it is by a removal (an error line each; the removal goes
+//            on with the others and ends DoneExceptKept). Every entry it will act on
+//            is checked as its operation checks it (each patch against the file's
+//            present text); nothing is written. Any problem ends the walk there:
+//            Refused.
 //   (a dry run lists the plan on the walk's lines and ends: Unchanged)
 //   Journal  the plan is written durably (patcher/game/ZWalkJournal.h) before the first
 //            change.
 //   Act      the steps, in the list's order; each file replaced or removed gets its
 //            undo copy first, folders that added files need are made first.
-//   Verify   each file whose entry gives FilePatchedSHA1 has that digest.
+//   Verify   each file whose entry gives FilePatchedSHA1 has that digest, unless the
+//            entry gives the digest before the walk too and the file had another one
+//            (found by its lines only, it keeps what the list does not know of).
 //   End      done: the journal goes. A failure on the way undoes every step done, so
 //            that the folder is as before (Undone), or, when even that fails, leaves the
 //            journal for the next start (NotUndone).
+// A stop requested (the flag of TZWalkSetup, set from any thread: Ctrl+C, the window's
+// "Annuler") is seen between steps and inside copies and patches: the act phase fails
+// and the walk is undone (Stopped). Seen before the journal, it ends the walk with
+// nothing changed (Stopped too).
 // An installation copies the "$A" entries in, a removal deletes the "$D" ones; both
 // patch the "$P" entries with their own patch files. A removal also removes the folders
 // that the installation made, once nothing else is left in them.
@@ -24,10 +35,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "patcher/game/ZEntryState.h"
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTPTypes.h"
@@ -38,16 +51,18 @@ enum class TZWalkDirection { Install, Uninstall };
 
 // What a walk left in the game folder.
 enum class TZWalkEnd {
-  Unchanged,  // nothing to change, or a dry run whose checks passed: nothing was changed
-  Refused,    // a check failed before the first change: nothing was changed
-  Done,       // every step done
-  Undone,     // a failure after the first change: everything undone, as before
-  NotUndone,  // even the undo failed: the journal stays for the next start
+  Unchanged,       // nothing to change, or a dry run whose checks passed: nothing was changed
+  Refused,         // a check failed before the first change: nothing was changed
+  Done,            // every step done
+  Undone,          // a failure after the first change: everything undone, as before
+  NotUndone,       // even the undo failed: the journal stays for the next start
+  DoneExceptKept,  // a removal done but for the entries in neither state, left as they are
+  Stopped,         // stopped on request: nothing changed, or everything undone
 };
 
 // True for the ends that the player must be told about as a failure.
 inline bool IsFailedWalk(TZWalkEnd End) {
-  return End == TZWalkEnd::Refused || End == TZWalkEnd::Undone || End == TZWalkEnd::NotUndone;
+  return End != TZWalkEnd::Unchanged && End != TZWalkEnd::Done;
 }
 
 // What a walk works with. Folders end with a separator.
@@ -57,6 +72,7 @@ struct TZWalkSetup {
   QString GameDir;     // the folder the walk changes
   TZWalkLine Line;     // the walk's own lines
   std::function<void(const QString& Message)> Failure;  // an unforeseen failure
+  const std::atomic<bool>* Stop = nullptr;              // set: stop and undo
 };
 
 class TZWalk {
@@ -66,8 +82,12 @@ class TZWalk {
   TZWalk& operator=(const TZWalk&) = delete;
 
   // Walks Entries (the install list for an installation, the uninstall list for a
-  // removal). DryRun: the plan and its list, nothing written.
-  TZWalkEnd Run(const TZTPFileHeaderArr& Entries, bool DryRun = false);
+  // removal), whose states Found gives (FindTranslationState over the same list).
+  // DryRun: the plan and its list, nothing written.
+  TZWalkEnd Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
+                bool DryRun = false);
+  // The entries that a removal left as they were, by their list paths.
+  const QStringList& Kept() const { return FKept; }
 
  private:
   // One step of the plan: its journal line, the operation (none for folders) and the
@@ -76,7 +96,9 @@ class TZWalk {
     TZWalkStep Step;
     std::function<void()> Act;
     std::optional<TZWalkText> Listed;
-    qint64 Writes = 0;  // bytes the step writes: the file's new content
+    qint64 Writes = 0;                      // bytes the step writes: the file's new content
+    const TZTPFileHeader* Entry = nullptr;  // the list entry it acts for, if any
+    bool Verified = true;  // its file must have the entry's FilePatchedSHA1 after the walk
   };
 
   bool Install() const { return FDirection == TZWalkDirection::Install; }
@@ -87,7 +109,10 @@ class TZWalk {
   // An entry's file in the data folder, found the same way (links followed there).
   bool ResolveData(const QString& File, QString* Path) const;
   // Phase 1. False after any problem, each reported.
-  bool Plan(const TZTPFileHeaderArr& Entries);
+  bool Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found);
+  // An entry already in the state the walk leads to, or in neither: false when it
+  // stops the walk; Planned false when it needs no step.
+  bool TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Finding, bool* Planned);
   bool PlanAdd(const TZTPFileHeader& Entry);
   bool PlanFoldersOf(const QString& Relative);
   bool PlanDelete(const TZTPFileHeader& Entry);
@@ -106,7 +131,8 @@ class TZWalk {
   bool ActOnFolder(const TZWalkStep& Step);
   bool MakeUndoCopy(const TZWalkStep& Step);
   // Phase 4.
-  bool Verify(const TZTPFileHeaderArr& Entries) const;
+  bool Verify() const;
+  bool StopRequested() const { return FSetup.Stop && FSetup.Stop->load(); }
   // Phase 5 after a failure.
   TZWalkEnd Undo();
 
@@ -124,4 +150,6 @@ class TZWalk {
   QStringList FFilesMade;      // files that the plan makes, by journal path
   int FUndoCopies = 0;
   TZWalkJournal FJournal;
+  QStringList FKept;
+  bool FStopped = false;
 };

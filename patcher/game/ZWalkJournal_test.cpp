@@ -1,7 +1,8 @@
 // The walks as all or nothing, on the demo game: the checks before the first change,
 // the undo after a failure at any call, the journal left by a walk cut at any call
 // and found again at the next start, a damaged journal, the digests after the walk,
-// the dry run, and the folders that an installation makes and a removal takes away.
+// the dry run, and the folders that an installation makes and a removal takes away;
+// the sweeps and cuts start from a partly installed folder too.
 #include "patcher/game/ZWalkJournal.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,28 @@ class Walk : public ::testing::Test {
     ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
     After = StateOf(Game());
     CopyTree(Game(), Installed());
+    // Partly installed by hand: one patched file and one added file in place.
+    CopyTree(Pristine(), Partly());
+    for (const char* File : {"scripts/titles.txt", "sound/vo/intro_fr.wav"})
+      QFile::copy(Installed() + u'/' + File, Partly() + u'/' + File);
+    Midway = StateOf(Partly());
     CopyTree(Pristine(), Game());
     Sink.Lines.clear();
+  }
+
+  // The walks from each state they start from: where they start, where they lead.
+  struct TZRoad {
+    const char* Name;
+    bool Install;
+    QString From;
+    const TZState* Start;
+    const TZState* End;
+  };
+  std::vector<TZRoad> Roads() const {
+    return {{"install", true, Pristine(), &Before, &After},
+            {"removal", false, Installed(), &After, &Before},
+            {"install from partly installed", true, Partly(), &Midway, &After},
+            {"removal from partly installed", false, Partly(), &Midway, &Before}};
   }
   void TearDown() override { Steam.reset(); }
 
@@ -96,6 +117,7 @@ class Walk : public ::testing::Test {
   QString Game() const { return Root.filePath("sourcemods/DRX"); }
   QString Pristine() const { return Root.filePath("pristine"); }
   QString Installed() const { return Root.filePath("installed"); }
+  QString Partly() const { return Root.filePath("partly"); }
 
   // One more added file, in two folders that the game lacks.
   void AddFileInNewFolders() {
@@ -147,7 +169,7 @@ class Walk : public ::testing::Test {
   TZQuiet Events;
   TZRecordingSink Sink;
   TZDirectExecutor Direct;
-  TZState Before, After;
+  TZState Before, After, Midway;
   QString StartFailure;
 };
 
@@ -235,10 +257,11 @@ TEST_F(Walk, ProblemsFoundBeforeTheFirstChangeChangeNothing) {
 // A failure at any call of either walk: the folder is as before the walk, or, for a
 // failure that the walk may lose (a folder sync), as after it.
 TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
-  for (const bool Install : {true, false}) {
-    const QString From = Install ? Pristine() : Installed();
-    const TZState& Start = Install ? Before : After;
-    const TZState& End = Install ? After : Before;
+  for (const TZRoad& Road : Roads()) {
+    const bool Install = Road.Install;
+    const QString From = Road.From;
+    const TZState& Start = *Road.Start;
+    const TZState& End = *Road.End;
     TZOutcome Outcome{};
     TZSweepOptions Options;
     Options.Codes = {KOsDiskFull};
@@ -273,7 +296,7 @@ TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
           << Run.Describe() << " " << Differences(Next, AsBefore ? Start : End);
     });
     EXPECT_TRUE(Result.Unfired.empty());
-    std::cout << Result.Figures(Install ? "install walk" : "removal walk");
+    std::cout << Result.Figures(Road.Name);
   }
 }
 
@@ -344,14 +367,14 @@ class TZKillingFileSystem final : public TZFileSystem {
 // volume without hard links, where the undo copies are copies of the bytes.
 TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
   for (const bool NoHardLinks : {false, true})
-    for (const bool Install : {true, false}) {
-      const std::string Case =
-          std::string(Install ? "install" : "removal") + (NoHardLinks ? " without hard links" : "");
-      const TZState& Start = Install ? Before : After;
-      const TZState& End = Install ? After : Before;
+    for (const TZRoad& Road : Roads()) {
+      const bool Install = Road.Install;
+      const std::string Case = std::string(Road.Name) + (NoHardLinks ? " without hard links" : "");
+      const TZState& Start = *Road.Start;
+      const TZState& End = *Road.End;
       int Cuts = 0;
       for (int KillAt = 1;; ++KillAt) {
-        CopyTree(Install ? Pristine() : Installed(), Game());
+        CopyTree(Road.From, Game());
         bool Killed = false;
         TZOutcome Outcome{};
         {
@@ -806,8 +829,9 @@ TEST_F(Walk, EveryStateACrashCanLeaveIsBroughtBackToBeforeOrAfter) {
       Most = std::max(Most, Combinations);
     }
     EXPECT_GT(Cuts, 20);
-    if (TZCrashExplorer::WalkStates() > TZCrashExplorer::KStatesPerCut)
+    if (TZCrashExplorer::WalkStates() > TZCrashExplorer::KStatesPerCut) {
       EXPECT_LE(Most, double(TZCrashExplorer::WalkStates()));  // every state of each cut
+    }
     std::cout << "[ crashes ] " << (Install ? "install" : "removal") << " walk: " << Cuts
               << " cuts, " << Explorer.StartCuts << " cuts of a start, " << Explorer.Checked
               << " distinct states started on (at most " << Most << " combinations at one cut)\n";

@@ -127,6 +127,73 @@ const char16_t* Template(TZWalkText Id) {
       return u"La simulation s'arrête là : tant que le dossier du jeu n'a pas été remis en état, "
              u"on ne peut dire ce que ferait l'installation ou la désinstallation. Lancez le "
              u"programme (ou « zelt-pack status ») pour le remettre en état, puis recommencez.";
+    case TZWalkText::ReasonMissing: return u"il est introuvable";
+    case TZWalkText::ReasonOtherContent:
+      return u"il existe déjà, avec un autre contenu que celui de la traduction";
+    case TZWalkText::ReasonAddedChanged:
+      return u"ce fichier de la traduction a été modifié depuis son installation";
+    case TZWalkText::ReasonLinesNeither:
+      return u"il ne correspond ni au texte d'origine ni à la traduction (%1)";
+    case TZWalkText::ReasonPartly: return u"il n'est traduit qu'en partie (déjà traduit : %1)";
+    case TZWalkText::ReasonUnreadable: return u"il ne peut pas être lu (%1)";
+    case TZWalkText::ReasonNoPatch:
+      return u"son patch \"%1\" est introuvable ou ne contient aucune modification lisible";
+    case TZWalkText::OneLine: return u"ligne %1";
+    case TZWalkText::SomeLines: return u"lignes %1 et %2";
+    case TZWalkText::AlreadyAdded:
+      return u"Le fichier \"%1\" est déjà en place : il est laissé tel quel.";
+    case TZWalkText::AlreadyTranslated:
+      return u"Le fichier \"%1\" est déjà traduit : il est laissé tel quel.";
+    case TZWalkText::AlreadyRemoved: return u"Le fichier ajouté \"%1\" est déjà retiré.";
+    case TZWalkText::AlreadyOriginal:
+      return u"Le fichier \"%1\" est déjà dans son état d'origine : il est laissé tel quel.";
+    case TZWalkText::EntryBlocksInstall: return u"Le fichier \"%1\" empêche l'installation : %2.";
+    case TZWalkText::ChangedRefusesInstall:
+      return u"Installation refusée, aucun fichier du jeu n'a été modifié : remettez les fichiers "
+             u"nommés ci-dessus dans leur état d'origine (réinstallez les fichiers du mod "
+             u"Duskreach 1.0, ou vérifiez-les dans Steam ; déplacez ailleurs un fichier qui "
+             u"n'est pas celui de la traduction), puis relancez l'installation.";
+    case TZWalkText::EntryKept:
+      return u"Le fichier \"%1\" n'est pas remis dans son état d'origine : %2 ; il est laissé "
+             u"tel quel.";
+    case TZWalkText::RemovedExceptOne:
+      return u"La traduction a été retirée, sauf le fichier \"%1\", qui n'est ni d'origine ni "
+             u"traduit : il est resté tel que vous l'avez laissé.\n\rPour retrouver le fichier "
+             u"d'origine, réinstallez les fichiers du mod Duskreach 1.0 (ou vérifiez-les dans "
+             u"Steam) ; un fichier ajouté par la traduction peut simplement être supprimé.";
+    case TZWalkText::RemovedExceptSome:
+      return u"La traduction a été retirée, sauf %1 fichiers qui ne sont ni d'origine ni "
+             u"traduits : ils sont restés tels que vous les avez laissés (%2).\n\rPour retrouver "
+             u"les fichiers d'origine, réinstallez les fichiers du mod Duskreach 1.0 (ou "
+             u"vérifiez-les dans Steam) ; un fichier ajouté par la traduction peut simplement "
+             u"être supprimé.";
+    case TZWalkText::StopRequested: return u"Arrêt demandé.";
+    case TZWalkText::StoppedInstall:
+      return u"Installation arrêtée à votre demande : le dossier du jeu est tel qu'avant "
+             u"l'installation, rien n'a été installé.";
+    case TZWalkText::StoppedUninstall:
+      return u"Désinstallation arrêtée à votre demande : le dossier du jeu est tel qu'avant la "
+             u"désinstallation, la traduction est toujours installée.";
+    case TZWalkText::ConfirmStopInstall:
+      return u"Arrêter l'installation en cours ?\n\rLes fichiers déjà modifiés seront remis "
+             u"dans leur état d'avant : rien ne sera installé.";
+    case TZWalkText::ConfirmStopUninstall:
+      return u"Arrêter la désinstallation en cours ?\n\rLes fichiers déjà modifiés seront "
+             u"remis dans leur état d'avant : la traduction restera installée.";
+    case TZWalkText::StateNotInstalled:
+      return u"Duskreach 1.0 est bien là : la traduction peut être installée.";
+    case TZWalkText::StateInstalled: return u"La traduction est installée dans ce dossier.";
+    case TZWalkText::StatePartly:
+      return u"La traduction n'est installée qu'en partie (%1 fichiers sur %2) : l'installation "
+             u"la complète, la désinstallation la retire.";
+    case TZWalkText::StateChangedRemovable:
+      return u"%1 : la désinstallation retire tout le reste de la traduction.";
+    case TZWalkText::StateChangedOnly:
+      return u"%1 : remettez les fichiers d'origine (fichiers du mod) pour pouvoir installer la "
+             u"traduction.";
+    case TZWalkText::OneChangedFile: return u"Le fichier « %1 » n'est ni d'origine ni traduit";
+    case TZWalkText::SomeChangedFiles: return u"%1 fichiers ne sont ni d'origine ni traduits";
+    case TZWalkText::ChangedFile: return u"Fichier à vérifier : « %1 » : %2.";
   }
   return u"";
 }

@@ -65,6 +65,42 @@ enum class TZWalkText {
   WouldRestoreFolder,            // %1 path
   LeftoversWouldGo,              // %1 hidden folder
   RecoveryPendingDry,            // after the dry run's list of the undo
+  // What an entry holds when it is neither as the game is without the translation nor
+  // as the translation leaves it: clauses about the file ("il …"), completed below.
+  ReasonMissing,
+  ReasonOtherContent,
+  ReasonAddedChanged,
+  ReasonLinesNeither,  // %1 the lines (LineNumbersText)
+  ReasonPartly,        // %1 the lines already translated
+  ReasonUnreadable,    // %1 why
+  ReasonNoPatch,       // %1 patch file
+  OneLine,             // %1 number
+  SomeLines,           // %1 numbers but the last, %2 the last
+  // The walks over entries already in the state they lead to, or in neither state.
+  AlreadyAdded,           // %1 game file
+  AlreadyTranslated,      // %1 game file
+  AlreadyRemoved,         // %1 game file
+  AlreadyOriginal,        // %1 game file
+  EntryBlocksInstall,     // %1 game file, %2 reason
+  ChangedRefusesInstall,  // after the files that block an installation
+  EntryKept,              // %1 game file, %2 reason
+  RemovedExceptOne,       // the end of a removal that kept a file: %1 its path
+  RemovedExceptSome,      // %1 how many, %2 their paths
+  // A walk stopped on the player's request.
+  StopRequested,
+  StoppedInstall,
+  StoppedUninstall,
+  ConfirmStopInstall,  // the question before stopping
+  ConfirmStopUninstall,
+  // The state of the translation in a folder (status line, zelt-pack status).
+  StateNotInstalled,
+  StateInstalled,
+  StatePartly,            // %1 files translated, %2 in all
+  StateChangedRemovable,  // %1 OneChangedFile or SomeChangedFiles
+  StateChangedOnly,       // %1 the same
+  OneChangedFile,         // %1 path
+  SomeChangedFiles,       // %1 how many
+  ChangedFile,            // %1 path, %2 reason
 };
 
 // A size for the player, in the units of Windows' French Explorer: "950 octets",

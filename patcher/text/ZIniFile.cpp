@@ -51,10 +51,11 @@ TZIniFile::TZIniFile(QByteArrayView Bytes) {
 void TZIniFile::ParseLine(QStringView Line, TZKeys*& Current) {
   Line = TrimBlanks(Line);
   if (Line.isEmpty() || Line.front() == u';') return;
-  if (Line.front() == u'[') {
-    const qsizetype Close = Line.indexOf(u']');
-    const QString Name = Fold(Line.sliced(1, (Close < 0 ? Line.size() : Close) - 1));
-    const auto [It, Added] = FSections.try_emplace(Name);
+  // A section's name runs to the last "]" of its line ("[a]b]" is "a]b"); a line that
+  // opens with "[" but has no "]" is no header: it is read as a key line of the
+  // section it is in.
+  if (const qsizetype Close = Line.lastIndexOf(u']'); Line.front() == u'[' && Close > 0) {
+    const auto [It, Added] = FSections.try_emplace(Fold(Line.sliced(1, Close - 1)));
     Current = Added ? &It->second : nullptr;
     return;
   }

@@ -2,8 +2,11 @@
 // that list authors know:
 //  - section and key names ignore letter case; blanks around names and values are
 //    dropped; a value wrapped in double (or single) quotes loses them;
+//  - a section's name ends at the last "]" of its line, and a line that opens with "["
+//    without any "]" starts no section (it is read as a key line of the current one);
 //  - a line whose first non-blank character is ";" is a comment; a ";" elsewhere
-//    belongs to the value; a line without "=" inside a section is ignored;
+//    belongs to the value; a line without "=" inside a section is skipped (it names
+//    no key, so it hides no later key of the same name);
 //  - the first of two equal keys wins, and so does the first of two sections of the
 //    same name (the later one is not read at all);
 //  - the text is Windows-1252, or UTF-8 / UTF-16 when the file starts with their

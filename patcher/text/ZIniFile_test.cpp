@@ -30,7 +30,14 @@ const TZIniCase KIniCases[] = {
     {"the first of two equal sections wins", "[F]\nFile=first\n[f]\nFile=second\nTag=$A\n", "F",
      "Tag", nullptr},
     {"keys before any section belong nowhere", "File=x\n[F]\n", "F", "File", nullptr},
-    {"a line without '=' is ignored", "[F]\nFile\nFile=x\n", "F", "File", "x"},
+    {"a line without '=' is skipped, hiding no later key", "[F]\nFile\nFile=x\n", "F", "File", "x"},
+    {"a section's name ends at the last ']' of its line", "[FILE_0]x]\nTag=$A\n", "FILE_0]x", "Tag",
+     "$A"},
+    {"text after the last ']' is no part of the name", "[MAIN] ; list\nFilesCount=2\n", "MAIN",
+     "FilesCount", "2"},
+    {"a header without ']' is no section", "[F]\n[G\nFile=x\n", "G", "File", nullptr},
+    {"keys after it stay in the section before", "[F]\n[G\nFile=x\n", "F", "File", "x"},
+    {"a header without ']' but with '=' is a key line", "[F]\n[G=y\n", "F", "[G", "y"},
     {"a value may hold '='", "[F]\nFile=a=b\n", "F", "File", "a=b"},
     {"an empty value is a value", "[F]\nFile=\n", "F", "File", ""},
     {"a missing key", "[F]\nTag=$A\n", "F", "File", nullptr},
@@ -69,10 +76,11 @@ TEST(IniFile, Utf16WithItsMark) {
 }
 
 TEST(IniFile, SectionExists) {
-  const TZIniFile Ini("[ FILE_0 ]\n[file_2]\nTag=$A\n;[FILE_1]\n");
+  const TZIniFile Ini("[ FILE_0 ]\n[file_2]\nTag=$A\n;[FILE_1]\n[FILE_3\n");
   EXPECT_TRUE(Ini.SectionExists("FILE_0"));  // without keys
   EXPECT_FALSE(Ini.SectionExists("FILE_1"));
   EXPECT_TRUE(Ini.SectionExists("File_2"));
+  EXPECT_FALSE(Ini.SectionExists("FILE_3"));  // no "]"
 }
 
 TEST(IniFile, ReadInteger) {

@@ -14,6 +14,34 @@
 #include "util/ZAtomicFile.h"
 #include "util/ZIOUtils.h"
 
+namespace {
+
+// Applies Records to Lines in memory: in order, each old text replaced by its new
+// one, or, Reverse, last first, each new text replaced by its old one. Each record
+// is matched against the text the earlier ones left. The first record that does not
+// match (or names a line the file does not have), null when every one did.
+const TZTPPatchLine* ApplyInMemory(const TZTPPatchLineArr& Records, TZTextLines& Lines,
+                                   bool Reverse) {
+  const auto Apply = [&](const TZTPPatchLine& Record) {
+    if (Record.LineNumber < 1 || Record.LineNumber > Lines.Count()) return false;
+    const qsizetype Index = Record.LineNumber - 1;
+    if (!SameIgnoringCase(Lines.Line(Index), Reverse ? Record.NewLine : Record.OldLine))
+      return false;
+    Lines.SetLine(Index, Reverse ? Record.OldLine : Record.NewLine);
+    return true;
+  };
+  if (Reverse) {
+    for (auto It = Records.rbegin(); It != Records.rend(); ++It)
+      if (!Apply(*It)) return &*It;
+  } else {
+    for (const TZTPPatchLine& Record : Records)
+      if (!Apply(Record)) return &Record;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TZTextPatcher::TZTextPatcher() = default;
 
 TZTextPatcher::~TZTextPatcher() = default;
@@ -79,10 +107,12 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
 
   Fire(FEventCopyFileStart, SourceFile, DestFile);
   const qint32 Total = KiBRounded(Size);
-  const bool Copied =
-      CopyInChunks(*Source, *Target, Size, Chunk,
-                   [&](qint64 Read) { Fire(FEventCopyFileProgress, KiBRounded(Read), Total); }) &&
-      Target->Flush() && Target->Close();
+  const bool Copied = CopyInChunks(*Source, *Target, Size, Chunk,
+                                   [&](qint64 Read) {
+                                     ThrowIfStopped();
+                                     Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
+                                   }) &&
+                      Target->Flush() && Target->Close();
   Source.reset();
   Target.reset();
   if (!Copied)
@@ -300,6 +330,7 @@ void TZTextPatcher::Patch(const QString& PatchFile, const QString& FileToPatch) 
   }
   // Written back even when nothing was replaced: line ends and the mark come out
   // the same way in every case.
+  ThrowIfStopped();
   Target.Save(FileToPatch);
   Fire(FEventPatchFileComplete, Replaced, Total);
 }
@@ -331,40 +362,49 @@ bool TZTextPatcher::CheckPatch(const QString& PatchFile, const QString& FileToPa
 
   // Only the reading's errors are told: the check adds no other line.
   TZTPPatchLineArr Records;
-  {
-    struct TZMuted {
-      TZTextPatcher& P;
-      TZTPReadPatchStartEvent Start = std::exchange(P.FEventReadPatchStart, nullptr);
-      TZTPReadPatchProgressEvent Progress = std::exchange(P.FEventReadPatchProgress, nullptr);
-      TZTPReadPatchCompleteEvent Complete = std::exchange(P.FEventReadPatchComplete, nullptr);
-      ~TZMuted() {
-        P.FEventReadPatchStart = std::move(Start);
-        P.FEventReadPatchProgress = std::move(Progress);
-        P.FEventReadPatchComplete = std::move(Complete);
-      }
-    } Muted{*this};
-    FLastError = 0;
-    ReadPatch(PatchFile, Records);
-  }
-  bool Clean = FLastError == 0;
+  FLastError = 0;
+  ReadPatchMuted(PatchFile, Records, false);
+  const bool Clean = FLastError == 0;
   if (Records.empty()) return Fail(ZTPError::PatchFileEmpty, PatchFile);
   // The first line that does not match tells the problem of the file: one error.
   TZTextLines Target = TZTextLines::Load(FileToPatch);
-  for (const TZTPPatchLine& Record : Records) {
-    if (Record.LineNumber < 1 || Record.LineNumber > Target.Count()) {
-      Report(FEventPatchFileError, ZTPError::PatchLineOutOfRange, FileToPatch, Record.LineNumber);
-      Clean = false;
-      break;
-    }
-    const qsizetype Index = Record.LineNumber - 1;
-    if (!SameIgnoringCase(Target.Line(Index), Record.OldLine)) {
-      Report(FEventPatchFileError, ZTPError::PatchLineMismatch, FileToPatch, Record.LineNumber);
-      Clean = false;
-      break;
-    }
-    Target.SetLine(Index, Record.NewLine);
+  if (const TZTPPatchLine* Failed = ApplyInMemory(Records, Target, false)) {
+    const bool Beyond = Failed->LineNumber < 1 || Failed->LineNumber > Target.Count();
+    Report(FEventPatchFileError,
+           Beyond ? ZTPError::PatchLineOutOfRange : ZTPError::PatchLineMismatch, FileToPatch,
+           Failed->LineNumber);
+    return false;
   }
   return Clean;
+}
+
+std::optional<TZPatchMatch> TZTextPatcher::MatchPatch(const QString& PatchFile,
+                                                      const QString& FileToPatch) {
+  TZTPPatchLineArr Records;
+  ReadPatchMuted(PatchFile, Records, true);
+  if (Records.empty()) return std::nullopt;
+  const QByteArray Bytes = ReadWholeFile(FileToPatch);
+  const TZTextLines Present = TZTextLines::Decode(Bytes);
+  TZPatchMatch Match;
+  TZTextLines Lines = TZTextLines::Decode(Bytes);
+  Match.Forward = ApplyInMemory(Records, Lines, false) == nullptr;
+  Lines = TZTextLines::Decode(Bytes);
+  Match.Reverse = ApplyInMemory(Records, Lines, true) == nullptr;
+  if (Match.Forward || Match.Reverse) return Match;
+  // Neither way: each record against the present text, to name the lines.
+  for (const TZTPPatchLine& Record : Records) {
+    const bool Beyond = Record.LineNumber < 1 || Record.LineNumber > Present.Count();
+    const QString Line = Beyond ? QString() : Present.Line(Record.LineNumber - 1);
+    QList<qint32>* Into = nullptr;
+    if (Beyond ||
+        (!SameIgnoringCase(Line, Record.OldLine) && !SameIgnoringCase(Line, Record.NewLine)))
+      Into = &Match.Neither;
+    else if (!SameIgnoringCase(Line, Record.OldLine))
+      Into = &Match.Done;
+    if (Into && Into->size() < KPatchMatchNamed && !Into->contains(Record.LineNumber))
+      Into->append(Record.LineNumber);
+  }
+  return Match;
 }
 
 bool TZTextPatcher::CheckDelete(const QString& FilePath) {
@@ -377,6 +417,29 @@ bool TZTextPatcher::CheckDelete(const QString& FilePath) {
     return true;
   }
   return false;
+}
+
+void TZTextPatcher::ReadPatchMuted(const QString& PatchFile, TZTPPatchLineArr& Lines, bool Quiet) {
+  struct TZMuted {
+    TZTextPatcher& P;
+    bool Quiet;
+    TZTPReadPatchStartEvent Start = std::exchange(P.FEventReadPatchStart, nullptr);
+    TZTPReadPatchProgressEvent Progress = std::exchange(P.FEventReadPatchProgress, nullptr);
+    TZTPReadPatchCompleteEvent Complete = std::exchange(P.FEventReadPatchComplete, nullptr);
+    TZTPReadPatchErrorEvent Error =
+        Quiet ? std::exchange(P.FEventReadPatchError, nullptr) : TZTPReadPatchErrorEvent();
+    TZTextPatcherError LastError = P.FLastError;
+    ~TZMuted() {
+      P.FEventReadPatchStart = std::move(Start);
+      P.FEventReadPatchProgress = std::move(Progress);
+      P.FEventReadPatchComplete = std::move(Complete);
+      if (Quiet) {
+        P.FEventReadPatchError = std::move(Error);
+        P.FLastError = LastError;
+      }
+    }
+  } Muted{*this, Quiet};
+  ReadPatch(PatchFile, Lines);
 }
 
 void TZTextPatcher::ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines) {

@@ -12,6 +12,9 @@
 // thread at a time.
 #pragma once
 
+#include <QList>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -21,6 +24,26 @@
 #include "util/ZIOUtils.h"
 
 class TZTextPatcher;
+
+// Thrown by Copy and Patch when the stop flag given to SetStopFlag is set: the
+// operation ends at once, its destination as before and its temporary file removed.
+class EZStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "stopped on request"; }
+};
+
+// How the records of a patch stand against the present text of a file.
+struct TZPatchMatch {
+  bool Forward = false;  // every old text in place, records taken in order: the patch applies
+  bool Reverse = false;  // every new text in place, records taken last first: it was applied
+  // The first lines (at most KPatchMatchNamed) that hold neither the old nor the new
+  // text of their record, or that the file does not have.
+  QList<qint32> Neither;
+  // The first lines that hold the new text, when the patch applies neither way: a
+  // file partly patched.
+  QList<qint32> Done;
+};
+inline constexpr int KPatchMatchNamed = 5;
 
 using TZTPCopyFileStartEvent =
     std::function<void(TZTextPatcher* Sender, const QString& SourceFile, const QString& DestFile)>;
@@ -143,6 +166,16 @@ class TZTextPatcher {
   bool CheckPatch(const QString& PatchFile, const QString& FileToPatch);
   bool CheckDelete(const QString& FilePath);
 
+  // Reads the patch and matches its records against the present text of the file in
+  // memory, both ways (TZPatchMatch). A question, not an operation: no event is
+  // raised and the last error stays as it was. nullopt when the patch yields no
+  // record; EZFileError when either file cannot be read.
+  std::optional<TZPatchMatch> MatchPatch(const QString& PatchFile, const QString& FileToPatch);
+
+  // While *Flag is true, Copy (between chunks) and Patch (before it writes) throw
+  // EZStopped. Null: never stopped. The flag may be set from any thread.
+  void SetStopFlag(const std::atomic<bool>* Flag) { FStop = Flag; }
+
   // False for the codes that skip one item (2007, 2008, 4004, 5004, 5005, 6000 to
   // 6002), true for every other code.
   static bool IsCriticalError(TZTextPatcherError Code);
@@ -162,6 +195,12 @@ class TZTextPatcher {
   // The reading step of Patch: fills Lines from the patch file, raising the
   // OnReadPatch... events.
   void ReadPatch(const QString& PatchFile, TZTPPatchLineArr& Lines);
+  // ReadPatch without its start, progress and completion events (and, Quiet,
+  // without its error events and last error either).
+  void ReadPatchMuted(const QString& PatchFile, TZTPPatchLineArr& Lines, bool Quiet);
+  void ThrowIfStopped() const {
+    if (FStop && FStop->load(std::memory_order_relaxed)) throw EZStopped();
+  }
   // The access checks of Patch and CheckPatch, in their order: the code and the file
   // of the first that fails, none when all pass.
   std::optional<std::pair<TZTextPatcherError, QString>> PatchAccessProblem(
@@ -196,6 +235,7 @@ class TZTextPatcher {
   quint16 FBufferSize = 512;
   TZTextPatcherError FLastError = 0;
   TZFileUse FLastUse = TZFileUse::Free;
+  const std::atomic<bool>* FStop = nullptr;
 };
 
 #undef ZTP_EVENT

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 
+#include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZPathCase.h"
 #include "testsupport/ZEventRecorder.h"
@@ -78,21 +79,24 @@ class CopyTest : public ::testing::Test {
 };
 
 TEST_F(CopyTest, ProgressPerChunkInRoundedKiB) {
+  constexpr int KBlock = int(KCopyBlockSize);  // the bytes of one read and write
   struct {
     int Size;
     quint16 Chunk;
   } const Cases[] = {
-      {0, 2048},                                 // one event, 0 of 0
-      {2048, 2048},                              // exactly one chunk: two events
-      {5000, 2048},                              // 0, 2, 4, 5 of 5
-      {1536, 2048},                              // 1.5 KiB rounds to 2
-      {2560, 4096},                              // 2.5 KiB rounds to 2
-      {3584, 512},                               // 3.5 KiB rounds to 4
-      {65536, 2048},                             // one whole block
-      {65537, 2048},                             // one byte into the next block
-      {200000, 2048},                            // several blocks, the last one short
-      {150001, 1000},                            // a chunk that does not divide the block
-      {70000, 1},     {140000, 65535}, {10, 0},  // below the contract: moves on as with 1
+      {0, 2048},                  // one event, 0 of 0
+      {2048, 2048},               // exactly one chunk: two events
+      {5000, 2048},               // 0, 2, 4, 5 of 5
+      {1536, 2048},               // 1.5 KiB rounds to 2
+      {2560, 4096},               // 2.5 KiB rounds to 2
+      {3584, 512},                // 3.5 KiB rounds to 4
+      {KBlock, 2048},             // one whole block
+      {KBlock + 1, 2048},         // one byte into the next block
+      {3 * KBlock + 1234, 2048},  // several blocks, the last one short
+      {2 * KBlock + 1, 1000},     // a chunk that does not divide the block
+      {70000, 1},                 // below the contract: moves on as with 1
+      {2 * KBlock + 5, 65535},
+      {10, 0},  // the largest chunk; none at all
   };
   for (const auto& Case : Cases) {
     const QByteArray Data = Content(Case.Size);
@@ -312,7 +316,7 @@ TEST_F(CopyTest, RenameFailureKeepsTheOldDestination) {
 
 TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
   for (TZFileOp Op : {TZFileOp::Read, TZFileOp::Write, TZFileOp::Flush, TZFileOp::Close}) {
-    WriteFileBytes(Path("src"), Content(100000));
+    WriteFileBytes(Path("src"), Content(int(KCopyBlockSize * 3 / 2)));
     WriteFileBytes(Path("dest"), "old");
     TZFaultFileSystem Faulty;
     // The second read and write of the copy loop (the probes neither read nor write),
@@ -329,7 +333,9 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << What;
     EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"dest", "src"})) << What;
     if (Second) {
-      EXPECT_EQ(Events.Lines().filter("CopyFileProgress").size(), 32 + 1) << What;  // one block
+      // The events of the first block only.
+      EXPECT_EQ(Events.Lines().filter("CopyFileProgress").size(), KCopyBlockSize / 2048 + 1)
+          << What;
     }
   }
 }

@@ -312,7 +312,9 @@ TEST_P(PatchCheckTest, EndsWithTheCodeBeforeReading) {
   EXPECT_EQ(F.Events.Lines(),
             QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
   EXPECT_EQ(F.Patcher.LastError(), Case.Code);
-  if (Case.Use != TZFileUse::Free) EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
+  if (Case.Use != TZFileUse::Free) {
+    EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
+  }
   if (QFile::exists(F.TargetPath())) {
     EXPECT_EQ(F.Target(), Target);
   }

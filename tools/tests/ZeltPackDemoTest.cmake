@@ -119,7 +119,18 @@ if(NOT out STREQUAL "${credits}  ${WORK}/sourcemods/DRX/maps/credits.bsp\n")
 endif()
 run(1 out err hash "${WORK}/missing")
 
-# A changed data file: the critical message, nothing installed.
+# check: the data as the program judges them, every entry on standard output.
+run(0 out err check)
+string(REGEX MATCHALL "[^\n]+\n" entries "${out}")
+list(LENGTH entries count)
+if(NOT count EQUAL 14 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "check of the demo's data: ${count} entries\n${out}\n${err}")
+endif()
+expect_in("${out}" "zelt_install\t6\t$P\tscripts\\titles.txt\tpatches\\titles.patch\t")
+expect_in("${out}" "zelt_uninstall\t3\t$D\tsound\\vo\\intro_fr.wav\tnull\t")
+
+# A changed data file: the critical message, nothing installed; check names it, and a
+# missing one, and a file that no list takes.
 file(READ "${ARCHIVE}/DRX/patches/titles.patch" patch HEX)
 file(APPEND "${ARCHIVE}/DRX/patches/titles.patch" " ")
 run(1 out err install)
@@ -128,6 +139,18 @@ game_state(after_critical)
 if(NOT after_critical STREQUAL original)
   message(FATAL_ERROR "a failed source check changed the game folder")
 endif()
+file(RENAME "${ARCHIVE}/DRX/patches/chapters.unpatch" "${ARCHIVE}/DRX/patches/chapters.unpatch.moved")
+run(1 out err check --data "${ARCHIVE}/DRX")
+expect_in("${err}" "zelt_install, entrée 6 : l'empreinte de « patches\\titles.patch » n'est pas celle de la liste")
+expect_in("${err}" "zelt_uninstall, entrée 5 : le fichier « patches\\chapters.unpatch » manque dans les données")
+expect_in("${err}" "attention : « patches/chapters.unpatch.moved » n'est pris par aucune liste")
+expect_in("${err}" "Les fichiers locaux sont corrompus")
+file(RENAME "${ARCHIVE}/DRX/patches/chapters.unpatch.moved" "${ARCHIVE}/DRX/patches/chapters.unpatch")
+file(RENAME "${ARCHIVE}/DRX/zelt_uninstall" "${ARCHIVE}/DRX/zelt_uninstall.kept")
+run(1 out err check)
+expect_in("${err}" "Impossible de localiser le fichier \"zelt_uninstall\"")
+file(RENAME "${ARCHIVE}/DRX/zelt_uninstall.kept" "${ARCHIVE}/DRX/zelt_uninstall")
+run(2 out err check --data)
 
 # Another game folder; no Steam; wrong usage.
 run(1 out err status --game "${WORK}/archive")

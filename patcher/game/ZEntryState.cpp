@@ -1,0 +1,196 @@
+#include "patcher/game/ZEntryState.h"
+
+#include "hash/ZHash.h"
+#include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZTextPatcher.h"
+#include "platform/ZFileSystem.h"
+
+namespace {
+
+TZEntryFinding Found(TZEntryState State, QString Why = QString()) {
+  return {State, std::move(Why), false};
+}
+
+TZEntryFinding FoundByDigest(TZEntryState State) { return {State, QString(), true}; }
+
+TZEntryFinding CannotRead(const EZFileError& E) {
+  return Found(TZEntryState::Unreadable, WalkText(TZWalkText::ReasonUnreadable, E.Message()));
+}
+
+bool SameDigest(const QString& Digest, const QString& Expected) {
+  return !IsNullText(Expected) && Digest.compare(Expected, Qt::CaseInsensitive) == 0;
+}
+
+qint64 SizeOf(const QString& Path) {
+  TZOsError Error;
+  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
+  return File ? File->Size() : -1;
+}
+
+// "$A": the file the installation adds, against the data folder's.
+TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
+  const QString Source = FindPath(Place.WorkingDir, EntryText(Entry.FFile));
+  QString Expected = EntryText(Entry.FileSHA1);
+  const bool SourceThere = FileSystem().FileExists(Source);
+  const TZEntryFinding Other =
+      Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonOtherContent));
+  try {
+    // Files of another size differ: the large ones are not read for that.
+    const qint64 Size = SizeOf(File), SourceSize = SourceThere ? SizeOf(Source) : -1;
+    if (Size >= 0 && SourceSize >= 0 && Size != SourceSize) return Other;
+    if (IsNullText(Expected)) {
+      // No digest in the list: the data folder's file itself, when there is one; else
+      // a present file is taken for the translation's.
+      if (!SourceThere) return Found(TZEntryState::Translated);
+      Expected = TZSHA1().HashFile(Source);
+    }
+    return SameDigest(TZSHA1().HashFile(File), Expected) ? FoundByDigest(TZEntryState::Translated)
+                                                         : Other;
+  } catch (const EZFileError& E) {
+    return CannotRead(E);
+  }
+}
+
+// "$D": the file the removal deletes.
+TZEntryFinding FindDeleted(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
+  const QString Expected = EntryText(Entry.FileSHA1);
+  if (IsNullText(Expected)) return Found(TZEntryState::Translated);
+  try {
+    if (SameDigest(TZSHA1().HashFile(File), Expected)) return Found(TZEntryState::Translated);
+  } catch (const EZFileError& E) {
+    return CannotRead(E);
+  }
+  return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonAddedChanged));
+}
+
+// "$P": the text file, by its digests, then by its patch's lines. Before and After
+// are the states before and after the list's own walk.
+TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const TZEntryPlace& Place,
+                           TZTextPatcher& Patcher) {
+  const TZEntryState Before = InstallList ? TZEntryState::Original : TZEntryState::Translated;
+  const TZEntryState After = InstallList ? TZEntryState::Translated : TZEntryState::Original;
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (!FileSystem().FileExists(File))
+    return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonMissing));
+  const QString PatchName = EntryText(Entry.PatchFile);
+  const QString PatchFile = FindPath(Place.WorkingDir, PatchName);
+  try {
+    const QString Digest = TZSHA1().HashFile(File);
+    if (SameDigest(Digest, EntryText(Entry.FileSHA1))) return FoundByDigest(Before);
+    if (SameDigest(Digest, EntryText(Entry.FilePatchedSHA1))) return FoundByDigest(After);
+    const auto NoPatch = [&] {
+      return Found(TZEntryState::Unreadable, WalkText(TZWalkText::ReasonNoPatch, PatchFile));
+    };
+    if (IsNullText(PatchName) || !FileSystem().FileExists(PatchFile)) return NoPatch();
+    const std::optional<TZPatchMatch> Match = Patcher.MatchPatch(PatchFile, File);
+    if (!Match) return NoPatch();
+    if (Match->Forward) return Found(Before);
+    if (Match->Reverse) return Found(After);
+    if (!Match->Neither.isEmpty())
+      return Found(TZEntryState::Changed,
+                   WalkText(TZWalkText::ReasonLinesNeither, LineNumbersText(Match->Neither)));
+    // Every line holds one text or the other, some the old and some the new: the
+    // patch (or its reverse) was applied in part. Named from the install's side.
+    return Found(TZEntryState::Changed,
+                 WalkText(TZWalkText::ReasonPartly, LineNumbersText(Match->Done)));
+  } catch (const EZFileError& E) {
+    return CannotRead(E);
+  }
+}
+
+}  // namespace
+
+TZEntryFinding FindEntryState(const TZTPFileHeader& Entry, bool InstallList,
+                              const TZEntryPlace& Place, TZTextPatcher& Patcher) {
+  if (!IsSafeEntry(Entry)) return Found(TZEntryState::Original);
+  switch (EntryKind(Entry)) {
+    case TZEntryKind::Add:
+      return InstallList ? FindAdded(Entry, Place) : Found(TZEntryState::Original);
+    case TZEntryKind::Delete:
+      return InstallList ? Found(TZEntryState::Original) : FindDeleted(Entry, Place);
+    case TZEntryKind::Patch: return FindPatched(Entry, InstallList, Place, Patcher);
+    case TZEntryKind::Other: break;
+  }
+  return Found(TZEntryState::Original);
+}
+
+namespace {
+
+// Whether a walk of that list acts on the entry, and so whether it counts.
+bool Counts(const TZTPFileHeader& Entry, bool InstallList) {
+  switch (EntryKind(Entry)) {
+    case TZEntryKind::Add: return InstallList;
+    case TZEntryKind::Delete: return !InstallList;
+    case TZEntryKind::Patch: return true;
+    case TZEntryKind::Other: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, bool InstallList,
+                                           const TZEntryPlace& Place, TZTextPatcher& Patcher) {
+  TZTranslationFindings Result;
+  for (const TZTPFileHeader& Entry : Entries) {
+    TZEntryFinding Finding = FindEntryState(Entry, InstallList, Place, Patcher);
+    // An unsafe entry is never installed: it counts as missing, so that a list of
+    // nothing but such entries is not taken for an installation.
+    if (Counts(Entry, InstallList)) {
+      switch (Finding.State) {
+        case TZEntryState::Original: ++Result.Original; break;
+        case TZEntryState::Translated: ++Result.Translated; break;
+        case TZEntryState::Changed:
+        case TZEntryState::Unreadable:
+          ++Result.Changed;
+          Result.ChangedEntries.push_back({EntryText(Entry.FFile), Finding.Why});
+          break;
+      }
+    }
+    Result.Entries.push_back(std::move(Finding));
+  }
+  if (Result.Changed > 0)
+    Result.State = TZTranslationState::Changed;
+  else if (Result.Original == 0)
+    Result.State = TZTranslationState::Installed;  // an empty list too, as ever
+  else
+    Result.State =
+        Result.Translated == 0 ? TZTranslationState::NotInstalled : TZTranslationState::Partly;
+  return Result;
+}
+
+QString LineNumbersText(const QList<qint32>& Lines) {
+  QStringList Numbers;
+  for (const qint32 Line : Lines) Numbers << QString::number(Line);
+  if (Numbers.size() == 1) return WalkText(TZWalkText::OneLine, Numbers.first());
+  const QString Last = Numbers.takeLast();
+  return WalkText(TZWalkText::SomeLines, Numbers.join(QStringLiteral(", ")), Last);
+}
+
+QString TranslationStateText(const TZTranslationFindings& Found) {
+  switch (Found.State) {
+    case TZTranslationState::NotInstalled: return WalkText(TZWalkText::StateNotInstalled);
+    case TZTranslationState::Installed: return WalkText(TZWalkText::StateInstalled);
+    case TZTranslationState::Partly:
+      return WalkText(TZWalkText::StatePartly, QString::number(Found.Translated),
+                      QString::number(Found.Total()));
+    case TZTranslationState::Changed: break;
+  }
+  const TZWalkText Then =
+      Found.CanUninstall() ? TZWalkText::StateChangedRemovable : TZWalkText::StateChangedOnly;
+  if (Found.ChangedEntries.size() == 1)
+    return WalkText(Then, WalkText(TZWalkText::OneChangedFile, Found.ChangedEntries[0].File));
+  return WalkText(Then, WalkText(TZWalkText::SomeChangedFiles, QString::number(Found.Changed)));
+}
+
+QStringList ChangedEntryLines(const TZTranslationFindings& Found) {
+  QStringList Lines;
+  for (const TZChangedEntry& Entry : Found.ChangedEntries)
+    Lines << WalkText(TZWalkText::ChangedFile, Entry.File, Entry.Why);
+  return Lines;
+}
