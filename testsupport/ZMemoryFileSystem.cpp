@@ -376,30 +376,26 @@ void TZMemoryFileSystem::AddFolder(const QString& Path) {
   }
 }
 
-void TZMemoryFileSystem::AddFile(const QString& Path, const QByteArray& Data, bool ReadOnly) {
+void TZMemoryFileSystem::AddEntry(const QString& Path, const TZEntry& Entry) {
   QStringList Names = NamesOf(Path);
   if (Names.isEmpty()) return;
   const QString Name = Names.takeLast();
   AddFolder(Names.join(u'/'));
   const TZPlace Place = Locate(Names.join(u'/') + u'/' + Name, false);
   if (!Place.Folder) return;
+  Place.Folder->Names[Name] = Entry;
+  Place.Folder->Durable[Name] = Entry;
+}
+
+void TZMemoryFileSystem::AddFile(const QString& Path, const QByteArray& Data, bool ReadOnly) {
   auto Node = std::make_shared<TZNode>();
   Node->Data = Node->Durable = Data;
   Node->ReadOnly = ReadOnly;
-  Place.Folder->Names[Name] = Node;
-  Place.Folder->Durable[Name] = Node;
+  AddEntry(Path, Node);
 }
 
 void TZMemoryFileSystem::AddLink(const QString& Path, const QString& Target) {
-  QStringList Names = NamesOf(Path);
-  if (Names.isEmpty()) return;
-  const QString Name = Names.takeLast();
-  AddFolder(Names.join(u'/'));
-  const TZPlace Place = Locate(Names.join(u'/') + u'/' + Name, false);
-  if (!Place.Folder) return;
-  auto Link = std::make_shared<TZLink>(TZLink{Target});
-  Place.Folder->Names[Name] = Link;
-  Place.Folder->Durable[Name] = Link;
+  AddEntry(Path, std::make_shared<TZLink>(TZLink{Target}));
 }
 
 QByteArray TZMemoryFileSystem::FileData(const QString& Path) const {

@@ -127,6 +127,8 @@ class TZMemoryFileSystem final : public TZFileSystem {
 
  private:
   TZPlace Locate(const QString& Path, bool FollowLast) const;
+  // Puts Entry at Path (its folders made), durable at once.
+  void AddEntry(const QString& Path, const TZEntry& Entry);
   const TZEntry* EntryAt(const TZPlace& Place) const;
   bool CountCall(TZOsError* Error, const char* Call, const QString& Path);
 

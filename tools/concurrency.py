@@ -44,8 +44,13 @@ def launch(args, demo, data, game, who):
         command = [args.window]
     else:
         command = [args.zelt_pack, who, "--manifest", args.manifest, "--data", data, "--game", game]
-    return subprocess.Popen(command, cwd=os.path.join(demo, "archive"), env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # The output goes to a file: a pipe that nobody reads while the other instance is
+    # waited for would stop this one in the middle of its walk, holding the folder.
+    log = tempfile.TemporaryFile()
+    process = subprocess.Popen(command, cwd=os.path.join(demo, "archive"), env=env, stdout=log,
+                               stderr=subprocess.STDOUT)
+    process.log = log
+    return process
 
 
 def trial(args, rng, case, demo, data, game, states):
@@ -65,14 +70,18 @@ def trial(args, rng, case, demo, data, game, states):
     time.sleep(rng.uniform(0, args.spread))
     second = launch(args, demo, data, game, pair[1])
     results = []
+    deadline = time.monotonic() + TIMEOUT
     for who, process in zip(pair, (first, second)):
         try:
-            output, _ = process.communicate(timeout=TIMEOUT)
-            results.append((who, process.returncode, output.decode("utf-8", "replace")))
+            process.wait(timeout=max(1, deadline - time.monotonic()))
+            code = process.returncode
         except subprocess.TimeoutExpired:
             process.kill()
-            output, _ = process.communicate()
-            results.append((who, None, output.decode("utf-8", "replace")))
+            process.wait()
+            code = None
+        process.log.seek(0)
+        results.append((who, code, process.log.read().decode("utf-8", "replace")))
+        process.log.close()
     now = crashtest.snapshot(game, True)
     before, after = states
     end = "not installed" if now == before else "installed" if now == after else "mixed"

@@ -1,10 +1,13 @@
 #include "patcher/game/ZEntryState.h"
 
+#include <optional>
+
 #include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZResolvePath.h"
 
 namespace {
 
@@ -103,11 +106,30 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   }
 }
 
+// A path of the entry that matches several names ignoring letter case cannot be read
+// for sure: the walk's checks refuse it, naming them.
+std::optional<TZEntryFinding> SeveralMatches(const TZTPFileHeader& Entry,
+                                             const TZEntryPlace& Place) {
+  const bool Patch = EntryKind(Entry) == TZEntryKind::Patch;
+  for (const auto& [Folder, Name] :
+       {std::pair(Place.GameDir, EntryText(Entry.FFile)),
+        std::pair(Place.WorkingDir, Patch ? EntryText(Entry.PatchFile) : EntryText(Entry.FFile))}) {
+    const TZResolvedPath Found = ResolvePath(Folder, Name, TZLinks::Follow);
+    if (Found.Status == TZResolvedPath::Ambiguous)
+      return TZEntryFinding{TZEntryState::Unreadable,
+                            WalkText(TZWalkText::ReasonSeveralMatches, Found.Matches.join(u", ")),
+                            false};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TZEntryFinding FindEntryState(const TZTPFileHeader& Entry, bool InstallList,
                               const TZEntryPlace& Place, TZTextPatcher& Patcher) {
   if (!IsSafeEntry(Entry)) return Found(TZEntryState::Original);
+  if (EntryKind(Entry) != TZEntryKind::Other)
+    if (const auto Several = SeveralMatches(Entry, Place)) return *Several;
   switch (EntryKind(Entry)) {
     case TZEntryKind::Add:
       return InstallList ? FindAdded(Entry, Place) : Found(TZEntryState::Original);

@@ -21,6 +21,7 @@
 #include "patcher/game/ZSetupSession.h"
 #include "patcher/game/ZWalkLock.h"
 #include "patcher/game/ZWalkText.h"
+#include "platform/ZPathCase.h"
 #include "platform/ZTestFiles.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultSweep.h"
@@ -702,6 +703,43 @@ TEST_F(Walk, ADataFolderThatCanOnlyBeReadServesBothWalks) {
   EXPECT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
   EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
   SetWritable(true);
+}
+
+// Lists written on Windows name folders in another letter case than the game's on
+// Linux: each name that does not exist as written is matched ignoring case, so the
+// walks end byte for byte as with the lists written as the folder is; a name that
+// matches two folders is refused, naming both.
+TEST_F(Walk, ListPathsInAnotherLetterCaseFindTheGameAndDataFiles) {
+  for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
+    const QString Ini = Root.filePath("lists/") + Name + ".ini";
+    QByteArray Text = ReadFileBytes(Ini);
+    Text.replace("File=scripts\\titles.txt", "File=SCRIPTS\\Titles.txt")
+        .replace("File=resource\\", "File=Resource\\")
+        .replace("File=sound\\vo\\intro_fr.wav", "File=Sound\\VO\\intro_fr.wav")
+        .replace("PatchFile=patches\\", "PatchFile=Patches\\");
+    WriteFileBytes(Ini, Text);
+    Convert(Name);
+  }
+  CopyTree(Pristine(), Game());
+  ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == After) << Differences(StateOf(Game()), After);
+  ASSERT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+
+  // Where names are told apart by case, two folders may match: refused, both named.
+  if (KFileNameCase == Qt::CaseInsensitive || !QDir().mkdir(Game() + "/Scripts"))
+    GTEST_SKIP() << "names here ignore letter case";
+  const TZState Two = StateOf(Game());
+  Sink.Lines.clear();
+  EXPECT_EQ(RunWalk(true), TZOutcome::Errors);
+  EXPECT_TRUE(StateOf(Game()) == Two);
+  EXPECT_EQ(Sink.Errors()
+                .filter(u"plusieurs noms")
+                .filter(QDir::toNativeSeparators(Game() + "/Scripts"))
+                .filter(QDir::toNativeSeparators(Game() + "/scripts"))
+                .size(),
+            1)
+      << Sink.Lines.join(u'\n').toStdString();
 }
 
 // The crash-state explorer. The walk runs over the in-memory file system, killed at

@@ -138,6 +138,9 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::ReasonUnreadable: return u"il ne peut pas être lu (%1)";
     case TZWalkText::ReasonNoPatch:
       return u"son patch \"%1\" est introuvable ou ne contient aucune modification lisible";
+    case TZWalkText::ReasonSeveralMatches:
+      return u"son chemin correspond à plusieurs noms qui ne diffèrent que par les majuscules "
+             u"(%1)";
     case TZWalkText::OneLine: return u"ligne %1";
     case TZWalkText::SomeLines: return u"lignes %1 et %2";
     case TZWalkText::AlreadyAdded:

@@ -70,12 +70,13 @@ enum class TZWalkText {
   ReasonMissing,
   ReasonOtherContent,
   ReasonAddedChanged,
-  ReasonLinesNeither,  // %1 the lines (LineNumbersText)
-  ReasonPartly,        // %1 the lines already translated
-  ReasonUnreadable,    // %1 why
-  ReasonNoPatch,       // %1 patch file
-  OneLine,             // %1 number
-  SomeLines,           // %1 numbers but the last, %2 the last
+  ReasonLinesNeither,    // %1 the lines (LineNumbersText)
+  ReasonPartly,          // %1 the lines already translated
+  ReasonUnreadable,      // %1 why
+  ReasonNoPatch,         // %1 patch file
+  ReasonSeveralMatches,  // %1 the names that match, ignoring letter case
+  OneLine,               // %1 number
+  SomeLines,             // %1 numbers but the last, %2 the last
   // The walks over entries already in the state they lead to, or in neither state.
   AlreadyAdded,           // %1 game file
   AlreadyTranslated,      // %1 game file
