@@ -42,7 +42,11 @@ TZState StateOf(const QString& Folder) {
   while (It.hasNext()) {
     const QString Path = It.next();
     const QString Rel = QDir(Folder).relativeFilePath(Path);
-    State[Rel] = It.fileInfo().isDir() ? QByteArray("<dir>") : ReadFileBytes(Path);
+    // The lock file is empty, and cannot be read on Windows while its lock is held.
+    const bool Lock = Rel == u".zelt-walk/lock";
+    State[Rel] = It.fileInfo().isDir() ? QByteArray("<dir>")
+                 : Lock                ? QByteArray()
+                                       : ReadFileBytes(Path);
   }
   return State;
 }
