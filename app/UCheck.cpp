@@ -3,9 +3,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "ui/SZLabel.h"
+#include "ui/ZAccessible.h"
 #include "ui/ZFonts.h"
+#include "ui/ZProgressBar.h"
 
 namespace {
 
@@ -30,6 +33,12 @@ TFormCheck::TFormCheck(QWidget* Owner)
   FLblText->SetColor(Qt::white);
   FLblText->setTextFormat(Qt::PlainText);
   FLblText->move(8, 17);
+  FProgress = new TZProgressBar(this);
+  FProgress->setTextVisible(false);
+  FProgress->setRange(0, 1000);
+  FProgress->setAccessibleName(QStringLiteral("Progression de la vérification"));
+  FProgress->hide();
+  setAccessibleName(QStringLiteral("Vérification"));
   FormCreate();
 }
 
@@ -38,6 +47,27 @@ void TFormCheck::FormCreate() { FLblText->SetDisableTheme(true); }
 void TFormCheck::SetText(const QString& Text) {
   FLblText->setText(Text);
   FLblText->adjustSize();
+  FProgress->hide();
+  FitText();
+  AnnounceTextChange(FLblText);
+}
+
+void TFormCheck::SetProgress(qint64 Done, qint64 Total) {
+  const int Permille = Total > 0 ? int(std::clamp<qint64>(Done * 1000 / Total, 0, 1000)) : 1000;
+  FProgress->setValue(Permille);
+  FProgress->setAccessibleDescription(QStringLiteral("%1 %").arg(Permille / 10));
+  FProgress->show();
+}
+
+// Wide enough for its text, centred where the narrower window was centred.
+void TFormCheck::FitText() {
+  const int Width = std::max(KClientWidth, FLblText->width() + 2 * 8);
+  if (Width != width()) {
+    const QPoint Centre = geometry().center();
+    setFixedSize(Width, KClientHeight);
+    move(Centre.x() - Width / 2, y());
+  }
+  FProgress->setGeometry(8, KClientHeight - 9, width() - 16, 4);
 }
 
 QString TFormCheck::Text() const { return FLblText->text(); }

@@ -4,11 +4,15 @@
 //
 // Showing it disables the owner and centres it over the owner (on the desktop at the
 // very first showing, before the main window is placed); hiding it, also through a
-// close request, enables the owner again. User-interface thread only.
+// close request, enables the owner again. A text wider than the window widens it (the
+// window stays centred where it was); each new text is told to screen readers. A long
+// check (hashing the sources) shows its progress in a thin bar under the text.
+// User-interface thread only.
 #pragma once
 
 #include <QWidget>
 
+class QProgressBar;
 class TSZLabel;
 
 class TFormCheck : public QWidget {
@@ -16,10 +20,13 @@ class TFormCheck : public QWidget {
  public:
   explicit TFormCheck(QWidget* Owner);
 
-  // Replaces the text; the window keeps its size and cuts a longer text at the right.
+  // Replaces the text, and hides the progress of the check before.
   void SetText(const QString& Text);
   QString Text() const;
+  // Shows Done of Total under the text.
+  void SetProgress(qint64 Done, qint64 Total);
   TSZLabel* LblText() const { return FLblText; }
+  QProgressBar* Progress() const { return FProgress; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -34,6 +41,9 @@ class TFormCheck : public QWidget {
   void CentreOverOwner();
 
   QWidget* FOwner;
+  void FitText();
+
   TSZLabel* FLblText = nullptr;
+  QProgressBar* FProgress = nullptr;
   bool FShownBefore = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QScreen>
 
 #include "ui/SZLabel.h"
@@ -33,10 +34,21 @@ TEST(FormCheck, LooksAsTheSmallDarkPanelWithItsLabel) {
   const QImage Shot = Check.grab().toImage();
   EXPECT_EQ(Shot.pixelColor(1, 1), QColor(32, 32, 32));
   EXPECT_TRUE(HasPixelNear(Shot, Qt::white, 40));
-  // A text wider than the window leaves its size alone.
-  Check.SetText(QString(200, u'W'));
-  EXPECT_EQ(Check.size(), QSize(249, 48));
-  EXPECT_EQ(Check.Text(), QString(200, u'W'));
+  // A text wider than the window widens it: no step is cut ("Validation des fichiers
+  // de désinstallation..." is, at 249 pixels), and the height stays.
+  const QString Long = QStringLiteral("Validation des fichiers de désinstallation...");
+  Check.SetText(Long);
+  EXPECT_EQ(Check.height(), 48);
+  EXPECT_GE(Check.width(), Lbl->fontMetrics().horizontalAdvance(Long) + 16);
+  EXPECT_EQ(Check.Text(), Long);
+  // The progress of a check shows under the text, and goes with the next step.
+  EXPECT_FALSE(Check.Progress()->isVisibleTo(&Check));
+  Check.SetProgress(512, 1024);
+  EXPECT_TRUE(Check.Progress()->isVisibleTo(&Check));
+  EXPECT_EQ(Check.Progress()->value(), 500);
+  EXPECT_LE(Check.Progress()->geometry().right(), Check.width());
+  Check.SetText(QStringLiteral("Validation des fichiers locaux..."));
+  EXPECT_FALSE(Check.Progress()->isVisibleTo(&Check));
 }
 
 TEST(FormCheck, ShowingDisablesAndCentresHidingOrClosingEnables) {

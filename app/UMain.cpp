@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,8 @@
 #include "app/ZSettings.h"
 #include "log/ULog.h"
 #include "platform/ZProcess.h"
+#include "ui/ZAccessible.h"
+#include "ui/ZFolderDialog.h"
 #include "ui/ZWindows.h"
 
 TFormMain* FormMain = nullptr;
@@ -60,10 +64,16 @@ void TFormMain::WireControls() {
   connect(BtnInstall, &QPushButton::clicked, this, [this] { BtnInstallClick(); });
   connect(BtnUninstall, &QPushButton::clicked, this, [this] { BtnUninstallClick(); });
   connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
+  connect(BtnBrowse, &QPushButton::clicked, this, [this] { BtnBrowseClick(); });
+  // For screen readers the path is a button (it opens the editing), the copyright line
+  // a link.
+  ExposeAsControl(LblInstallDirPath, QAccessible::Button, [this] { FDirEdit.LabelClick(); });
+  ExposeAsControl(LblCopyright, QAccessible::Link, [this] { LblCopyrightClick(); });
   // Editing ends nothing in the progress view or while an action runs.
   FDirEdit.CanEdit() = [this] { return !FUIMode && !FActionRunning && !FClosing; };
   FDirEdit.OnEdited() = [this](const QString&) {
     RunAction(TZAction::GamePathEdited);
+    FocusOfferedCommand();
     // A press that ended the editing reaches its button only now.
     QTimer::singleShot(0, this, [this] { FinishPressAfterRecheck(); });
   };
@@ -88,6 +98,27 @@ void TFormMain::FormShow() {
   RunAction(TZAction::FirstStartCheck);
   if (const QScreen* Screen = screen())
     move(Screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  FocusOfferedCommand();
+}
+
+void TFormMain::FocusOfferedCommand() {
+  if (FUIMode || FClosing) return;
+  for (QPushButton* Command : {BtnInstall, BtnUninstall})
+    if (Command->isEnabled()) return Command->setFocus(Qt::TabFocusReason);
+  LblInstallDirPath->setFocus(Qt::TabFocusReason);
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* Event) {
+  const int Key = Event->key();
+  if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier) {
+    auto* Focused = qobject_cast<QPushButton*>(focusWidget());
+    for (QPushButton* Button : {Focused, BtnInstall, BtnUninstall})
+      if (Button && Button->isEnabled() && Button->isVisible()) {
+        Button->click();
+        return Event->accept();
+      }
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 void TFormMain::closeEvent(QCloseEvent* Event) {
@@ -128,12 +159,15 @@ void TFormMain::UpdateInstallDirUI() {
 
 void TFormMain::ShowGameState(TZGameDirState State, const TZTranslationFindings& Found) {
   const bool Valid = State == TZGameDirState::Valid;
-  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath()));
   QFont PathFont = LblInstallDirPath->font();
   PathFont.setItalic(DRInstallDirPath().isEmpty());  // the hint, not a folder
   LblInstallDirPath->setFont(PathFont);
+  LblInstallDirPath->setText(PathLabelText(DRInstallDirPath(), LblInstallDirPath->fontMetrics(),
+                                           LblInstallDirPath->contentsRect().width() - 2));
   LblInstallDirPath->adjustSize();
   LblInstallDirPath->setToolTip(DRInstallDirPath());
+  LblInstallDirPath->setAccessibleDescription(
+      DRInstallDirPath().isEmpty() ? LblInstallDirPath->text() : DRInstallDirPath());
   ShowStatus(*this, State, Found);
   // Both where both make sense: a folder partly installed can be completed or removed.
   SetCommandState(BtnInstall, Valid && Found.CanInstall());
@@ -150,9 +184,16 @@ void TFormMain::UpdateProgressUI() {
     LblProgressInfo->setText(ShortenedProgressText(Label));
     LblProgressInfo->adjustSize();
     LblProgressInfo->setToolTip(Label);
+    PBMain->setAccessibleDescription(Label);
   }
   if (PBMain->value() != Report.CurProgress()) PBMain->setValue(Report.CurProgress());
   if (PBMain->maximum() != Report.TotProgress()) PBMain->setMaximum(Report.TotProgress());
+  const int Overall =
+      Report.WalkTotal() > 0 ? int(Report.WalkDone() * 1000 / Report.WalkTotal()) : 0;
+  if (PBOverall->value() != Overall) {
+    PBOverall->setValue(Overall);
+    PBOverall->setAccessibleDescription(QStringLiteral("%1 %").arg(Overall / 10));
+  }
 }
 
 void TFormMain::SwitchUIMode() {
@@ -165,6 +206,8 @@ void TFormMain::SwitchUIMode() {
   LblDirStatus->setVisible(!ToProgress);
   LblProgressInfo->setVisible(ToProgress);
   PBMain->setVisible(ToProgress);
+  PBOverall->setVisible(ToProgress);
+  BtnBrowse->setVisible(!ToProgress);
   FUIMode = ToProgress;
 }
 
@@ -193,6 +236,8 @@ void TFormMain::BtnCancelClick() {
 void TFormMain::ShowWalkRunning(bool Running) {
   BtnCancel->setEnabled(Running);
   BtnCancel->setVisible(Running);
+  // Where Return, Space and the keyboard's focus frame are during the walk.
+  if (Running) BtnCancel->setFocus(Qt::TabFocusReason);
 }
 
 void TFormMain::StartSetup(TZAction Action) {
@@ -225,6 +270,13 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Type == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
       LblCopyrightClick();
+    if (Type == QEvent::KeyPress) {
+      const int Key = static_cast<QKeyEvent*>(Event)->key();
+      if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
+        LblCopyrightClick();
+        return true;
+      }
+    }
     if (Type == QEvent::Enter) LblCopyrightMouseEnter();
     if (Type == QEvent::Leave) LblCopyrightMouseLeave();
   }
@@ -236,6 +288,15 @@ void TFormMain::LblCopyrightMouseLeave() { setCursor(Qt::ArrowCursor); }
 
 void TFormMain::LblCopyrightClick() {
   QDesktopServices::openUrl(QUrl(QString::fromUtf16(KWebPageAddress)));
+}
+
+// --- choosing the folder with the system's dialog
+
+void TFormMain::BtnBrowseClick() {
+  if (FUIMode || FActionRunning || FClosing) return;
+  const QString Start = DRInstallDirPath().isEmpty() ? QDir::homePath() : DRInstallDirPath();
+  const QString Folder = ChooseFolder(this, QStringLiteral("Dossier de Duskreach"), Start);
+  if (!Folder.isEmpty()) FDirEdit.Choose(Folder);
 }
 
 // --- actions
@@ -265,6 +326,10 @@ void TFormMain::ShowCheck(const QString& Text) {
 }
 
 void TFormMain::HideCheck() { FormCheck->hide(); }
+
+void TFormMain::ShowCheckProgress(qint64 Done, qint64 Total) {
+  FormCheck->SetProgress(Done, Total);
+}
 
 void TFormMain::ShowGameDir(const QString& Shown) {
   FDirEdit.SetShown(Shown);
@@ -329,10 +394,15 @@ void TFormMain::FormCriticalClose() {
 }
 
 void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
-  if (Critical)
-    ShowCorruptData();
-  else if (ShowRunErrors(Install, FSession ? FSession->LastWalkText(Install) : QString()))
-    return FormLog->show();
+  if (Critical) {
+    ShowCorruptData(FSession ? FSession->BadSource() : QString());
+  } else {
+    const TZReport* Report = FSession ? &FSession->Report() : nullptr;
+    if (ShowRunErrors(Install, FSession ? FSession->LastWalkText(Install) : QString(),
+                      Report ? Report->FirstError() : QString(),
+                      Report && Report->FirstErrorIsPermission()))
+      return FormLog->show();
+  }
   EndProgram();
 }
 

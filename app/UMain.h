@@ -95,14 +95,18 @@ class TFormMain : public QWidget,
   QLabel* StatusYesImage() const { return ImgDRStatusYes; }
   QPushButton* InstallButton() const { return BtnInstall; }
   QPushButton* UninstallButton() const { return BtnUninstall; }
+  QPushButton* BrowseButton() const { return BtnBrowse; }
   QLineEdit* InstallDirPathEdit() const { return EditInstallDirPath; }
   QProgressBar* ProgressBar() const { return PBMain; }
+  QProgressBar* OverallProgressBar() const { return PBOverall; }
   TSZLabel* DirStatusLabel() const { return LblDirStatus; }
   QPushButton* CancelButton() const { return BtnCancel; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  // Return presses the focused button, else the command on offer (the default button).
+  void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -122,6 +126,10 @@ class TFormMain : public QWidget,
   void LblCopyrightMouseEnter();
   void LblCopyrightMouseLeave();
   void LblCopyrightClick();
+  void BtnBrowseClick();
+  // The keyboard focus on the command on offer, else on the path (drawn as the
+  // keyboard's focus: the player sees where Return and Space go).
+  void FocusOfferedCommand();
 
   void FinishPressAfterRecheck();
   void UpdateInstallDirUI();
@@ -142,6 +150,7 @@ class TFormMain : public QWidget,
   QString EditedGameDir() const override { return FDirEdit.Shown(); }
   void ShowCheck(const QString& Text) override;
   void HideCheck() override;
+  void ShowCheckProgress(qint64 Done, qint64 Total) override;
   void ShowGameDir(const QString& Shown) override;
   void StartFailed(const TZStartResult& Result) override;
   void ShowSteamMissing() override;

@@ -6,17 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -33,6 +38,8 @@
 #include "tools/ZDemo.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
+#include "ui/ZAccessible.h"
+#include "ui/ZFolderDialog.h"
 
 namespace {
 
@@ -214,6 +221,13 @@ TEST_F(MainWindow, AFailedFileGivesTheErrorDialogAndVoirLesLogsShowsTheLog) {
   // The read-only file is told as such, not as held by another program.
   EXPECT_EQ(LogLines().filter(QStringLiteral("Le fichier est en lecture seule")).size(), 1);
   EXPECT_TRUE(LogLines().filter(QStringLiteral("utilisé par une autre application")).isEmpty());
+  // The dialog names the file and the cause, and a read-only file is no case for the
+  // manual method.
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QStringLiteral("Premier problème : ")))
+      << Dialogs->Shown()[0].toStdString();
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QDir::toNativeSeparators(Target)));
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(QStringLiteral("Le fichier est en lecture seule.")));
+  EXPECT_FALSE(Dialogs->Shown()[0].contains(QStringLiteral("manuelle")));
   // The log window was shown over the main window, which stayed in its progress view;
   // closing it (the answer "close", given from the event loop) ended the program.
   EXPECT_TRUE(QTest::qWaitFor([&] { return Ended > 0; }, 5000));
@@ -439,13 +453,21 @@ TEST_F(MainWindow, EditingTheGameFolder) {
   EXPECT_FALSE(FormMain->InstallButton()->font().bold());
   EXPECT_FALSE(FormMain->UninstallButton()->isEnabled());
 
-  // Escape after a change runs the re-check too; one final separator goes.
+  // Escape after a change gives the folder shown before back: no re-check.
   BeginEdit();
   Edit->setText(Valid);
   QTest::keyClick(Edit, Qt::Key_Escape);
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
+  EXPECT_FALSE(Edit->isVisible());
+
+  // Return after a change runs the re-check; one final separator goes.
+  BeginEdit();
+  Edit->setText(Valid);
+  QTest::keyClick(Edit, Qt::Key_Return);
   EXPECT_EQ(Checks.Count, 2);
   EXPECT_EQ(FormMain->DRInstallDirPath(), Valid.chopped(1));
-  EXPECT_EQ(FormMain->InstallDirPathLabel()->text(), ShortenedDirPath(Valid.chopped(1)));
+  EXPECT_EQ(FormMain->InstallDirPathLabel()->toolTip(), Valid.chopped(1));
   EXPECT_EQ(FormMain->Session()->GameDir(), Valid);
   EXPECT_TRUE(FormMain->DRInstallDirValid());
   EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
@@ -548,8 +570,8 @@ TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
     SCOPED_TRACE(Typed.toStdString());
     EXPECT_EQ(FormMain->DRInstallDirPath(), QString());
     EXPECT_EQ(FormMain->Session()->GameState(), TZGameDirState::NoFolder);
-    EXPECT_EQ(Path->text(), QStringLiteral("Cliquez ici pour indiquer le dossier du jeu"));
-    EXPECT_GE(Path->width(), 200);
+    EXPECT_EQ(Path->text(), QStringLiteral("Indiquez le dossier du jeu"));
+    EXPECT_GE(Path->width(), 150);
     // The hint is no folder: editing starts from an empty box.
     QTest::mouseClick(Path, Qt::LeftButton);
     ASSERT_TRUE(Edit->isVisible());
@@ -557,7 +579,7 @@ TEST_F(MainWindow, WithNoFolderThePathLabelAsksForOne) {
     Edit->setText(Game());
     QTest::keyClick(Edit, Qt::Key_Return);
     EXPECT_TRUE(FormMain->DRInstallDirValid());
-    EXPECT_EQ(Path->text(), ShortenedDirPath(Game()));
+    EXPECT_EQ(Path->toolTip(), Game());
   }
 }
 
@@ -671,7 +693,7 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
       {S::NotTheGame, 0, 7, 0, false, false, "Ce dossier ne contient pas Duskreach 1.0"},
       {S::NotFound, 7, 0, 0, false, false, "Dossier introuvable"},
       {S::NoFolder, 7, 0, 0, false, false, "Aucun dossier indiqué"},
-      {S::OtherVersion, 7, 0, 0, false, false, "Ce dossier contient une autre version"},
+      {S::OtherVersion, 7, 0, 0, false, false, "Autre version de Duskreach"},
       {S::Valid, 0, 7, 0, false, true, "La traduction est installée"},
       {S::Valid, 7, 0, 0, true, false, "Duskreach 1.0 est bien là"},
       // Completed or removed: both offered.
@@ -689,9 +711,14 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
     EXPECT_TRUE(FormMain->DirStatusLabel()->isVisible());
     EXPECT_TRUE(FormMain->DirStatusLabel()->text().startsWith(QString::fromUtf8(C.Status)))
         << FormMain->DirStatusLabel()->text().toStdString();
-    // Where no button is offered, the line says what to do.
+    // Where no button is offered, the line says what to do: change the folder, or, for
+    // another version of the game, get version 1.0.
+    const bool AnotherFolder = !Valid && C.State != S::OtherVersion;
     EXPECT_EQ(FormMain->DirStatusLabel()->text().contains(QStringLiteral("cliquez sur le chemin")),
-              !Valid);
+              AnotherFolder);
+    if (C.State == S::OtherVersion) {
+      EXPECT_TRUE(FormMain->DirStatusLabel()->text().contains(QStringLiteral("version 1.0")));
+    }
     EXPECT_EQ(FormMain->DirStatusLabel()->toolTip().count(QStringLiteral("Fichier à vérifier")),
               Valid ? C.Changed : 0);
     EXPECT_EQ(FormMain->InstallButton()->isEnabled(), C.Install);
@@ -704,29 +731,174 @@ TEST_F(MainWindow, ButtonsAndStatusFollowTheFolderAndTheTranslation) {
   }
 }
 
-TEST(MainWindowText, LongFoldersAndProgressTextsAreShortened) {
+TEST(MainWindowText, LongProgressTextsAreShortened) {
   struct Case {
     QString Text;
-    QString Dir, Progress;
+    QString Progress;
   };
-  const QString A39(39, u'a'), A40(40, u'a');
   const QString P46 = QString(46, u'p');
   QString P47;
   for (int I = 1; I <= 47; ++I) P47 += QChar(u'A' + I % 26);
   const Case Cases[] = {
-      {A39, A39, A39},
-      {A40, QString(36, u'a') + QStringLiteral("..."), A40},
-      {P46, P46.left(36) + QStringLiteral("..."), P46},
-      {P47, P47.left(36) + QStringLiteral("..."),
-       P47.left(30) + QStringLiteral("...") + P47.mid(34)},
-      {QString(), QString(), QString()},
+      {P46, P46},
+      {P47, P47.left(30) + QStringLiteral("...") + P47.mid(34)},
+      {QString(), QString()},
   };
-  for (const Case& C : Cases) {
-    EXPECT_EQ(ShortenedDirPath(C.Text), C.Dir) << C.Text.size();
-    EXPECT_EQ(ShortenedProgressText(C.Text), C.Progress) << C.Text.size();
-  }
-  EXPECT_EQ(ShortenedDirPath(A40).size(), 39);
+  for (const Case& C : Cases) EXPECT_EQ(ShortenedProgressText(C.Text), C.Progress) << C.Text.size();
   EXPECT_EQ(ShortenedProgressText(P47).size(), 46);
+}
+
+// The path is cut in its middle to the room it has: a folder that fits is shown whole,
+// a longer one keeps its start and its end (the DRX folder), never runs past the room.
+TEST(MainWindowText, LongFoldersAreCutInTheMiddleToTheWidth) {
+  const QFont Font = QApplication::font();
+  const QFontMetrics Metrics(Font);
+  const QString Short = QStringLiteral("/jeux/DRX");
+  EXPECT_EQ(PathLabelText(Short, Metrics, Metrics.horizontalAdvance(Short) + 4), Short);
+  const QString Long = QStringLiteral("/home/joueur/.local/share/Steam/steamapps/sourcemods/DRX");
+  for (int Width : {120, 170, 260}) {
+    const QString Shown = PathLabelText(Long, Metrics, Width);
+    EXPECT_LE(Metrics.horizontalAdvance(Shown), Width) << Width;
+    EXPECT_TRUE(Shown.startsWith(u'/')) << Shown.toStdString();
+    EXPECT_TRUE(Shown.endsWith(QStringLiteral("DRX"))) << Shown.toStdString();
+    EXPECT_TRUE(Shown.contains(QChar(0x2026))) << Shown.toStdString();
+  }
+  EXPECT_EQ(PathLabelText(QString(), Metrics, 170), QStringLiteral("Indiquez le dossier du jeu"));
+}
+
+// --- the keyboard, screen readers and the file dialogs
+
+// Neither the folder dialog nor the log's save dialog leaves Qt's settings in the
+// player's home (they would be ~/.config/QtProject.conf): nothing is written outside
+// the game folder but the saved log.
+TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
+#ifndef _WIN32
+  // The demo's home is the player's home here (HOME, for Steam's registry file).
+  const QString Home = QDir::homePath();
+  ASSERT_TRUE(Home.startsWith(Tmp.path())) << Home.toStdString();
+  const QStringList Before = FilesBelow(Home);
+#else
+  // The registry: Qt's key for its file dialog, as it was before.
+  const QString Home = Tmp.path();
+  const auto DialogKeys = [] {
+    return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).childGroups();
+  };
+  const QStringList Before = DialogKeys();
+#endif
+  const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+  Start({});
+  int Shown = 0;
+  FolderDialogHook() = [&](QFileDialog* Dialog) {
+    ++Shown;
+    Dialog->setDirectory(Home);
+    Dialog->reject();
+  };
+  FormMain->BrowseButton()->click();
+  FolderDialogHook() = nullptr;
+  EXPECT_EQ(Shown, 1);
+  FormLog->SaveLogDialog()->setDirectory(Home);
+  DestroyWindows();  // the save dialog goes with the log window
+#ifndef _WIN32
+  EXPECT_EQ(FilesBelow(Home), Before);
+  EXPECT_FALSE(QDir(Home).exists(QStringLiteral(".config/QtProject.conf")));
+#else
+  EXPECT_EQ(DialogKeys(), Before);
+#endif
+  if (!OldConfig.isNull()) qputenv("XDG_CONFIG_HOME", OldConfig);
+}
+
+// "Parcourir…" opens the folder dialog where the shown folder is; the folder chosen
+// is checked as a typed one, and the focus goes to the command it offers.
+TEST_F(MainWindow, ParcourirChoosesTheFolder) {
+  Steam->RemoveSteam();
+  Start({QStringLiteral("OK")});
+  ASSERT_FALSE(FormMain->DRInstallDirValid());
+  QApplication::setActiveWindow(FormMain);
+  TShowCounter Checks(FormCheck);
+  FolderDialogHook() = [&](QFileDialog* Dialog) {
+    Dialog->setDirectory(Game());
+    Dialog->selectFile(Game());
+    QMetaObject::invokeMethod(Dialog, "accept");
+  };
+  FormMain->BrowseButton()->click();
+  FolderDialogHook() = nullptr;
+  EXPECT_EQ(Checks.Count, 1);
+  EXPECT_TRUE(FormMain->DRInstallDirValid());
+  EXPECT_EQ(QDir::fromNativeSeparators(FormMain->Session()->GameDir()), Game() + u'/');
+  EXPECT_EQ(FormMain->focusWidget(), FormMain->InstallButton());
+}
+
+// Folders as players paste them: blanks, double quotes, "~/" for the home folder.
+TEST_F(MainWindow, PastedFoldersAreCleanedUp) {
+  const QString Native = QDir::toNativeSeparators(Game());
+  QStringList Typed{QStringLiteral("  ") + Native + QStringLiteral("  "), u'"' + Native + u'"'};
+#ifndef _WIN32
+  // The demo's home is the player's home (HOME), beside the demo's sourcemods folder.
+  Typed << QStringLiteral("~/../sourcemods/DRX");
+#endif
+  Start({});
+  for (const QString& Text : Typed) {
+    SCOPED_TRACE(Text.toStdString());
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    FormMain->InstallDirPathEdit()->setText(Text);
+    QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+    EXPECT_TRUE(FormMain->DRInstallDirValid());
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(FormMain->DRInstallDirPath())),
+              QDir::cleanPath(Game()));
+    // Back to another folder, so that the next text is a change.
+    QTest::mouseClick(FormMain->InstallDirPathLabel(), Qt::LeftButton);
+    FormMain->InstallDirPathEdit()->setText(Tmp.path());
+    QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+  }
+}
+
+// What a screen reader finds, read in this process through Qt's accessibility
+// interfaces (what its AT-SPI bridge serves; a bus for AT-SPI itself is not there
+// without a desktop session): the path as a button that opens the editing, the
+// copyright line as a link, names for the marks, the bars and the log; and the status
+// line's changes and the check window's steps are announced.
+TEST_F(MainWindow, ScreenReadersGetNamesRolesAndChanges) {
+  QList<QPair<QObject*, QAccessible::Event>> Seen;
+  AnnouncementHook() = [&](QObject* Object, QAccessible::Event Type) {
+    Seen.append({Object, Type});
+  };
+  Start({});
+  auto Iface = [](QObject* Object) { return QAccessible::queryAccessibleInterface(Object); };
+  QAccessibleInterface* Path = Iface(FormMain->InstallDirPathLabel());
+  ASSERT_NE(Path, nullptr);
+  EXPECT_EQ(Path->role(), QAccessible::Button);
+  EXPECT_EQ(Path->text(QAccessible::Name), QStringLiteral("Dossier du jeu"));
+  EXPECT_EQ(Path->text(QAccessible::Description), FormMain->DRInstallDirPath());
+  EXPECT_TRUE(Path->state().focusable);
+  EXPECT_EQ(Iface(FormMain->CopyrightLabel())->role(), QAccessible::Link);
+  EXPECT_FALSE(Iface(FormMain->CopyrightLabel())->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(Iface(FormMain->StatusYesImage())->text(QAccessible::Name),
+            QStringLiteral("Dossier valide"));
+  EXPECT_FALSE(Iface(FormMain->StatusYesImage())->text(QAccessible::Description).isEmpty());
+  EXPECT_EQ(Iface(FormMain->StatusNoImage())->text(QAccessible::Name),
+            QStringLiteral("Dossier non valide"));
+  EXPECT_FALSE(Iface(FormMain->ProgressBar())->text(QAccessible::Name).isEmpty());
+  EXPECT_FALSE(Iface(FormMain->OverallProgressBar())->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(Iface(FormLog->MemoLog())->text(QAccessible::Name), QStringLiteral("Journal"));
+  EXPECT_EQ(Iface(FormMain->InstallButton())->text(QAccessible::Name), QStringLiteral("Installer"));
+
+  // The press action of the path opens the editing, as a click does.
+  QAccessibleActionInterface* Press = Path->actionInterface();
+  ASSERT_NE(Press, nullptr);
+  EXPECT_TRUE(Press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  Seen.clear();
+  Press->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(FormMain->InstallDirPathEdit()->isVisible());
+  FormMain->InstallDirPathEdit()->setText(Tmp.path());
+  QTest::keyClick(FormMain->InstallDirPathEdit(), Qt::Key_Return);
+  ASSERT_FALSE(FormMain->DRInstallDirValid());
+  auto Announced = [&](QObject* Object) {
+    return Seen.contains(QPair<QObject*, QAccessible::Event>(Object, QAccessible::NameChanged));
+  };
+  EXPECT_TRUE(Announced(FormMain->DirStatusLabel()));
+  EXPECT_TRUE(Announced(FormCheck->LblText()));
+  AnnouncementHook() = nullptr;
 }
 
 }  // namespace

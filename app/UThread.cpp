@@ -31,10 +31,18 @@ const char16_t* CheckText(TZCheckStep Step) {
 // The check window shows each check's text (showing it again while it is shown changes
 // nothing); a pause follows, shorter after the first check of an action.
 void TZActionEvents::CheckStep(TZCheckStep Step) {
+  FShownPermille = -1;
   HandOff([&] { FHost.ShowCheck(QString::fromUtf16(CheckText(Step))); });
   const bool First = Step == TZCheckStep::LocalFiles || Step == TZCheckStep::InstallFiles ||
                      Step == TZCheckStep::UninstallFiles;
   Pause(First ? 100 : 200);
+}
+
+void TZActionEvents::CheckProgress(qint64 Done, qint64 Total) {
+  const qint64 Permille = Total > 0 ? Done * 1000 / Total : 1000;
+  if (Permille == FShownPermille) return;
+  FShownPermille = Permille;
+  UIHandOff().Post([this, Done, Total] { FHost.ShowCheckProgress(Done, Total); });
 }
 
 void TZActionEvents::WalkStarting(bool Install) {

@@ -28,6 +28,8 @@ class TZActionHost {
   // On the user-interface thread.
   virtual void ShowCheck(const QString& Text) = 0;
   virtual void HideCheck() = 0;
+  // The check window's progress: Done of Total bytes hashed.
+  virtual void ShowCheckProgress(qint64 Done, qint64 Total) = 0;
   // Shows the game folder (as Shown) and what the session found in it.
   virtual void ShowGameDir(const QString& Shown) = 0;
   // The start-up check failed: the dialog, then the end of the program.
@@ -58,12 +60,15 @@ class TZActionEvents final : public TZSessionEvents {
  public:
   explicit TZActionEvents(TZActionHost& Host) : FHost(Host) {}
   void CheckStep(TZCheckStep Step) override;
+  // Posted (the action does not wait for it), once per thousandth of the total.
+  void CheckProgress(qint64 Done, qint64 Total) override;
   void WalkStarting(bool Install) override;
   // The dialog; while the player waits, the check window says so.
   int WaitForFolder(const QString& GameDir, int Asked) override;
 
  private:
   TZActionHost& FHost;
+  qint64 FShownPermille = -1;
 };
 
 // No Q_OBJECT: the thread has no signals or slots of its own. With it, the finishing

@@ -43,6 +43,7 @@ int Run(int argc, char** argv) {
   TZSessionOptions Options;
   // The data folder may lie beside the program when it is started from elsewhere.
   Options.ProgramDir = QCoreApplication::applicationDirPath();
+  Options.ProgramVersion = QStringLiteral("ZELT_Install ") + QString::fromUtf16(KProgramVersion);
   const TZProgramGameVersion Game = ProgramGameVersion();
   if (!Game.Error.isEmpty()) {
     CustomMessageDlg(Game.Error, TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}),

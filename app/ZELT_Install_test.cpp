@@ -9,9 +9,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "patcher/report/ZReport.h"
 #include "patcher/text/UConst.h"
 #include "platform/ZTestSteam.h"
-#include "patcher/report/ZReport.h"
 #include "testsupport/ZTestUtil.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "platform/ZPaths.h"
+
 TZGameDirEdit::TZGameDirEdit(QWidget* Window, QWidget* Label, QLineEdit* Edit,
                              std::initializer_list<QWidget*> EndingWidgets)
     : QObject(Window), FWindow(Window), FLabel(Label), FEdit(Edit) {
@@ -25,6 +27,10 @@ bool EndsEditing(Qt::FocusReason Reason) {
   return Reason != Qt::PopupFocusReason && Reason != Qt::ActiveWindowFocusReason;
 }
 
+bool OpensEditing(int Key) {
+  return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space;
+}
+
 }  // namespace
 
 bool TZGameDirEdit::eventFilter(QObject* Watched, QEvent* Event) {
@@ -37,6 +43,11 @@ bool TZGameDirEdit::eventFilter(QObject* Watched, QEvent* Event) {
       EditExit();
   } else if (Watched == FLabel) {
     if (Click) LabelClick();
+    if (Type == QEvent::KeyPress && OpensEditing(static_cast<QKeyEvent*>(Event)->key()) &&
+        static_cast<QKeyEvent*>(Event)->modifiers() == Qt::NoModifier) {
+      LabelClick();
+      return true;
+    }
     if (Type == QEvent::Enter) FWindow->setCursor(Qt::IBeamCursor);
     if (Type == QEvent::Leave) FWindow->setCursor(Qt::ArrowCursor);
   } else if (Click) {
@@ -54,20 +65,47 @@ void TZGameDirEdit::LabelClick() {
 }
 
 bool TZGameDirEdit::EditKeyDown(int Key) {
-  if (Key != Qt::Key_Return && Key != Qt::Key_Enter && Key != Qt::Key_Escape) return false;
+  if (Key == Qt::Key_Escape) {
+    EditCancel();
+    return true;
+  }
+  if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return false;
   EditExit();
   return true;
+}
+
+void TZGameDirEdit::CloseEditBox() {
+  const bool HadFocus = FEdit->hasFocus();
+  // The label comes back before the edit box goes: hiding the focused edit box loses
+  // its focus, which calls EditExit again, now with nothing to do.
+  FLabel->show();
+  if (HadFocus) FLabel->setFocus(Qt::TabFocusReason);
+  FEdit->hide();
 }
 
 void TZGameDirEdit::EditExit() {
   if (!FCanEdit() || !FLabel->isHidden()) return;
   const QString Text = FEdit->text();
-  // The label comes back before the edit box goes: hiding the focused edit box loses
-  // its focus, which calls this handler again, now with nothing to do.
-  FLabel->show();
-  FEdit->hide();
-  if (Text == FShown) return;
-  FShown = Text;
-  if (FShown.endsWith(QDir::separator())) FShown.chop(1);
+  CloseEditBox();
+  Take(Text);
+}
+
+void TZGameDirEdit::EditCancel() {
+  if (!FCanEdit() || !FLabel->isHidden()) return;
+  FEdit->setText(FShown);
+  CloseEditBox();
+}
+
+void TZGameDirEdit::Choose(const QString& Folder) {
+  if (!FCanEdit()) return;
+  if (FLabel->isHidden()) CloseEditBox();
+  Take(Folder);
+}
+
+void TZGameDirEdit::Take(const QString& Typed) {
+  QString Folder = TypedFolder(Typed, QDir::homePath());
+  if (Folder == FShown) return;
+  if (Folder.endsWith(QDir::separator())) Folder.chop(1);
+  FShown = Folder;
   if (FOnEdited) FOnEdited(FShown);
 }

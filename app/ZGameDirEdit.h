@@ -1,11 +1,14 @@
 // TZGameDirEdit: the editing of the game folder on the main window. A click on the path
-// label puts the folder that it shows into the edit box, which takes the label's place
-// and the keyboard focus. Enter or Escape (which does not cancel), the focus going to
-// another control of the window (not to the edit box's own menu, nor away from the
-// whole window), or a click on one of the ending widgets (the background picture, the information
-// label) ends the editing: the label comes back and, when the text differs from the
-// shown folder (letter case included), OnEdited receives it, one final separator
-// removed. While the pointer is over the path label, the window's cursor is the I-beam.
+// label, or Return or Space while the label has the keyboard focus, puts the folder that
+// it shows into the edit box, which takes the label's place and the keyboard focus.
+// Return, the focus going to another control of the window (not to the edit box's own
+// menu, nor away from the whole window), or a click on one of the ending widgets (the
+// background picture, the information label) ends the editing: the label comes back
+// and, when the text as the player typed or pasted it (TypedFolder: blanks, double
+// quotes, "~/") differs from the shown folder (letter case included), OnEdited receives
+// it, one final separator removed. Escape gives back the folder shown before: the label
+// comes back and nothing is re-checked. After Return or Escape the label has the focus.
+// While the pointer is over the path label, the window's cursor is the I-beam.
 //
 // The window decides when editing may begin or end (CanEdit: the directory view, no
 // background action). User-interface thread only.
@@ -35,11 +38,20 @@ class TZGameDirEdit : public QObject {
   void LabelClick();
   bool EditKeyDown(int Key);
   void EditExit();
+  // Escape: the editing ends with the folder shown before.
+  void EditCancel();
+  // A folder chosen another way ("Parcourir…"): an editing under way ends without its
+  // text, and Folder is taken as if typed.
+  void Choose(const QString& Folder);
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The label back in the edit box's place; the focus goes to it when the box had it.
+  void CloseEditBox();
+  void Take(const QString& Typed);
+
   QWidget* FWindow;
   QWidget* FLabel;
   QLineEdit* FEdit;

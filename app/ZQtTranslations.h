@@ -9,4 +9,6 @@
 // "translations" folder beside the program (ProgramDir; the release archives ship it
 // there), else from Qt's own translations folder (Debian's qt6-translations-l10n).
 // Returns the file loaded, empty when none was found (Qt's texts then stay English).
+// The few texts that Qt's translation lacks (the file dialog's "Folder" type) are
+// installed with it, in every case.
 QString LoadQtTranslations(const QString& ProgramDir);

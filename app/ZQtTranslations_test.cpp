@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +54,11 @@ TEST(QtTranslations, TheEditBoxMenuIsFrenchFromEitherFolder) {
   ASSERT_TRUE(QFile::copy(Installed, Beside));
   EXPECT_EQ(LoadQtTranslations(Program.path()), Beside);
   EXPECT_TRUE(MenuTexts().contains(QStringLiteral("Co&ller")));
+  // The file dialog's types, which Qt's translation lacks, are French too (on Windows
+  // the system names them, in its own language).
+#ifndef _WIN32
+  EXPECT_EQ(QFileIconProvider().type(QFileInfo(Program.path())), QStringLiteral("Dossier"));
+#endif
   RemoveTranslators();
   EXPECT_TRUE(MenuTexts().contains(QStringLiteral("&Paste")));
 }

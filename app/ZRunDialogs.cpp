@@ -9,7 +9,7 @@
 namespace {
 
 void ShowWithOk(const QString& Message, TZMsgDlgType Type) {
-  CustomMessageDlg(Message, Type, MsgDlgButtons({TZMsgDlgBtn::OK}), {QStringLiteral("OK")});
+  CustomMessageDlg(Message, Type, MsgDlgButtons({TZMsgDlgBtn::OK}), {Caption(KCaptionOk)});
 }
 
 }  // namespace
@@ -20,12 +20,15 @@ void ShowRecovered(bool Install) { ShowWithOk(RecoveryNotice(Install), TZMsgDlgT
 
 void ShowSteamMissing() { ShowWithOk(SteamMissingMessage(), TZMsgDlgType::Warning); }
 
-void ShowCorruptData() { ShowWithOk(CorruptedDataMessage(), TZMsgDlgType::Error); }
+void ShowCorruptData(const QString& BadFile) {
+  ShowWithOk(CorruptedDataMessage(BadFile), TZMsgDlgType::Error);
+}
 
-bool ShowRunErrors(bool Install, const QString& FolderState) {
-  return CustomMessageDlg(RunErrorsMessage(Install, FolderState), TZMsgDlgType::Error,
-                          MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                          {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+bool ShowRunErrors(bool Install, const QString& FolderState, const QString& FirstProblem,
+                   bool Permission) {
+  return CustomMessageDlg(RunErrorsMessage(Install, FolderState, FirstProblem, Permission),
+                          TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
+                          {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
 }
 
 bool AskWaitForFolder(const QString& GameDir) {
@@ -40,7 +43,7 @@ bool AskWaitForFolder(const QString& GameDir) {
 bool ShowRunKept(const QString& Text) {
   return CustomMessageDlg(Text, TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),
-                          {QStringLiteral("Fermer"), QStringLiteral("Voir les logs")}) == ZMrAll;
+                          {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
 }
 
 void ShowRunStopped(bool Install) {
@@ -52,7 +55,7 @@ bool AskStopWalk(bool Install) {
   return CustomMessageDlg(
              WalkText(Install ? TZWalkText::ConfirmStopInstall : TZWalkText::ConfirmStopUninstall),
              TZMsgDlgType::Confirmation, MsgDlgButtons({TZMsgDlgBtn::Yes, TZMsgDlgBtn::No}),
-             {QStringLiteral("Arrêter"), QStringLiteral("Continuer")}) == ZMrYes;
+             {Caption(KCaptionStop), Caption(KCaptionGoOn)}) == ZMrYes;
 }
 
 void ShowRunSuccess(bool Install) {

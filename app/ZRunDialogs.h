@@ -9,13 +9,14 @@
 void ShowStartFailure(const QString& Message);
 // Steam was not found at start: a warning with "OK" that says the folder can be typed.
 void ShowSteamMissing();
-// The program's own files are missing or altered: an error with "OK".
-void ShowCorruptData();
+// The program's own files are missing or altered: an error with "OK", naming BadFile
+// when given.
+void ShowCorruptData(const QString& BadFile = QString());
 // A run that logged errors: an error with "Fermer" and "Voir les logs". True when the
-// player chose "Voir les logs".
-// FolderState: what the run left in the game folder (WalkEndText), said after the
-// first sentence; empty: nothing said.
-bool ShowRunErrors(bool Install, const QString& FolderState = QString());
+// player chose "Voir les logs". FirstProblem, FolderState and Permission: see
+// RunErrorsMessage (patcher/text/UConst.h).
+bool ShowRunErrors(bool Install, const QString& FolderState = QString(),
+                   const QString& FirstProblem = QString(), bool Permission = false);
 // A removal that left files in neither state as they were: an error with "Fermer" and
 // "Voir les logs" (Text: what was not removed and how to get the original back). True
 // when the player chose "Voir les logs".

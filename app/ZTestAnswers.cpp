@@ -1,6 +1,7 @@
 #include "app/ZTestAnswers.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -70,6 +71,7 @@ void TZTestAnswers::PollMainWindow() {
   if (Next != u"close-main" && !Click) return;
   const QString Caption =
       Next == u"click-install" ? QStringLiteral("Installer") : QStringLiteral("Désinstaller");
+  const auto Shown = [](const QAbstractButton* Button) { return Button->text().remove(u'&'); };
   for (QWidget* Window : QApplication::topLevelWidgets()) {
     // The main window: titled with the application's name (and a test mark, if any).
     if (!Window->isVisible() || !Window->isEnabled() ||
@@ -80,8 +82,8 @@ void TZTestAnswers::PollMainWindow() {
     QAbstractButton* Target = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
       if (Click && Button->isEnabled() &&
-          (Any ? Button->text() == u"Installer" || Button->text() == u"Désinstaller"
-               : Button->text() == Caption))
+          (Any ? Shown(Button) == u"Installer" || Shown(Button) == u"Désinstaller"
+               : Shown(Button) == Caption))
         Target = Button;
     if (Click && !Target) return;
     FAnswers.removeFirst();
@@ -103,6 +105,12 @@ void TZTestAnswers::Answer(QWidget* Window) {
   const QString Next = FAnswers.takeFirst();
   if (Next == u"close") {
     Window->close();
+    return;
+  }
+  // The log window's "Enregistrer sous...": its dialog stays open (for screenshots).
+  if (Next == u"save-as") {
+    if (auto* SaveAs = Window->findChild<QAction*>(QStringLiteral("MMSaveAs")))
+      QTimer::singleShot(0, SaveAs, &QAction::trigger);
     return;
   }
   for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {

@@ -5,7 +5,8 @@
 // answered with the next answer of the list, separated by "|": a button caption (its
 // "&" left out, e.g. "Voir les logs") clicks that button, "close" closes the dialog
 // through its close box (as does an answer that names no button of the dialog). When the log window
-// shows, the next answer must be "close" and closes it. "close-main", "click-install" and
+// shows, the next answer must be "close", which closes it, or "save-as", which opens its save
+// dialog and leaves it open. "close-main", "click-install" and
 // "click-uninstall", once at the head of the list, close the main window or click its "Installer"
 // or "Désinstaller" button as soon as the window is shown and takes input (the way a user ends the
 // program from the directory view or starts an installation or a removal). Each dialog is also

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include "platform/ZOsErrorText.h"
+#include "platform/ZToolkitSettings.h"
 #include "ui/SZLabel.h"
 #include "ui/SZRichEdit.h"
 #include "ui/ZDialogs.h"
@@ -94,11 +96,12 @@ QFileDialog* TFormLog::SaveLogDialog() {
   // Made on first use: a file dialog starts a file-system watcher thread, which a
   // log that is never saved does not need.
   if (!FSaveLogDialog) {
+    KeepToolkitSettingsAway();
     FSaveLogDialog = new QFileDialog(this);
     FSaveLogDialog->setObjectName(QStringLiteral("SaveLogDialog"));
     FSaveLogDialog->setAcceptMode(QFileDialog::AcceptSave);
-    FSaveLogDialog->setOption(QFileDialog::DontConfirmOverwrite);
-    FSaveLogDialog->setNameFilter(QStringLiteral("Fichier log (*.log)"));
+    // Saving over an existing file asks first (the dialog's own question).
+    FSaveLogDialog->setNameFilter(QStringLiteral("Journal (*.log)"));
     FSaveLogDialog->setDefaultSuffix(QStringLiteral("log"));
   }
   return FSaveLogDialog;
@@ -110,6 +113,12 @@ TFormLog::TFormLog(QWidget* MainWindow) : QMainWindow(nullptr), FMainWindow(Main
   CreateComponents();
   FormCreate();
   PlaceOnDesktop();
+}
+
+// The save dialog writes its settings as it is destroyed: inside the guard.
+TFormLog::~TFormLog() {
+  const TZToolkitSettingsGuard Guard;
+  delete FSaveLogDialog;
 }
 
 void TFormLog::CreateComponents() {
@@ -134,6 +143,7 @@ void TFormLog::CreateComponents() {
   FMemoLog->setObjectName(QStringLiteral("MemoLog"));
   FMemoLog->setFont(ProgramFont(11));
   FMemoLog->setContextMenuPolicy(Qt::CustomContextMenu);
+  FMemoLog->setAccessibleName(QStringLiteral("Journal"));
   connect(FMemoLog, &QWidget::customContextMenuRequested, this, &TFormLog::MemoLogContextPopup);
 
   auto* Middle = new QHBoxLayout;
@@ -167,6 +177,9 @@ void TFormLog::CreateComponents() {
   FMMSaveAs = Item(FMMFile, "MMSaveAs", KTagSaveAs);
   FMMFile->addAction(FMMSaveAs);
   connect(FMMFile, &QMenu::triggered, this, &TFormLog::MemoLogMMItemClick);
+  // Escape closes the window, as its close box does.
+  auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(Escape, &QShortcut::activated, this, &QWidget::close);
 
   FLblBottomInfo = new TSZLabel(FPanelB);
   FLblBottomInfo->setObjectName(QStringLiteral("LblBottomInfo"));
@@ -347,6 +360,11 @@ void TFormLog::MemoLogMMItemClick(QAction* Sender) {
   if (!Sender || MenuTag(Sender) != KTagSaveAs) return;
   QFileDialog* Dialog = SaveLogDialog();
   Dialog->selectFile(FLogFileName);
+  // Within the screen, whatever its size and scale.
+  if (const QScreen* Screen = screen()) {
+    const QSize Room = Screen->availableGeometry().size() * 9 / 10;
+    Dialog->resize(Dialog->sizeHint().boundedTo(Room).expandedTo(QSize(400, 300)).boundedTo(Room));
+  }
   if (Dialog->exec() != QDialog::Accepted) return;
   const QStringList Chosen = Dialog->selectedFiles();
   if (!Chosen.isEmpty()) SaveLogToFile(Chosen.first());
@@ -371,7 +389,9 @@ bool TFormLog::SaveLogToFile(const QString& FileName) {
   }
   Ok = Ok && File.Commit(&Error);
   if (Ok) return true;
-  CustomMessageDlg(QString::fromUtf16(KCannotCreateFile).arg(Name, OsErrorDescription(Error.Code)),
+  QString Cause = OsErrorDescription(Error.Code);
+  if (!Cause.isEmpty()) Cause[0] = Cause[0].toUpper();
+  CustomMessageDlg(QString::fromUtf16(KCannotCreateFile).arg(Name, Cause + u'.'),
                    TZMsgDlgType::Error, MsgDlgButtons({TZMsgDlgBtn::OK}), {});
   return false;
 }

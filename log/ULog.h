@@ -7,7 +7,8 @@
 // - showing the log window writes the stop marker, disables the main window, centres
 //   the log window over it and keeps it above it (a transient of the main window; the
 //   main window's activation comes back to the log window);
-// - closing the log window enables the main window, asks it to close (its own close
+// - closing the log window (its close box, or Escape) enables the main window, asks it to close
+// (its own close
 //   handling applies), then ends the program: OnTerminate() is called when set (the
 //   main window may carry the request out once no background action runs), else
 //   QCoreApplication::quit().
@@ -34,6 +35,7 @@ class TFormLog : public QMainWindow {
   Q_OBJECT
  public:
   explicit TFormLog(QWidget* MainWindow = nullptr);
+  ~TFormLog() override;
 
   void SetMainWindow(QWidget* MainWindow) { FMainWindow = MainWindow; }
   QWidget* MainWindow() const { return FMainWindow; }

@@ -31,6 +31,9 @@ EZFileError::EZFileError(const TZOsError& Error)
     : std::runtime_error(Error.Text().toStdString()), FError(Error) {}
 
 QString EZFileError::Message() const {
+  if (OsCause(FError.Code) == TZOsCause::DiskFull)
+    return QStringLiteral("Le disque est plein : le fichier « %1 » n'a pas pu être écrit (%2).")
+        .arg(QDir::toNativeSeparators(FError.Path), FError.Text());
   return QStringLiteral("Erreur d'entrée/sortie : %1").arg(FError.Text());
 }
 

@@ -321,12 +321,20 @@ TEST_F(Confinement, RealFilesBeneathTheRootWorkAsEver) {
 }
 
 TEST(FileErrorText, NamesCallPathAndCauseInFrench) {
+  const QString File = QDir::toNativeSeparators(QStringLiteral("/g/a.txt"));
   const EZFileError Error(
+      TZOsError{QStringLiteral("read"), QStringLiteral("/g/a.txt"), KOsIoError});
+  EXPECT_EQ(Error.Message(), QStringLiteral("Erreur d'entrée/sortie : read « %1 » : %2 (%3)")
+                                 .arg(File, OsErrorDescription(KOsIoError))
+                                 .arg(KOsIoError));
+  // A full disk says so first, with the file that could not be written.
+  const EZFileError Full(
       TZOsError{QStringLiteral("write"), QStringLiteral("/g/a.txt"), KOsDiskFull});
-  EXPECT_EQ(Error.Message(), QStringLiteral("Erreur d'entrée/sortie : write « %1 » : espace disque "
-                                            "insuffisant (%2)")
-                                 .arg(QDir::toNativeSeparators(QStringLiteral("/g/a.txt")))
-                                 .arg(KOsDiskFull));
+  EXPECT_EQ(Full.Message(),
+            QStringLiteral("Le disque est plein : le fichier « %1 » n'a pas pu être écrit (write "
+                           "« %1 » : espace disque insuffisant (%2)).")
+                .arg(File)
+                .arg(KOsDiskFull));
 }
 
 }  // namespace

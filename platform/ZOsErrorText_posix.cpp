@@ -13,6 +13,18 @@ const int KOsIsFolder = EISDIR;
 const int KOsBadHandle = EBADF;
 const int KOsFileTooLarge = EFBIG;
 const int KOsLinkRefused = ELOOP;
+const int KOsReadOnlyVolume = EROFS;
+
+TZOsCause OsCause(int Code) {
+  switch (Code) {
+    case EACCES:
+    case EPERM: return TZOsCause::AccessDenied;
+    case EROFS: return TZOsCause::ReadOnlyVolume;
+    case ENOSPC:
+    case EDQUOT: return TZOsCause::DiskFull;
+    default: return TZOsCause::Other;
+  }
+}
 
 QString OsErrorDescription(int Code) {
   switch (Code) {

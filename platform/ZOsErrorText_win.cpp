@@ -15,6 +15,19 @@ const int KOsBadHandle = ERROR_INVALID_HANDLE;
 const int KOsFileTooLarge = ERROR_FILE_TOO_LARGE;
 // MinGW's headers may lack it: 681.
 const int KOsLinkRefused = 681;  // ERROR_STOPPED_ON_SYMLINK
+const int KOsReadOnlyVolume = ERROR_WRITE_PROTECT;
+
+// A sharing or lock violation is another program's hold, never one of these.
+TZOsCause OsCause(int Code) {
+  switch (Code) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return TZOsCause::AccessDenied;
+    case ERROR_WRITE_PROTECT: return TZOsCause::ReadOnlyVolume;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return TZOsCause::DiskFull;
+    default: return TZOsCause::Other;
+  }
+}
 
 namespace {
 

@@ -15,3 +15,9 @@ QString FileNameOf(const QString& Path);
 // The folder part of Path without its last separator: "/a/b" for "/a/b/c.txt", "" for
 // "c.txt" and for "/c.txt".
 QString FolderOf(const QString& Path);
+
+// A folder as a player types or pastes it: blanks around it go, then one pair of double
+// quotes around it (Windows' "Copy as path" adds them) and the blanks inside them; on
+// POSIX a leading "~" alone or followed by "/" is the home folder (Home; a
+// "~name" stays as typed). Nothing else changes.
+QString TypedFolder(const QString& Text, const QString& Home);

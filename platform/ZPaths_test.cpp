@@ -48,4 +48,33 @@ TEST(Paths, BackslashesAndDriveColons) {
   for (const TZSplitCase& Case : Cases) ExpectSplit(Case);
 }
 
+TEST(Paths, TypedFoldersAsPlayersPasteThem) {
+  const QString Home = QStringLiteral("/home/joueur");
+  struct Case {
+    const char* Typed;
+    const char* Folder;
+  };
+  const Case Cases[] = {
+      {"  /jeux/DRX \t", "/jeux/DRX"},
+      {"\"C:\\Program Files (x86)\\Steam\\steamapps\\sourcemods\\DRX\"",
+       "C:\\Program Files (x86)\\Steam\\steamapps\\sourcemods\\DRX"},
+      {" \" /jeux/DRX \" ", "/jeux/DRX"},
+      {"\"", "\""},                        // a lone quote is no pair
+      {"/jeux/\"DRX\"", "/jeux/\"DRX\""},  // quotes inside stay
+      {"", ""},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(TypedFolder(QString::fromUtf8(C.Typed), Home), QString::fromUtf8(C.Folder))
+        << C.Typed;
+#ifndef _WIN32
+  EXPECT_EQ(TypedFolder(QStringLiteral("~/.steam/steam/steamapps/sourcemods/DRX"), Home),
+            QStringLiteral("/home/joueur/.steam/steam/steamapps/sourcemods/DRX"));
+  EXPECT_EQ(TypedFolder(QStringLiteral("\"~\""), Home), Home);
+  EXPECT_EQ(TypedFolder(QStringLiteral("~autre/DRX"), Home), QStringLiteral("~autre/DRX"));
+  EXPECT_EQ(TypedFolder(QStringLiteral("/jeux/~/DRX"), Home), QStringLiteral("/jeux/~/DRX"));
+#else
+  EXPECT_EQ(TypedFolder(QStringLiteral("~/DRX"), Home), QStringLiteral("~/DRX"));
+#endif
+}
+
 }  // namespace

@@ -12,6 +12,10 @@ the title text and writes the JPEG and the Windows icon.
   status_yes.png  24 x 24    green disc with a check mark (valid game folder)
   status_no.png   24 x 24    red disc with a cross (invalid game folder)
   icon.png        256 x 256  a setting sun behind a tower; icon.ico for Windows
+
+The background and the two marks are also drawn at twice their size, for screens
+scaled to 150 % or 200 % (background@2x.jpg, status_yes@2x.png, status_no@2x.png): the
+same picture, each pixel of the drawing taken at its own place rather than enlarged.
 """
 import math
 import os
@@ -60,7 +64,13 @@ def ridge(width, seed, base, rough, scale):
     return [base + pts[x] * scale for x in range(width)]
 
 
-def background(path_ppm):
+def at(line, fx):
+    """The height of a hill line between its whole-pixel points."""
+    i = min(int(fx), len(line) - 2)
+    return line[i] + (line[i + 1] - line[i]) * (fx - i)
+
+
+def background(path_ppm, scale=1):
     w, h = 506, 310
     horizon = 205
     sky_top, sky_mid, sky_low = (14, 12, 30), (58, 30, 62), (196, 92, 48)
@@ -71,9 +81,11 @@ def background(path_ppm):
     rnd = random.Random(5)
     stars = {(rnd.randrange(w), rnd.randrange(110)): rnd.uniform(0.3, 1.0) for _ in range(90)}
     rows = []
-    for y in range(h):
+    for py in range(h * scale):
         row = []
-        for x in range(w):
+        y = py / scale
+        for px in range(w * scale):
+            x = px / scale
             t = y / horizon
             c = mix(sky_top, sky_mid, t / 0.6) if t < 0.6 else mix(sky_mid, sky_low, (t - 0.6) / 0.4)
             d = math.hypot(x - sun_x, (y - sun_y) * 1.6)
@@ -81,59 +93,64 @@ def background(path_ppm):
             c = mix(c, (255, 170, 90), glow)
             if d < 17:
                 c = mix(c, (255, 214, 150), 1.0)
-            if (x, y) in stars:
-                c = mix(c, (230, 230, 255), stars[(x, y)] * (1 - t))
+            star = (int(x), int(y))
+            if star in stars:
+                c = mix(c, (230, 230, 255), stars[star] * (1 - t))
             # Thin clouds catching the last light.
             band = math.sin(x / 37.0 + y / 9.0) * math.sin(x / 83.0 - y / 21.0)
             if 120 < y < 190 and band > 0.55:
                 c = mix(c, (120, 60, 70), (band - 0.55) * 1.2)
-            if y > far[x]:
-                c = mix((44, 26, 48), (30, 18, 36), (y - far[x]) / 60)
-            if y > mid[x]:
-                c = mix((26, 16, 30), (16, 10, 20), (y - mid[x]) / 60)
-            if y > near[x]:
+            if y > at(far, x):
+                c = mix((44, 26, 48), (30, 18, 36), (y - at(far, x)) / 60)
+            if y > at(mid, x):
+                c = mix((26, 16, 30), (16, 10, 20), (y - at(mid, x)) / 60)
+            if y > at(near, x):
                 c = (9, 7, 12)
             row.append(c)
         rows.append(row)
-    tower(rows, 70, near)
-    vignette(rows, w, h)
+    tower(rows, 70, near, scale)
+    vignette(rows, w, h, scale)
     with open(path_ppm, "wb") as f:
-        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(b"P6 %d %d 255\n" % (w * scale, h * scale))
         for row in rows:
             f.write(bytes(int(round(v)) for px in row for v in px))
 
 
-def tower(rows, cx, near):
+def tower(rows, cx, near, scale=1):
     """A ruined watchtower on the near hill, with one lit window."""
     ground = int(near[cx]) + 4
     top = 92
-    for y in range(top, ground):
-        width = 15 + (y - top) * 0.06
-        for x in range(int(cx - width), int(cx + width)):
+    for py in range(top * scale, ground * scale):
+        y = py / scale
+        width = 15 + (int(y) - top) * 0.06
+        for px in range(int(cx - width) * scale, int(cx + width) * scale):
+            x = px // scale
             broken = y < top + 14 and (x - cx) % 9 < 4 and x > cx - 8
             if not broken:
-                rows[y][x] = (8, 6, 11)
-    for y in range(top + 30, top + 40):
-        for x in range(cx - 2, cx + 3):
-            rows[y][x] = (240, 170, 80)
+                rows[py][px] = (8, 6, 11)
+    for py in range((top + 30) * scale, (top + 40) * scale):
+        for px in range((cx - 2) * scale, (cx + 3) * scale):
+            rows[py][px] = (240, 170, 80)
 
 
-def vignette(rows, w, h):
-    for y in range(h):
-        for x in range(w):
+def vignette(rows, w, h, scale=1):
+    for py in range(h * scale):
+        for px in range(w * scale):
+            x, y = px / scale, py / scale
             dx, dy = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
             k = 1 - 0.35 * max(0.0, dx * dx + dy * dy - 0.35)
-            rows[y][x] = tuple(v * k for v in rows[y][x])
+            rows[py][px] = tuple(v * k for v in rows[py][px])
 
 
-def disc_mark(path, fill, edge, stroke_fn):
-    """24 x 24 mark, drawn at 8x and averaged down for smooth edges."""
+def disc_mark(path, fill, edge, stroke_fn, scale=1):
+    """24 x 24 mark (times scale), drawn at 8x and averaged down for smooth edges."""
     size, ss = 24, 8
-    big = size * ss
+    pixels = size * scale
+    big = pixels * ss
     out = []
-    for y in range(size):
+    for y in range(pixels):
         row = []
-        for x in range(size):
+        for x in range(pixels):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(ss):
                 for sx in range(ss):
@@ -154,7 +171,7 @@ def disc_mark(path, fill, edge, stroke_fn):
             row.append(tuple(int(acc[i] / acc[3]) if acc[3] else 0 for i in range(3)) +
                        (int(round(a * 255)),))
         out.append(row)
-    write_png(path, size, size, out)
+    write_png(path, pixels, pixels, out)
 
 
 def seg_dist(px, py, ax, ay, bx, by):
@@ -197,20 +214,32 @@ def icon(path):
     write_png(path, size, size, rows)
 
 
-def main():
+def titled_background(name, scale):
     ppm = os.path.join(HERE, "background.ppm")
-    background(ppm)
+    background(ppm, scale)
+
+    def point(x, y):
+        return "+%d+%d" % (x * scale, y * scale)
+
     font = "DejaVu-Serif-Bold"
     subprocess.run(["convert", ppm,
-                    "-font", font, "-pointsize", "30", "-fill", "#00000090",
-                    "-annotate", "+22+50", "DUSKREACH",
-                    "-fill", "#f2c88a", "-annotate", "+20+48", "DUSKREACH",
-                    "-font", "DejaVu-Serif-Italic", "-pointsize", "13", "-fill", "#d9b9c9",
-                    "-annotate", "+22+68", "traduction française · v1.0",
-                    "-quality", "92", os.path.join(HERE, "background.jpg")], check=True)
+                    "-font", font, "-pointsize", str(30 * scale), "-fill", "#00000090",
+                    "-annotate", point(22, 50), "DUSKREACH",
+                    "-fill", "#f2c88a", "-annotate", point(20, 48), "DUSKREACH",
+                    "-font", "DejaVu-Serif-Italic", "-pointsize", str(13 * scale),
+                    "-fill", "#d9b9c9",
+                    "-annotate", point(22, 68), "traduction française · v1.0",
+                    "-quality", "92", os.path.join(HERE, name)], check=True)
     os.remove(ppm)
-    disc_mark(os.path.join(HERE, "status_yes.png"), (46, 160, 67), (24, 110, 40), check)
-    disc_mark(os.path.join(HERE, "status_no.png"), (200, 48, 44), (140, 28, 28), cross)
+
+
+def main():
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        titled_background("background%s.jpg" % suffix, scale)
+        disc_mark(os.path.join(HERE, "status_yes%s.png" % suffix), (46, 160, 67), (24, 110, 40),
+                  check, scale)
+        disc_mark(os.path.join(HERE, "status_no%s.png" % suffix), (200, 48, 44), (140, 28, 28),
+                  cross, scale)
     icon(os.path.join(HERE, "icon.png"))
     subprocess.run(["convert", os.path.join(HERE, "icon.png"), "-define",
                     "icon:auto-resize=256,48,32,16", os.path.join(HERE, "icon.ico")], check=True)

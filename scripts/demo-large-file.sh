@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Adds one large file (512 MiB) to the install list of a demo made by zelt-pack demo,
-# so that a copy stays on the screen for a while. Usage: demo-large-file.sh DEMO ZELT_PACK
+# Adds one large file (512 MiB, or MIB mebibytes of zeros) to the install list of a demo
+# made by zelt-pack demo, so that a copy stays on the screen for a while.
+# Usage: demo-large-file.sh DEMO ZELT_PACK [MIB]
 set -euo pipefail
-demo=$1 pack=$2
+demo=$1 pack=$2 mib=${3:-}
 mkdir -p "$demo/archive/DRX/maps"
-head -c 536870912 /dev/urandom >"$demo/archive/DRX/maps/drx_big_fr.bsp"
+if [ -n "$mib" ]; then
+  head -c "$((mib * 1048576))" /dev/zero >"$demo/archive/DRX/maps/drx_big_fr.bsp"
+else
+  head -c 536870912 /dev/urandom >"$demo/archive/DRX/maps/drx_big_fr.bsp"
+fi
 sum=$(sha1sum "$demo/archive/DRX/maps/drx_big_fr.bsp" | cut -d' ' -f1)
 ini=$demo/lists/zelt_install.ini
 count=$(sed -n 's/^FilesCount=//p' "$ini" | tr -d '\r')

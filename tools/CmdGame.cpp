@@ -94,7 +94,8 @@ class TZConsoleSession {
   // LookOnly: nothing may be written (a dry run).
   TZConsoleSession(const TZGameOptions& Options, const TZGameVersion& Version,
                    bool LookOnly = false)
-      : FSession(FSteps, FSink, FDirect, {Options.Data, Version, QString(), LookOnly}) {}
+      : FSession(FSteps, FSink, FDirect,
+                 {.WorkingDir = Options.Data, .GameVersion = Version, .LookOnly = LookOnly}) {}
 
   // The start-up check. The Steam lookup is the default of --game only: with --game a
   // missing Steam is no failure.

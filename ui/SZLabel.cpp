@@ -47,14 +47,22 @@ void TSZLabel::changeEvent(QEvent* Event) {
 }
 
 void TSZLabel::paintEvent(QPaintEvent* Event) {
+  const QColor Pen = FColor.isValid() ? FColor : palette().color(QPalette::WindowText);
   if (!FPlainRenderer || text().isEmpty()) {
     QLabel::paintEvent(Event);
-    return;
+  } else {
+    QPainter Painter(this);
+    Painter.setFont(font());
+    Painter.setPen(Pen);
+    const int Flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    Painter.drawText(contentsRect().adjusted(margin(), margin(), -margin(), -margin()), Flags,
+                     text());
   }
-  QPainter Painter(this);
-  Painter.setFont(font());
-  Painter.setPen(FColor.isValid() ? FColor : palette().color(QPalette::WindowText));
-  const int Flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
-  Painter.drawText(contentsRect().adjusted(margin(), margin(), -margin(), -margin()), Flags,
-                   text());
+  // A label that the keyboard reaches shows that it has the focus, in its own colour
+  // (the style's focus frame may not show on the artwork).
+  if (hasFocus()) {
+    QPainter Painter(this);
+    Painter.setPen(QPen(Pen, 1, Qt::DotLine));
+    Painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }

@@ -28,6 +28,8 @@ class TSZLabel : public QLabel {
   // Applies the renderer choice again, then requests a repaint.
   void Invalidate();
 
+  // A label given a focus policy shows a dotted frame of its colour while it has the
+  // keyboard focus.
   // True while the caption is drawn with plain text drawing.
   bool UsesPlainRenderer() const { return FPlainRenderer; }
 

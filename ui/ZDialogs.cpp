@@ -119,7 +119,9 @@ int CustomMessageDlg(const QString& Msg, TZMsgDlgType DlgType, TZMsgDlgButtons B
   TZMessageDlg Dlg(IconOf(DlgType), MsgDlgTitle(DlgType), NormalisedBreaks(Msg),
                    QMessageBox::NoButton, nullptr);
   Dlg.setTextFormat(Qt::PlainText);
-  Dlg.setWindowFlag(Qt::WindowCloseButtonHint, true);
+  // A title and a close box: no minimise or maximise button, which a message has no use for.
+  Dlg.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
   // Step 1: the standard dialog, one button per kind present, in the order of the
   // kinds. All share one role, so the button box keeps that order on every platform.

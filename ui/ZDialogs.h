@@ -41,6 +41,22 @@ constexpr TZMsgDlgButtons MsgDlgButtons(std::initializer_list<TZMsgDlgBtn> Kinds
   return Set;
 }
 
+// The captions of the program's own buttons, with their access keys (Alt and the
+// underlined letter, the letter after "&"). One list for the main window and every
+// dialog: a new button takes a letter that no button shown with it has. "OK" has none:
+// it is the default button, which Enter presses.
+inline constexpr char16_t KCaptionInstall[] = u"&Installer";
+inline constexpr char16_t KCaptionUninstall[] = u"&Désinstaller";
+inline constexpr char16_t KCaptionBrowse[] = u"&Parcourir…";
+inline constexpr char16_t KCaptionClose[] = u"&Fermer";
+inline constexpr char16_t KCaptionShowLog[] = u"&Voir les logs";
+// During a walk: its "Annuler", and the question that follows.
+inline constexpr char16_t KCaptionCancel[] = u"&Annuler";
+inline constexpr char16_t KCaptionStop[] = u"&Arrêter";
+inline constexpr char16_t KCaptionGoOn[] = u"&Continuer";
+inline constexpr char16_t KCaptionOk[] = u"OK";
+inline QString Caption(const char16_t* Text) { return QString::fromUtf16(Text); }
+
 // Modal results.
 enum : int {
   ZMrNone = 0,

@@ -50,6 +50,13 @@ QString TempNameBeside(const QString& Target) {
 
 TZAtomicFile::TZAtomicFile(QString Target) : FTarget(std::move(Target)) {}
 
+// A failure on the hidden temporary file is told as one on the file that it replaces:
+// that is the file the player knows (a full disk names the game file).
+TZOsError TZAtomicFile::OnTarget(TZOsError Error) const {
+  if (Error.Path == FTempPath) Error.Path = FTarget;
+  return Error;
+}
+
 TZAtomicFile::~TZAtomicFile() {
   if (!FCommitted) Discard();
 }
@@ -61,7 +68,7 @@ bool TZAtomicFile::Open(TZOsError* Error) {
     FFile = FileSystem().Create(FTempPath, TZCreate::NewOnly, &Failure);
     if (FFile) return true;
     if (FileSystem().FileExists(FTempPath)) continue;  // name taken: draw again
-    if (Error) *Error = Failure;
+    if (Error) *Error = OnTarget(Failure);
     FTempPath.clear();
     return false;
   }
@@ -72,7 +79,7 @@ bool TZAtomicFile::Open(TZOsError* Error) {
 
 bool TZAtomicFile::Write(QByteArrayView Data, TZOsError* Error) {
   if (FFile->Write(Data.data(), Data.size())) return true;
-  if (Error) *Error = FFile->Error();
+  if (Error) *Error = OnTarget(FFile->Error());
   return false;
 }
 
@@ -92,7 +99,7 @@ bool TZAtomicFile::Commit(TZOsError* Error) {
          Fs.Rename(FTempPath, FTarget, true, &Failure);
   }
   if (!Ok) {
-    if (Error) *Error = Failure;
+    if (Error) *Error = OnTarget(Failure);
     Discard();
     return false;
   }

@@ -32,6 +32,7 @@ class TZAtomicFile {
 
  private:
   void Discard();
+  TZOsError OnTarget(TZOsError Error) const;
 
   QString FTarget;
   QString FTempPath;

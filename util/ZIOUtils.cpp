@@ -1,11 +1,17 @@
 #include "util/ZIOUtils.h"
 
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 
-bool CanCreateFile(const QString& FileName) {
+bool CanCreateFile(const QString& FileName) { return CanCreateFile(FileName, nullptr); }
+
+bool CanCreateFile(const QString& FileName, TZOsError* Error) {
   TZFileSystem& Fs = FileSystem();
-  if (Fs.FileExists(FileName)) return false;
-  std::unique_ptr<TZFileHandle> File = Fs.Create(FileName, TZCreate::NewOnly, nullptr);
+  if (Fs.FileExists(FileName)) {
+    if (Error) *Error = TZOsError{QStringLiteral("create"), FileName, KOsFileExists, false};
+    return false;
+  }
+  std::unique_ptr<TZFileHandle> File = Fs.Create(FileName, TZCreate::NewOnly, Error);
   if (!File) return false;
   File.reset();
   if (Fs.FileExists(FileName)) Fs.Remove(FileName, nullptr);
@@ -27,9 +33,16 @@ bool CanOpenFile(const QString& FileName, quint32 Mode) {
 TZFileUse FileUse(const QString& FileName) {
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FileName)) return TZFileUse::Free;
-  if (Fs.Open(FileName, TZAccess::ReadWrite, TZShare::None, nullptr)) return TZFileUse::Free;
+  TZOsError Error;
+  if (Fs.Open(FileName, TZAccess::ReadWrite, TZShare::None, &Error)) return TZFileUse::Free;
   // Asked after the failed open: the attribute is what refused it, whoever else holds it.
-  return Fs.IsReadOnly(FileName) ? TZFileUse::ReadOnly : TZFileUse::Held;
+  if (Fs.IsReadOnly(FileName)) return TZFileUse::ReadOnly;
+  if (Error.SharingViolation) return TZFileUse::Held;
+  switch (OsCause(Error.Code)) {
+    case TZOsCause::AccessDenied: return TZFileUse::Denied;
+    case TZOsCause::ReadOnlyVolume: return TZFileUse::ReadOnlyVolume;
+    default: return TZFileUse::Held;
+  }
 }
 
 bool IsFileInUse(const QString& FileName) { return FileUse(FileName) != TZFileUse::Free; }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+struct TZOsError;
+
 // Modes of CanOpenFile: bits 0-1 the access (0 read, 1 write, 2 read and write),
 // bits 4-7 the sharing granted to others (0 or 1 none, 2 read, 3 write, 4 both).
 constexpr quint32 KOpenReadExclusive = 16;
@@ -15,16 +17,21 @@ constexpr quint32 KOpenReadWriteExclusive = 18;
 // True when no file exists at the path and a new file can be created there (the
 // probe file is removed again).
 bool CanCreateFile(const QString& FileName);
+// The same, with the system's failure in Error when a file cannot be created there.
+bool CanCreateFile(const QString& FileName, TZOsError* Error);
 // True when a file exists at the path and can be opened with Mode; false for an
 // access above 2 or a sharing above 4.
 bool CanOpenFile(const QString& FileName, quint32 Mode);
 // Whether a file can be opened for reading and writing with sharing refused to
 // everybody else, and if not, why.
 enum class TZFileUse {
-  Free,      // no file at the path, or a file that can be opened so
-  ReadOnly,  // the file carries the read-only attribute
-  Held,      // another program holds it open (on Linux: any other open descriptor), or
-             // it cannot be opened so for another reason
+  Free,            // no file at the path, or a file that can be opened so
+  ReadOnly,        // the file carries the read-only attribute
+  Denied,          // the user has no right to write it (a file of another user, a
+                   // protected folder such as Program Files)
+  ReadOnlyVolume,  // it lies on a volume mounted or protected read-only
+  Held,            // another program holds it open (on Linux: any other open
+                   // descriptor), or it cannot be opened so for another reason
 };
 TZFileUse FileUse(const QString& FileName);
 // True when a file exists at the path and cannot be opened for reading and writing

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/ZOsErrorText.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
@@ -97,6 +98,31 @@ TEST_F(IOUtilsTest, InUseThroughTheSeam) {
   EXPECT_TRUE(IsFileInUse(Path("f")));
   EXPECT_EQ(FileUse(Path("f")), TZFileUse::Held);
   EXPECT_FALSE(CanOpenFile(Path("f"), KOpenReadExclusive));
+}
+
+// Why an open for reading and writing was refused, as the system says it: a sharing
+// violation is another program's hold, a missing right or a read-only volume is not.
+TEST_F(IOUtilsTest, TheReasonOfARefusedOpen) {
+  struct Case {
+    const char* Name;
+    int Code;
+    bool Sharing;
+    TZFileUse Use;
+  };
+  const Case Cases[] = {
+      {"sharing violation", KOsSharing, true, TZFileUse::Held},
+      {"access denied", KOsAccessDenied, false, TZFileUse::Denied},
+      {"read-only volume", KOsReadOnlyVolume, false, TZFileUse::ReadOnlyVolume},
+      {"another failure", KOsIoError, false, TZFileUse::Held},
+  };
+  WriteFileBytes(Path("f"), "x");
+  for (const Case& C : Cases) {
+    TZFaultFileSystem Faults;
+    Faults.Inject({TZFileOp::Open, QStringLiteral("f"), 0, -1, C.Code, C.Sharing});
+    TZScopedFileSystem Scope(Faults);
+    EXPECT_EQ(FileUse(Path("f")), C.Use) << C.Name;
+    EXPECT_TRUE(IsFileInUse(Path("f"))) << C.Name;
+  }
 }
 
 #ifndef _WIN32
@@ -193,6 +219,23 @@ TEST_P(IOUtilsForeignFile, HolderIsSeenWithoutALease) {
   EXPECT_EQ(bool(Found[2]), Row.ReadExclusive);
   EXPECT_EQ(bool(Found[3]), Row.ReadSharedRead);
   EXPECT_EQ(bool(Found[4]), Row.HeldForReading);
+}
+
+// A file of another account that the player may read but not write: no right, and
+// nobody holds it.
+TEST_F(IOUtilsTest, AFileThePlayerMayNotWriteIsDenied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user (uid 7013)";
+  const QString File = Path("foreign");
+  WriteFileBytes(File, "x");
+  ASSERT_EQ(::chmod(QFile::encodeName(File).constData(), 0644), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(Dir.path()).constData(), 0755), 0);
+  const pid_t Prober = ::fork();
+  ASSERT_GE(Prober, 0);
+  if (Prober == 0) ::_exit(BecomePlayer() && FileUse(File) == TZFileUse::Denied ? 0 : 1);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Prober, &Status, 0), Prober);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0)
+      << "a file the player may not write was not reported as such";
 }
 
 INSTANTIATE_TEST_SUITE_P(

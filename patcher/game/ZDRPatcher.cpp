@@ -105,11 +105,15 @@ bool TZDRPatcher::FileMatches(const QString& Path, const QString& Expected) {
   return !FileProblem(Path, Expected);
 }
 
-std::optional<TZSourceProblem> TZDRPatcher::FileProblem(const QString& Path,
-                                                        const QString& Expected) {
+std::optional<TZSourceProblem> TZDRPatcher::FileProblem(
+    const QString& Path, const QString& Expected, const std::function<void(qint64)>& Progress) {
   if (!FileSystem().FileExists(Path)) return TZSourceProblem::Missing;
   try {
     TZSHA1 Hasher;
+    if (Progress)
+      Hasher.OnHashFileProgress() = [&](TZSHA1*, const QString&, qint32 KiB, qint32) {
+        Progress(qint64(KiB) * 1024);
+      };
     if (Hasher.HashFile(Path) == Expected) return std::nullopt;
     return TZSourceProblem::Altered;
   } catch (const EZFileError&) {
@@ -181,8 +185,23 @@ bool TZDRPatcher::LoadLists() {
   return true;
 }
 
+namespace {
+
+// The size of a file for the check's progress; 0 for one that cannot be opened (its
+// check fails anyway).
+qint64 SizeOf(const QString& Path) {
+  std::unique_ptr<TZFileHandle> File =
+      FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, nullptr);
+  return File ? std::max<qint64>(File->Size(), 0) : 0;
+}
+
+}  // namespace
+
 std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
   std::vector<TZSourceFinding> Findings;
+  // The data files to read, with their entries: all of them known first, so that the
+  // progress has its total.
+  std::vector<TZSourceFinding> ToRead;
   const TZTPFileHeaderArr& Entries = Install ? FInstFile : FUnstFile;
   for (int Index = 0; Index < int(Entries.size()); ++Index) {
     const TZTPFileHeader& Entry = Entries[std::size_t(Index)];
@@ -197,13 +216,44 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
     if (!Install && !ByPatch) continue;  // a deletion takes nothing from the working folder
     const QString Name = Text(ByPatch ? Entry.PatchFile : Entry.FFile);
     const QString Digest = Text(ByPatch ? Entry.PatchFileSHA1 : Entry.FileSHA1);
-    if (IsNullText(Name) || IsNullText(Digest)) {
+    if (IsNullText(Name) || IsNullText(Digest))
       Findings.push_back({Index, Name, Digest, TZSourceProblem::NoFile});
-    } else if (const auto Problem = FileProblem(FindPath(FWorkingDir, Name), Digest)) {
-      Findings.push_back({Index, Name, Digest, *Problem});
-    }
+    else
+      ToRead.push_back({Index, Name, Digest});
   }
+  qint64 Total = 0;
+  if (FEventCheckProgress)
+    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(FindPath(FWorkingDir, Read.File));
+  qint64 Before = 0;  // bytes of the files already read
+  for (const TZSourceFinding& Read : ToRead) {
+    qint64 Hashed = 0;
+    const auto Progress = [&](qint64 Bytes) {
+      Hashed = Bytes;
+      FEventCheckProgress(std::min(Before + Bytes, Total), Total);
+    };
+    if (const auto Problem =
+            FileProblem(FindPath(FWorkingDir, Read.File), Read.Digest,
+                        FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
+      Findings.push_back({Read.Index, Read.File, Read.Digest, *Problem});
+    Before += Hashed;
+  }
+  if (FEventCheckProgress) FEventCheckProgress(Total, Total);
+  std::stable_sort(
+      Findings.begin(), Findings.end(),
+      [](const TZSourceFinding& A, const TZSourceFinding& B) { return A.Index < B.Index; });
   return Findings;
+}
+
+bool TZDRPatcher::CheckSources(bool Install) {
+  const std::vector<TZSourceFinding> Findings = SourceFindings(Install);
+  FBadSource.clear();
+  for (const TZSourceFinding& Found : Findings)
+    if (Found.Problem == TZSourceProblem::Missing || Found.Problem == TZSourceProblem::Unreadable ||
+        Found.Problem == TZSourceProblem::Altered) {
+      FBadSource = FindPath(FWorkingDir, Found.File);
+      break;
+    }
+  return Findings.empty();
 }
 
 TZTranslationFindings TZDRPatcher::TranslationState() {
@@ -242,7 +292,10 @@ bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
                           [this](const QString& Message) {
                             if (FEventWalkFailure) FEventWalkFailure(Message);
                           },
-                          &FStop});
+                          &FStop,
+                          [this](qint64 Done, qint64 Total) {
+                            if (FEventWalkProgress) FEventWalkProgress(Done, Total);
+                          }});
   FWalkEnd = Walk.Run(Entries, Found, DryRun);
   FKept = Walk.Kept();
   return true;

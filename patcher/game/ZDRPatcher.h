@@ -103,15 +103,20 @@ class TZDRPatcher {
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
   // The source checks of an installation and a removal: true when SourceFindings()
-  // finds nothing.
-  bool CheckInstall() { return SourceFindings(true).empty(); }
-  bool CheckUninstall() { return SourceFindings(false).empty(); }
+  // finds nothing. A failed check names the first data file missing, unreadable or
+  // altered in BadSource() (empty after a check that passed, or when only an unsafe or
+  // incomplete entry failed it).
+  bool CheckInstall() { return CheckSources(true); }
+  bool CheckUninstall() { return CheckSources(false); }
+  const QString& BadSource() const { return FBadSource; }
   // Every entry of the install list (Install true) or of the uninstall list that
   // fails the source check, in list order. An installation takes each patch file
   // ("$P") and every other entry's file from the working folder; a removal takes only
   // the patch files, its deletions reading nothing there. Either fails an entry with
-  // an unsafe path. Reads each data file in full.
+  // an unsafe path. Reads each data file in full; OnCheckProgress follows the reading
+  // in bytes of all the files read (Done of Total).
   std::vector<TZSourceFinding> SourceFindings(bool Install);
+  std::function<void(qint64 Done, qint64 Total)>& OnCheckProgress() { return FEventCheckProgress; }
   // The state of each entry of the install list in the game folder, and of the
   // translation (patcher/game/ZEntryState.h). Reads every present file it names.
   TZTranslationFindings TranslationState();
@@ -162,6 +167,8 @@ class TZDRPatcher {
   // An unforeseen input/output failure during a walk, with its message; the walk is
   // undone after it.
   std::function<void(const QString& Message)>& OnWalkFailure() { return FEventWalkFailure; }
+  // The progress of a walk in bytes written (see TZWalkSetup::Progress).
+  std::function<void(qint64 Done, qint64 Total)>& OnWalkProgress() { return FEventWalkProgress; }
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
@@ -174,11 +181,18 @@ class TZDRPatcher {
   // True when the file at Path exists, can be read, and has the digest Expected.
   static bool FileMatches(const QString& Path, const QString& Expected);
   // The same, with the reason when it does not: none, Missing, Unreadable or Altered.
-  static std::optional<TZSourceProblem> FileProblem(const QString& Path, const QString& Expected);
+  // Progress, when given, gets the bytes hashed so far.
+  static std::optional<TZSourceProblem> FileProblem(
+      const QString& Path, const QString& Expected,
+      const std::function<void(qint64 Bytes)>& Progress = {});
+  bool CheckSources(bool Install);
 
   TZDRPReqErrorEvent FEventReqError;
   TZWalkLine FEventWalkLine;
   std::function<void(const QString&)> FEventWalkFailure;
+  std::function<void(qint64, qint64)> FEventWalkProgress;
+  std::function<void(qint64, qint64)> FEventCheckProgress;
+  QString FBadSource;
   QString FWorkingDir;
   QString FDuskreachDir;
   TZTPFileHeaderArr FInstFile;

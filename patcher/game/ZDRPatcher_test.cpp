@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 
@@ -256,9 +257,20 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   Patcher->TextPatcher().OnCopyFileError() = [&](auto...) { ++Errors; };
   Patcher->TextPatcher().OnPatchFileError() = [&](auto...) { ++Errors; };
   Patcher->TextPatcher().OnDeleteFileError() = [&](auto...) { ++Errors; };
+  // The whole walk's progress: known before the first step, growing to its total.
+  std::vector<std::pair<qint64, qint64>> Walked;
+  Patcher->OnWalkProgress() = [&](qint64 Done, qint64 Total) { Walked.emplace_back(Done, Total); };
   EXPECT_TRUE(Patcher->Patch());
   EXPECT_EQ(Errors, 0);
   EXPECT_TRUE(Patcher->IsDRPatched());
+  ASSERT_GT(Walked.size(), 2u);
+  EXPECT_EQ(Walked.front().first, 0);
+  EXPECT_GT(Walked.front().second, 0);
+  for (std::size_t I = 1; I < Walked.size(); ++I) {
+    EXPECT_EQ(Walked[I].second, Walked.front().second) << I;
+    EXPECT_GE(Walked[I].first, Walked[I - 1].first) << I;
+  }
+  EXPECT_EQ(Walked.back().first, Walked.back().second);
   // The translated files are the ones the list describes.
   TZSHA1 Hasher;
   for (const TZTPFileHeader& Entry : Patcher->InstFile()) {
@@ -297,10 +309,15 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
     const QByteArray Kept = ReadFileBytes(Data() + File);
     ChangeOneByte(Data() + File);
     EXPECT_FALSE(Patcher->CheckInstall()) << File;
+    // The player is told which file: the first one that failed.
+    EXPECT_EQ(QDir::fromNativeSeparators(Patcher->BadSource()), Data() + File);
     EXPECT_TRUE(Patcher->CheckUninstall()) << File;  // neither is taken by the removal
+    EXPECT_EQ(Patcher->BadSource(), QString());
     WriteFileBytes(Data() + File, Kept);
   }
   ChangeOneByte(Data() + "patches/chapters.unpatch");
+  EXPECT_FALSE(Patcher->CheckUninstall());
+  EXPECT_EQ(QDir::fromNativeSeparators(Patcher->BadSource()), Data() + "patches/chapters.unpatch");
   QFile::remove(Data() + "patches/titles.patch");
   EXPECT_EQ(Findings(*Patcher, false), QStringList{"5 altered patches\\chapters.unpatch"});
   EXPECT_EQ(Findings(*Patcher, true), QStringList{"6 missing patches\\titles.patch"});
@@ -313,6 +330,31 @@ TEST_F(DRPatcherDemo, ChangedOrUnreadableDataFailsTheSourceCheck) {
   // A read that fails part way gives no digest: the file is unreadable, not altered.
   Faults.Inject({TZFileOp::Read, QStringLiteral("intro_fr.wav"), 1, -1});
   EXPECT_EQ(Findings(*Patcher, true)[1], "3 unreadable sound\\vo\\intro_fr.wav");
+}
+
+// The check's progress counts the bytes of every source, in order, up to their sum.
+TEST_F(DRPatcherDemo, TheSourceCheckTellsItsProgressInBytes) {
+  auto Patcher = Started();
+  // A source of several hashing blocks, so that progress comes within a file too.
+  WriteFileBytes(Data() + "sound/vo/intro_fr.wav", QByteArray(3 << 20, 'w'));
+  std::vector<std::pair<qint64, qint64>> Seen;
+  Patcher->OnCheckProgress() = [&](qint64 Done, qint64 Total) { Seen.emplace_back(Done, Total); };
+  Patcher->CheckInstall();  // the changed file fails the digest: progress all the same
+  ASSERT_GT(Seen.size(), 3u);
+  // The sum of the sources: the large one and the others, not the whole data folder.
+  const qint64 Sum = Seen.front().second;
+  qint64 Folder = 0;
+  for (const QString& File : FilesBelow(Data())) Folder += QFileInfo(Data() + File).size();
+  EXPECT_GT(Sum, qint64(3 << 20));
+  EXPECT_LT(Sum, Folder);
+  for (std::size_t I = 0; I < Seen.size(); ++I) {
+    EXPECT_EQ(Seen[I].second, Sum) << I;
+    if (I > 0) {
+      EXPECT_GE(Seen[I].first, Seen[I - 1].first) << I;
+    }
+  }
+  EXPECT_EQ(Seen.back().first, Sum);
+  EXPECT_EQ(QDir::fromNativeSeparators(Patcher->BadSource()), Data() + "sound/vo/intro_fr.wav");
 }
 
 TEST_F(DRPatcherDemo, DigestsOfNullOrOnlyDeletionsAreJudgedByTheList) {

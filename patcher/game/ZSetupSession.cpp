@@ -1,5 +1,6 @@
 #include "patcher/game/ZSetupSession.h"
 
+#include <QSysInfo>
 #include <QThread>
 #include <exception>
 
@@ -73,12 +74,19 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
       FReport(Sink, Executor),
       FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
       FProgramDir(Options.ProgramDir),
+      FProgramVersion(Options.ProgramVersion),
       FLookOnly(Options.LookOnly) {
   FReport.Attach(FPatcher->TextPatcher());
   FPatcher->OnWalkLine() = [this](bool Error, const QString& Line) {
     Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
   };
   FPatcher->OnWalkFailure() = [this](const QString& Message) { FReport.UnexpectedError(Message); };
+  FPatcher->OnWalkProgress() = [this](qint64 Done, qint64 Total) {
+    FReport.WalkProgress(Done, Total);
+  };
+  FPatcher->OnCheckProgress() = [this](qint64 Done, qint64 Total) {
+    FEvents.CheckProgress(Done, Total);
+  };
 }
 
 TZSetupSession::~TZSetupSession() = default;
@@ -90,6 +98,7 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     Result.Error = Error;
     Result.Filename = Filename;
   };
+  ReportSetting();
   FEvents.CheckStep(TZCheckStep::LocalFiles);
   bool Ready = false;
   try {
@@ -100,7 +109,17 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
   FPatcher->OnCheckRequirementsError() = nullptr;
   if (Result.Error == ZDRPError::ListNotFound && FDefaultWorkingDir)
     Result.Searched = TZDRPatcher::WorkingDirCandidates(FProgramDir);
+  if (!Ready && Result.Error != ZDRPError::SteamNotFound) {
+    FGameState = TZGameDirState::NoFolder;
+    FFound = {};
+    return Result;
+  }
+  FReport.InfoLine(
+      QStringLiteral("Fichiers du programme vérifiés : %1 fichiers à installer, %2 à désinstaller.")
+          .arg(FPatcher->InstFile().size())
+          .arg(FPatcher->UnstFile().size()));
   if (!Ready) {
+    FReport.InfoLine(QStringLiteral("Dossier du jeu : aucun (Steam n'a pas été trouvé)."));
     FGameState = TZGameDirState::NoFolder;
     FFound = {};
     return Result;
@@ -195,6 +214,52 @@ void TZSetupSession::CheckGame(bool Tell) {
                       TZGameDirState::NotTheGame);
   if (Tell) FEvents.CheckStep(TZCheckStep::GameFiles);
   FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
+  if (Tell) ReportGame();  // a look again under the walk's lock says nothing new
+}
+
+void TZSetupSession::ReportSetting() {
+  if (!FProgramVersion.isEmpty())
+    FReport.InfoLine(QStringLiteral("Programme : ") + FProgramVersion);
+  FReport.InfoLine(QStringLiteral("Système : %1 (%2)")
+                       .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()));
+  FReport.InfoLine(QStringLiteral("Dossier des données : ") + FPatcher->WorkingDir());
+}
+
+namespace {
+
+QString TranslationLine(TZTranslationState State) {
+  switch (State) {
+    case TZTranslationState::Installed:
+      return QStringLiteral("La traduction est installée dans ce dossier.");
+    case TZTranslationState::NotInstalled:
+      return QStringLiteral("La traduction n'est pas installée dans ce dossier.");
+    case TZTranslationState::Partly:
+      return QStringLiteral("La traduction n'est installée qu'en partie dans ce dossier.");
+    case TZTranslationState::Changed: break;
+  }
+  return QStringLiteral(
+      "Des fichiers de ce dossier ne sont ni d'origine ni traduits (voir sous les boutons).");
+}
+
+}  // namespace
+
+void TZSetupSession::ReportGame() {
+  FReport.InfoLine(QStringLiteral("Dossier du jeu : ") + GameDir());
+  switch (FGameState) {
+    case TZGameDirState::Valid:
+      FReport.InfoLine(QStringLiteral("Version du jeu vérifiée : Duskreach 1.0."));
+      FReport.InfoLine(TranslationLine(FFound.State));
+      return;
+    case TZGameDirState::NoFolder:
+      return FReport.InfoLine(QStringLiteral("Aucun dossier du jeu indiqué."));
+    case TZGameDirState::NotFound:
+      return FReport.InfoLine(QStringLiteral("Ce dossier n'existe pas."));
+    case TZGameDirState::NotTheGame:
+      return FReport.InfoLine(QStringLiteral("Ce dossier ne contient pas Duskreach 1.0."));
+    case TZGameDirState::OtherVersion:
+      return FReport.InfoLine(
+          QStringLiteral("Ce dossier contient une autre version de Duskreach que la 1.0."));
+  }
 }
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
@@ -231,10 +296,18 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
   }
-  if (!SourcesOk) return TZOutcome::CorruptSources;
+  if (!SourcesOk) {
+    if (!FPatcher->BadSource().isEmpty())
+      FReport.ErrorLine(
+          QStringLiteral("Fichier manquant ou modifié : \"%1\"").arg(FPatcher->BadSource()));
+    return TZOutcome::CorruptSources;
+  }
+  FReport.InfoLine(Install ? QStringLiteral("Fichiers d'installation vérifiés.")
+                           : QStringLiteral("Fichiers de désinstallation vérifiés."));
   if (!DryRun && FPatcher->StopRequested()) return TZOutcome::Stopped;  // nothing changed
 
   if (!DryRun) FEvents.WalkStarting(Install);
+  FReport.StartRun();
   // An input/output failure that escapes the walk is logged, and the run goes on to its
   // error outcome.
   try {

@@ -45,6 +45,11 @@ class TZSessionEvents {
   virtual ~TZSessionEvents() = default;
   // A check begins.
   virtual void CheckStep(TZCheckStep Step) = 0;
+  // The check of the sources before a walk has hashed Done bytes of Total.
+  virtual void CheckProgress(qint64 Done, qint64 Total) {
+    (void)Done;
+    (void)Total;
+  }
   // The sources passed their check: the walk of an installation (Install true) or of a
   // removal begins.
   virtual void WalkStarting(bool Install) = 0;
@@ -108,6 +113,9 @@ struct TZSessionOptions {
   // The program's own folder (the windows pass the executable's), for the default
   // data folder; empty: the current folder's DRX only.
   QString ProgramDir = {};
+  // The program's name and version, for the first line of the report (empty: no
+  // such line).
+  QString ProgramVersion = {};
   // A session that writes nothing (zelt-pack's --dry-run): the start tells an
   // interrupted walk and what undoing it would do instead of undoing it, and takes no
   // lock file of its own.
@@ -124,6 +132,9 @@ class TZSetupSession {
   TZSetupSession(const TZSetupSession&) = delete;
   TZSetupSession& operator=(const TZSetupSession&) = delete;
 
+  // The report first gets what support asks for: the program's version, the system, the
+  // data folder; then a line for each finding below (the lists, the game folder, its
+  // version and installed state).
   // The program's lists, then the game folder: GameDir when it is given, else Steam's,
   // where an interrupted walk is undone first (information lines in the report; a
   // damaged journal is a Failure, the folder left as it is), then its version and
@@ -154,6 +165,9 @@ class TZSetupSession {
   const TZTranslationFindings& Translation() const { return FFound; }
   bool CanInstall() const { return GameValid() && FFound.CanInstall(); }
   bool CanUninstall() const { return GameValid() && FFound.CanUninstall(); }
+  // The first source file that the last check found missing or altered (with
+  // CorruptSources), empty when none.
+  const QString& BadSource() const { return FPatcher->BadSource(); }
   // What the last walk left in the game folder (with its outcome: see WalkEndText).
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
   // The sentence that ends the last walk's error outcome (WalkEndText, KeptFilesText).
@@ -176,8 +190,11 @@ class TZSetupSession {
   // An interrupted walk left in the game folder is undone first; false for a
   // journal that cannot be acted upon (its message in Failure).
   bool RecoverGame(QString* Failure);
-  // Tell: the presenter is told of each check.
+  // Tell: the presenter is told of each check, and the report of what it found.
   void CheckGame(bool Tell = true);
+  // The report's information lines on the setting and on the findings.
+  void ReportSetting();
+  void ReportGame();
   TZOutcome Run(bool Install, bool DryRun);
   // Takes the game folder's lock for a step (Make: the step writes), waiting while the
   // presenter wants to. FGaveUp set on Busy.
@@ -188,6 +205,7 @@ class TZSetupSession {
   TZReport FReport;
   bool FDefaultWorkingDir = false;
   QString FProgramDir;
+  QString FProgramVersion;
   TZGameDirState FGameState = TZGameDirState::NoFolder;
   TZTranslationFindings FFound;
   bool FRecovered = false;

@@ -81,7 +81,20 @@ TEST_F(Session, StartRunsTheChecksInTheirOrder) {
   EXPECT_EQ(S->GameDir(), Game() + QDir::separator());
   EXPECT_TRUE(S->GameValid());
   EXPECT_FALSE(S->GamePatched());
-  EXPECT_TRUE(W.Sink.Lines.isEmpty());  // the checks write no log line
+  // What support needs first: the setting, then one line per finding.
+  ASSERT_EQ(W.Sink.Lines.size(), 6) << W.Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(W.Sink.Lines[0].startsWith(QStringLiteral("I Système : ")));
+  EXPECT_EQ(
+      W.Sink.Lines.mid(1),
+      (QStringList{QStringLiteral("I Dossier des données : ") + S->Patcher().WorkingDir(),
+                   QStringLiteral("I Fichiers du programme vérifiés : %1 fichiers à installer, %2 "
+                                  "à désinstaller.")
+                       .arg(S->Patcher().InstFile().size())
+                       .arg(S->Patcher().UnstFile().size()),
+                   QStringLiteral("I Dossier du jeu : ") + S->GameDir(),
+                   QStringLiteral("I Version du jeu vérifiée : Duskreach 1.0."),
+                   QStringLiteral("I La traduction n'est pas installée dans ce dossier.")}));
+  EXPECT_EQ(S->Report().ErrorsCount(), 0);
 }
 
 // Without Steam the start goes on with no game folder: the player types one, and the
@@ -97,14 +110,22 @@ TEST_F(Session, AMissingSteamLeavesTheFolderToTheUser) {
   EXPECT_EQ(NoSteam->GameDir(), QString());
   EXPECT_EQ(NoSteam->GameState(), TZGameDirState::NoFolder);
   EXPECT_EQ(W.Seen, QStringList{Step(TZCheckStep::LocalFiles)});
+  EXPECT_TRUE(
+      W.Sink.Lines.contains(QStringLiteral("I Dossier du jeu : aucun (Steam n'a pas été trouvé).")))
+      << W.Sink.Lines.join(u'\n').toStdString();
   EXPECT_EQ(NoSteam->Install(), TZOutcome::NotValid);
   NoSteam->ChangeGameDir(Game());
   EXPECT_TRUE(NoSteam->GameValid());
   EXPECT_EQ(NoSteam->Install(), TZOutcome::Success);
   EXPECT_NE(Snapshot(), Original);
 
-  auto Given = Make(W);
+  TZWatcher Named;
+  auto Given = std::make_unique<TZSetupSession>(
+      Named, Named.Sink, Named,
+      TZSessionOptions{Data(), DemoGameVersion(), QString(), QStringLiteral("ZELT_Install 9.9")});
   EXPECT_TRUE(Given->Start(Game()).Ok());
+  ASSERT_FALSE(Named.Sink.Lines.isEmpty());
+  EXPECT_EQ(Named.Sink.Lines.first(), QStringLiteral("I Programme : ZELT_Install 9.9"));
   EXPECT_EQ(Given->GameDir(), Game() + QDir::separator());
   EXPECT_TRUE(Given->GameValid());
   EXPECT_TRUE(Given->GamePatched());
@@ -173,13 +194,15 @@ TEST_F(Session, InstallThenUninstallThroughTheExecutor) {
   auto S = Make(W);
   ASSERT_TRUE(S->Start().Ok());
   W.Seen.clear();
+  const qsizetype StartLines = W.Sink.Lines.size();
   EXPECT_EQ(S->Install(), TZOutcome::Success);
   EXPECT_EQ(W.Seen, (QStringList{Step(TZCheckStep::InstallFiles), QStringLiteral("walk install")}));
-  EXPECT_FALSE(W.Sink.Lines.isEmpty());
   EXPECT_EQ(W.LinesInside, W.Sink.Lines.size()) << "a line outside the executor";
-  EXPECT_TRUE(W.Sink.Lines.first().startsWith(QStringLiteral("I -->Copie du fichier \"") +
-                                              QDir::toNativeSeparators(Data())))
-      << W.Sink.Lines.first().toStdString();
+  ASSERT_GT(W.Sink.Lines.size(), StartLines + 1);
+  EXPECT_EQ(W.Sink.Lines[StartLines], QStringLiteral("I Fichiers d'installation vérifiés."));
+  EXPECT_TRUE(W.Sink.Lines[StartLines + 1].startsWith(QStringLiteral("I -->Copie du fichier \"") +
+                                                      QDir::toNativeSeparators(Data())))
+      << W.Sink.Lines[StartLines + 1].toStdString();
   EXPECT_GE(W.Runs, W.Sink.Lines.size());
   EXPECT_EQ(S->Report().ErrorsCount(), 0);
   EXPECT_NE(Snapshot(), Original);

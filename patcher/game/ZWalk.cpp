@@ -377,6 +377,13 @@ bool TZWalk::WriteJournal() {
 
 bool TZWalk::Act() {
   TZTextPatcher& Patcher = FSetup.TextPatcher;
+  qint64 Total = 0;
+  for (const TZPlanned& Planned : FPlan) Total += Planned.Writes;
+  qint64 Done = 0;
+  const auto Progress = [&] {
+    if (FSetup.Progress) FSetup.Progress(Done, Total);
+  };
+  Progress();
   try {
     TZTempFolderScope Temps(WalkFolderOf(FSetup.GameDir));
     TZFolderSyncBatch Sync;  // one sync per touched folder, before the journal goes
@@ -392,6 +399,8 @@ bool TZWalk::Act() {
       if (Patcher.LastError() != 0) return false;
       // The step's name changed in its folder: durable before the journal goes.
       SyncFolderAfterRename(FolderOf(WalkPath(FSetup.GameDir, Planned.Step.Path)));
+      Done += Planned.Writes;
+      Progress();
     }
     // Every name made, replaced or removed on disk for good, or the walk is undone.
     TZOsError Error;

@@ -73,6 +73,9 @@ struct TZWalkSetup {
   TZWalkLine Line;     // the walk's own lines
   std::function<void(const QString& Message)> Failure;  // an unforeseen failure
   const std::atomic<bool>* Stop = nullptr;              // set: stop and undo
+  // The bytes that the steps write, Done of Total: (0, Total) once the plan is made
+  // and the journal written, then after each step.
+  std::function<void(qint64 Done, qint64 Total)> Progress = {};
 };
 
 class TZWalk {

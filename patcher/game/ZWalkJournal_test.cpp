@@ -155,7 +155,9 @@ class Walk : public ::testing::Test {
 
   // A session started on the game folder, then the walk.
   TZOutcome RunWalk(bool Install, bool DryRun = false) {
-    TZSetupSession Session(Events, Sink, Direct, {Data(), DemoGameVersion(), QString(), DryRun});
+    TZSetupSession Session(
+        Events, Sink, Direct,
+        {.WorkingDir = Data(), .GameVersion = DemoGameVersion(), .LookOnly = DryRun});
     const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
     StartFailure = Started.Failure;
     if (!Started.Ok()) return TZOutcome::NotValid;

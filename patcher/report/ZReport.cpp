@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "patcher/text/ZTextPatcher.h"
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
 
 QString FillTemplate(const QString& Template, std::initializer_list<QVariant> Args) {
@@ -83,7 +84,9 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
     CopyFileStart(S, D);
   };
   Patcher.OnCopyFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F,
-                                     qint64) { CopyFileError(E, F, S->LastFileUse()); };
+                                     qint64) {
+    CopyFileError(E, F, S->LastFileUse(), S->LastOsError());
+  };
   Patcher.OnCopyFileProgress() = [this](TZTextPatcher*, qint32 C, qint32 T) {
     CopyFileProgress(C, T);
   };
@@ -99,7 +102,7 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
   Patcher.OnPatchFileComplete() = [this](TZTextPatcher*, qint32, qint32) { PatchFileComplete(); };
   Patcher.OnDeleteFileStart() = [this](TZTextPatcher*, const QString& F) { DeleteFileStart(F); };
   Patcher.OnDeleteFileError() = [this](TZTextPatcher* S, TZTextPatcherError E, const QString& F) {
-    DeleteFileError(E, F, S->LastFileUse());
+    DeleteFileError(E, F, S->LastFileUse(), S->LastOsError());
   };
   Patcher.OnDeleteFileComplete() = [this](TZTextPatcher*, const QString&) { DeleteFileComplete(); };
   Patcher.OnReadPatchStart() = [this](TZTextPatcher*, const QString& P) { ReadPatchStart(P); };
@@ -117,32 +120,67 @@ void TZReport::Attach(TZTextPatcher& Patcher) {
 // --- copy
 
 void TZReport::CopyFileStart(const QString& SourceFile, const QString& DestFile) {
+  FProgressCounter = 0;
+  FLoggedPercent = -1;
   Do([this,
       Label = FillTemplate(QStringLiteral("Copie du fichier %s..."), {FileNameOf(SourceFile)}),
       Line = FillTemplate(QStringLiteral("-->Copie du fichier \"%s\" vers \"%s\"..."),
                           {SourceFile, DestFile})] {
-    FProgressCounter = 0;
     FProgLabel = Label;
     Info(Line);
     FSink.Refresh();
   });
 }
 
-void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  ErrorLines(u"Une erreur a été levée durant la copie :",
-             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
+namespace {
+
+// The message of a failure to create, write, rename or delete, with its cause.
+QString WithCause(QString Message, TZTextPatcherError Error, int OsError) {
+  const bool Writing = Error == ZTPError::CopyTempNotCreated ||
+                       Error == ZTPError::CopyWriteFailed || Error == ZTPError::CopyRenameFailed ||
+                       Error == ZTPError::DeleteFailed;
+  if (!Writing || OsError == 0) return Message;
+  return Message + QStringLiteral(".\n") + OsCauseSentence(OsError);
 }
 
+// The refusal is a right that the user lacks, which no other way of installing mends.
+bool IsPermission(TZFileUse Use, int OsError) {
+  if (Use == TZFileUse::Denied || Use == TZFileUse::ReadOnlyVolume || Use == TZFileUse::ReadOnly)
+    return true;
+  const TZOsCause Cause = OsCause(OsError);
+  return OsError != 0 && (Cause == TZOsCause::AccessDenied || Cause == TZOsCause::ReadOnlyVolume);
+}
+
+}  // namespace
+
+void TZReport::CopyFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use,
+                             int OsError) {
+  ErrorLines(
+      u"Une erreur a été levée durant la copie :",
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError),
+      IsPermission(Use, OsError));
+}
+
+// A copy raises one event per 2 KiB: the bar follows it at every KCopyRefreshEvery-th
+// event, the log at most once per percent of the file (and always at its last event),
+// and an event that does neither posts nothing. The counts are kept here, on the
+// caller's thread, which raises every event of a copy in order.
 void TZReport::CopyFileProgress(qint32 Current, qint32 Total) {
-  Do([this, Current, Total, Line = ProgressLine(u"Progression de la copie [", Current, Total)] {
+  ++FProgressCounter;
+  const bool Last = Current >= Total;
+  const bool RefreshBar = !Last && FProgressCounter >= KCopyRefreshEvery;
+  if (RefreshBar) FProgressCounter = 0;
+  const qint64 Percent = Total > 0 ? qint64(Current) * 100 / Total : 100;
+  const bool LogLine = Last || Percent != FLoggedPercent;
+  if (LogLine) FLoggedPercent = Percent;
+  if (!LogLine && !RefreshBar) return;
+  Do([this, Current, Total, RefreshBar,
+      Line = LogLine ? ProgressLine(u"Progression de la copie [", Current, Total) : QString()] {
     FCurProgress = Current;
     FTotProgress = Total;
-    ++FProgressCounter;
-    Info(Line);
-    if (Current < Total && FProgressCounter >= KCopyRefreshEvery) {
-      FProgressCounter = 0;
-      FSink.Refresh();
-    }
+    if (FWalkTotal > 0) FWalkDone = std::min(FWalkBase + qint64(Current) * 1024, FWalkTotal);
+    if (!Line.isEmpty()) Info(Line);
+    if (RefreshBar) FSink.Refresh();
   });
 }
 
@@ -163,7 +201,8 @@ void TZReport::PatchFileError(TZTextPatcherError Error, const QString& Filename,
   const bool ByLine =
       Error == ZTPError::PatchLineOutOfRange || Error == ZTPError::PatchLineMismatch;
   ErrorLines(u"Une erreur a été levée durant la modification :",
-             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}));
+             ByLine ? FillTemplate(Template, {LineNumber}) : FillTemplate(Template, {Filename}),
+             IsPermission(Use, 0));
 }
 
 void TZReport::PatchFileProgress(qint32 Current, qint32 Total) {
@@ -179,9 +218,12 @@ void TZReport::DeleteFileStart(const QString& Filename) {
              FillTemplate(QStringLiteral("-->Suppression du fichier \"%s\"..."), {Filename}));
 }
 
-void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use) {
-  ErrorLines(u"Une erreur a été levée durant la suppression :",
-             FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}));
+void TZReport::DeleteFileError(TZTextPatcherError Error, const QString& Filename, TZFileUse Use,
+                               int OsError) {
+  ErrorLines(
+      u"Une erreur a été levée durant la suppression :",
+      WithCause(FillTemplate(TextPatcherErrorMessage(Error, Use), {Filename}), Error, OsError),
+      IsPermission(Use, OsError));
 }
 
 void TZReport::DeleteFileComplete() { Completed(u"<--Fin de la suppression du fichier."); }
@@ -225,7 +267,17 @@ void TZReport::InfoLine(const QString& Line) {
 
 void TZReport::ErrorLine(const QString& Line) {
   FErrorsCount.fetch_add(1, std::memory_order_relaxed);
+  KeepFirst(Line, false);
   Do([this, Line] { FSink.WriteError(Line); });
+}
+
+void TZReport::WalkProgress(qint64 Done, qint64 Total) {
+  Do([this, Done, Total] {
+    FWalkBase = Done;
+    FWalkDone = Done;
+    FWalkTotal = Total;
+    FSink.Refresh();
+  });
 }
 
 void TZReport::ShowProgress(const QString& Label) {
@@ -265,10 +317,24 @@ void TZReport::Completed(const char16_t* Line) {
 
 // Counted here, on the thread that raises the events and reads the count; the lines
 // follow on the sink's thread.
-void TZReport::ErrorLines(const char16_t* Heading, QString Message) {
+void TZReport::ErrorLines(const char16_t* Heading, QString Message, bool Permission) {
   FErrorsCount.fetch_add(2, std::memory_order_relaxed);
+  KeepFirst(Message, Permission);
   Do([this, Heading, Message = std::move(Message)] {
     FSink.WriteError(QString::fromUtf16(Heading));
     FSink.WriteError(Message);
   });
+}
+
+void TZReport::StartRun() {
+  FFirstTaken = false;
+  FFirstError.clear();
+  FFirstPermission = false;
+}
+
+void TZReport::KeepFirst(const QString& Message, bool Permission) {
+  if (FFirstTaken) return;
+  FFirstTaken = true;
+  FFirstError = Message;
+  FFirstPermission = Permission;
 }

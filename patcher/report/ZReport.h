@@ -19,8 +19,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "patcher/text/UConst.h"
 #include "patcher/report/ZExecutor.h"
+#include "patcher/text/UConst.h"
 
 class TZTextPatcher;
 
@@ -61,8 +61,10 @@ class TZReport {
   void CopyFileStart(const QString& SourceFile, const QString& DestFile);
   // Use: why the file of an in-use code could not be opened (the text patcher's
   // LastFileUse()).
+  // OsError: the system's code of a failure to create, write or rename (1003, 1004,
+  // 1006; the text patcher's LastOsError()), whose cause the message then names.
   void CopyFileError(TZTextPatcherError Error, const QString& Filename,
-                     TZFileUse Use = TZFileUse::Held);
+                     TZFileUse Use = TZFileUse::Held, int OsError = 0);
   void CopyFileProgress(qint32 Current, qint32 Total);
   void CopyFileComplete();
   void PatchFileStart(const QString& PatchFile, const QString& FileToPatch);
@@ -72,7 +74,7 @@ class TZReport {
   void PatchFileComplete();
   void DeleteFileStart(const QString& Filename);
   void DeleteFileError(TZTextPatcherError Error, const QString& Filename,
-                       TZFileUse Use = TZFileUse::Held);
+                       TZFileUse Use = TZFileUse::Held, int OsError = 0);
   void DeleteFileComplete();
   void ReadPatchStart(const QString& PatchFile);
   void ReadPatchError(TZTextPatcherError Error, const QString& Filename, qint32 LineNumber);
@@ -87,18 +89,31 @@ class TZReport {
   void ErrorLine(const QString& Line);
   // Shows Label as the progress text (the start of a walk) and refreshes.
   void ShowProgress(const QString& Label);
+  // The whole walk: Done of Total bytes written by the steps finished so far (the
+  // walk's progress). A copy under way adds what it has copied.
+  void WalkProgress(qint64 Done, qint64 Total);
 
   // Error lines given to the sink since the report was made (counted when the event
   // is raised; the sink may write them a little later). Read it on the thread that
   // drives the engine once the events it depends on have been raised.
   int ErrorsCount() const { return FErrorsCount.load(std::memory_order_relaxed); }
+  // The message of the first error since StartRun (its file and its cause), and
+  // whether it was a right that the user lacks (no right to write, a read-only file or
+  // disk): what the error dialog tells. Read them where ErrorsCount is read.
+  void StartRun();
+  const QString& FirstError() const { return FFirstError; }
+  bool FirstErrorIsPermission() const { return FFirstPermission; }
 
   // The progress state, for the sink's Refresh (on the sink's thread).
   const QString& ProgLabel() const { return FProgLabel; }
   qint32 CurProgress() const { return FCurProgress; }
   qint32 TotProgress() const { return FTotProgress; }
+  // The whole walk's bytes, done and in all (0 of 0 before a walk).
+  qint64 WalkDone() const { return FWalkDone; }
+  qint64 WalkTotal() const { return FWalkTotal; }
 
-  // A copy refreshes the bar at every KCopyRefreshEvery-th progress event only.
+  // A copy refreshes the bar at every KCopyRefreshEvery-th progress event only, and
+  // logs its progress at most once per percent of the file, its last event always.
   static constexpr int KCopyRefreshEvery = 30;
 
  private:
@@ -111,7 +126,8 @@ class TZReport {
   void StartLines(QString Label, QString Line);
   void Progress(const char16_t* Prefix, qint32 Current, qint32 Total);
   void Completed(const char16_t* Line);
-  void ErrorLines(const char16_t* Heading, QString Message);
+  void ErrorLines(const char16_t* Heading, QString Message, bool Permission = false);
+  void KeepFirst(const QString& Message, bool Permission);
   void Info(const QString& Line) { FSink.WriteInfo(Line); }
 
   TZReportSink& FSink;
@@ -120,6 +136,15 @@ class TZReport {
   QString FProgLabel;
   qint32 FCurProgress = 0;
   qint32 FTotProgress = 0;
+  qint64 FWalkBase = 0;  // bytes of the steps finished
+  qint64 FWalkDone = 0;
+  qint64 FWalkTotal = 0;
+  // The running copy's events since its start or the last refresh, and the percent
+  // of its last progress line: the caller's thread's.
   int FProgressCounter = 0;
+  qint64 FLoggedPercent = -1;
   std::atomic<int> FErrorsCount{0};
+  bool FFirstTaken = false;
+  QString FFirstError;
+  bool FFirstPermission = false;
 };

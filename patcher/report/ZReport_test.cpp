@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "testsupport/ZRecordingSink.h"
@@ -52,6 +53,61 @@ TEST(Report, CopyRefreshesAtEveryThirtiethEvent) {
   EXPECT_EQ(Sink.Refreshes, Second);
   Report.CopyFileProgress(29, 1000);
   EXPECT_EQ(Sink.Refreshes, Second + 1);
+}
+
+// The log gets a copy's progress at most once per percent, and its last event always;
+// the bar's refreshes are those of every event.
+TEST(Report, CopyLogsItsProgressOncePerPercent) {
+  struct Case {
+    const char* Name;
+    qint32 Total;       // KiB, one event per 2 KiB as the copy raises them
+    int ExpectedLines;  // progress lines
+  };
+  const Case Cases[] = {
+      {"4 MiB: one line per percent from 0 to 100", 4096, 101},
+      {"fewer events than percents: every event", 100, 51},
+      {"under 2 KiB: both its events", 1, 2},
+      {"odd size: 99 % twice, the last event still logged", 4097, 101},
+  };
+  for (const Case& C : Cases) {
+    TZRecordingSink Sink;
+    TZReport Report(Sink);
+    Report.CopyFileStart(QStringLiteral("/d/a"), QStringLiteral("/g/a"));
+    const int Start = Sink.Refreshes;
+    int Events = 0;
+    for (qint32 K = 0;; K = std::min(K + 2, C.Total)) {
+      Report.CopyFileProgress(K, C.Total);
+      ++Events;
+      if (K == C.Total) break;
+    }
+    const QStringList Progress = Sink.Lines.filter(QStringLiteral("I Progression de la copie ["));
+    EXPECT_EQ(Progress.size(), C.ExpectedLines) << C.Name;
+    EXPECT_EQ(Progress.back(), QStringLiteral("I Progression de la copie [%1/%1].").arg(C.Total))
+        << C.Name;
+    EXPECT_EQ(Sink.Refreshes - Start, (Events - 1) / TZReport::KCopyRefreshEvery) << C.Name;
+    EXPECT_EQ(Report.CurProgress(), C.Total) << C.Name;
+  }
+}
+
+// The whole walk's figure: the steps done, plus what the running copy has copied.
+TEST(Report, TheWalksProgressAddsTheRunningCopy) {
+  TZRecordingSink Sink;
+  TZReport Report(Sink);
+  EXPECT_EQ(Report.WalkTotal(), 0);
+  Report.WalkProgress(0, 30 * 1024);
+  Report.CopyFileStart(QStringLiteral("/d/a"), QStringLiteral("/g/a"));
+  Report.CopyFileProgress(0, 20);
+  Report.CopyFileProgress(10, 20);
+  EXPECT_EQ(Report.WalkDone(), 10 * 1024);
+  Report.CopyFileProgress(20, 20);
+  Report.CopyFileComplete();
+  Report.WalkProgress(20 * 1024, 30 * 1024);
+  EXPECT_EQ(Report.WalkDone(), 20 * 1024);
+  Report.CopyFileStart(QStringLiteral("/d/b"), QStringLiteral("/g/b"));
+  Report.CopyFileProgress(0, 10);
+  Report.CopyFileProgress(10, 10);
+  EXPECT_EQ(Report.WalkDone(), 30 * 1024);
+  EXPECT_EQ(Report.WalkTotal(), 30 * 1024);
 }
 
 TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {

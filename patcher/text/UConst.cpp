@@ -1,12 +1,16 @@
 #include "patcher/text/UConst.h"
 
+#include "platform/ZOsErrorText.h"
+
 namespace {
 
 const char16_t* const KUnknown = u"Inconnue";
 
 // The two reasons of a file in use, the second line of its message.
 const char16_t* const KHeldByAnother = u"Le fichier est utilisé par une autre application";
-const char16_t* const KReadOnly = u"Le fichier est en lecture seule";
+const char16_t* const KReadOnly = u"Le fichier est en lecture seule.";
+const char16_t* const KDenied = u"Vous n'avez pas les droits nécessaires pour modifier ce fichier.";
+const char16_t* const KOnReadOnlyVolume = u"Le fichier se trouve sur un disque en lecture seule.";
 
 const char16_t* const KCannotAccess =
     u"Impossible d'accéder au fichier \"%s\".\nLe fichier est utilisé par une autre application";
@@ -66,7 +70,7 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
       return u"Impossible de localiser le fichier \"%s\".\n\r\n\rFermeture du programme.";
     case ZDRPError::ListDamaged:
       return u"Le fichier \"%s\"\n\rest corrompu.\n\rVeuillez retélécharger l'archive présente sur "
-             u"notre site internet puis relancez le patcheur.\n\r\n\rFermeture du programme.";
+             u"notre site internet puis relancer le programme.\n\r\n\rFermeture du programme.";
     case ZDRPError::SteamNotFound:
       return u"Impossible de lire les informations relatives à votre installation Steam :\n\r"
              u"Steam n'est pas installé ou les clés de registre ne sont pas accessibles.\n\r\n\r"
@@ -81,21 +85,46 @@ const char16_t* DRPatcherTemplate(TZDRPatcherError Code) {
 
 QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use) {
   QString Template = QString::fromUtf16(TextPatcherTemplate(Code));
-  if (Use == TZFileUse::ReadOnly)
-    Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(KReadOnly));
+  const char16_t* Reason = nullptr;
+  switch (Use) {
+    case TZFileUse::ReadOnly: Reason = KReadOnly; break;
+    case TZFileUse::Denied: Reason = KDenied; break;
+    case TZFileUse::ReadOnlyVolume: Reason = KOnReadOnlyVolume; break;
+    case TZFileUse::Free:
+    case TZFileUse::Held: break;
+  }
+  if (Reason) Template.replace(QString::fromUtf16(KHeldByAnother), QString::fromUtf16(Reason));
   return Template;
+}
+
+QString OsCauseSentence(int Code) {
+  switch (OsCause(Code)) {
+    case TZOsCause::DiskFull: return QStringLiteral("Le disque est plein.");
+    case TZOsCause::AccessDenied:
+      return QStringLiteral("Vous n'avez pas les droits nécessaires pour écrire dans ce dossier.");
+    case TZOsCause::ReadOnlyVolume: return QStringLiteral("Le disque est en lecture seule.");
+    case TZOsCause::Other: break;
+  }
+  if (Code == 0) return QString();
+  QString Text = OsErrorDescription(Code);
+  if (!Text.isEmpty()) Text[0] = Text[0].toUpper();
+  return Text + u'.';
 }
 
 QString DRPatcherErrorMessage(TZDRPatcherError Code) {
   return QString::fromUtf16(DRPatcherTemplate(Code));
 }
 
-QString CorruptedDataMessage() {
+QString CorruptedDataMessage(const QString& BadFile) {
+  const QString Named =
+      BadFile.isEmpty() ? QString() : QStringLiteral("Fichier en cause : \"%1\"\n\r").arg(BadFile);
   return QStringLiteral(
-      "Les fichiers locaux sont corrompus et/ou ont été modifiés et ne peuvent donc pas\n\r"
-      "être utilisés pour des raisons de sécurité.\n\r"
-      "Veuillez retélécharger l'archive présente sur notre site internet puis relancez le "
-      "patcheur.\n\r\n\rFermeture du programme.");
+             "Les fichiers locaux sont corrompus et/ou ont été modifiés et ne peuvent donc pas\n\r"
+             "être utilisés pour des raisons de sécurité.\n\r") +
+         Named +
+         QStringLiteral(
+             "Veuillez retélécharger l'archive présente sur notre site internet puis relancer le "
+             "programme.\n\r\n\rFermeture du programme.");
 }
 
 QString SteamMissingMessage() {
@@ -109,24 +138,34 @@ QString SteamMissingMessage() {
 
 QString SearchedFoldersHeading() { return QStringLiteral("Dossiers où il a été cherché :"); }
 
-QString RunErrorsMessage(bool Install, const QString& FolderState) {
-  const QString State = FolderState.isEmpty() ? QString() : FolderState + QStringLiteral("\n\r");
-  return Install ? QStringLiteral(
-                       "Une ou plusieurs erreurs critiques se sont produites lors de "
-                       "l'installation.\n\r") +
-                       State +
-                       QStringLiteral(
-                           "Consultez les logs pour plus d'informations.\n\r\n\r"
-                           "Si les erreurs persistent, essayez l'installation manuelle (voir le "
-                           "fichier \"lisez-moi.txt\").")
-                 : QStringLiteral(
-                       "Une ou plusieurs erreurs critiques se sont produites lors de la "
-                       "désinstallation.\n\r") +
-                       State +
-                       QStringLiteral(
-                           "Consultez les logs pour plus d'informations.\n\r"
-                           "\n\rSi les erreurs persistent, essayez la désinstallation manuelle "
-                           "(voir le fichier \"lisez-moi.txt\").");
+QString RunErrorsMessage(bool Install, const QString& FolderState, const QString& FirstProblem,
+                         bool Permission) {
+  const QString Break = QStringLiteral("\n\r");
+  QString Message = Install ? QStringLiteral(
+                                  "Une ou plusieurs erreurs critiques se sont produites lors de "
+                                  "l'installation.")
+                            : QStringLiteral(
+                                  "Une ou plusieurs erreurs critiques se sont produites lors de la "
+                                  "désinstallation.");
+  Message += Break;
+  if (!FirstProblem.isEmpty()) {
+    QString Problem = FirstProblem;
+    Problem.replace(QStringLiteral("\n"), Break);
+    Message += QStringLiteral("Premier problème : ") + Problem + Break;
+  }
+  if (!FolderState.isEmpty()) Message += FolderState + Break;
+  Message += QStringLiteral("Consultez les logs pour plus d'informations.") + Break + Break;
+  if (Permission)
+    return Message + QStringLiteral(
+                         "Votre compte n'a pas le droit de modifier les fichiers du jeu : donnez-"
+                         "lui le droit d'écrire dans le dossier du jeu (ou ôtez la lecture seule), "
+                         "puis relancez le programme.");
+  return Message +
+         (Install
+              ? QStringLiteral("Si les erreurs persistent, essayez l'installation manuelle (voir "
+                               "le fichier \"lisez-moi.txt\").")
+              : QStringLiteral("Si les erreurs persistent, essayez la désinstallation manuelle "
+                               "(voir le fichier \"lisez-moi.txt\")."));
 }
 
 QString RunSuccessMessage(bool Install, const QString& WebPage) {

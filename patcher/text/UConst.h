@@ -72,21 +72,31 @@ enum : TZDRPatcherError {
 };
 }  // namespace ZDRPError
 
-// The template of Code. For a file in use (1001, 2002, 2003, 3001, 4001), Use says which
-// of the two it is: read-only, or held by another program.
+// The template of Code. For a file in use (1001, 2002, 2003, 3001, 4001), Use says why:
+// read-only, no right to write it, on a read-only disk, or held by another program.
 QString TextPatcherErrorMessage(TZTextPatcherError Code, TZFileUse Use = TZFileUse::Held);
 QString DRPatcherErrorMessage(TZDRPatcherError Code);
+// The cause of a failure to create, write, rename or delete a file, as a sentence for
+// the player: a full disk, a missing right, a read-only disk, else the system's own
+// description. Empty for the code 0.
+QString OsCauseSentence(int Code);
 
 // The messages of the end of a run (lines break with "\n\r"). The critical outcome of a
 // failed source check before an installation or a removal: the program's own files
 // are missing or altered.
-QString CorruptedDataMessage();
+// BadFile: the file found missing or altered, named when given.
+QString CorruptedDataMessage(const QString& BadFile = QString());
 // Steam's folder for source modifications is unknown at start: the game folder can be
 // typed in the main window.
 QString SteamMissingMessage();
 // Before the folders where a missing list was looked for (RequirementsErrorText).
 QString SearchedFoldersHeading();
-// An installation (Install true) or a removal that logged errors.
-QString RunErrorsMessage(bool Install, const QString& FolderState = QString());
+// An installation (Install true) or a removal that logged errors. FirstProblem: the
+// message of the first error (its file and its cause), said first when given;
+// FolderState: what the run left in the game folder. Permission: the first problem is
+// a right that the player lacks, which the manual method does not mend either: the
+// message says what to do instead.
+QString RunErrorsMessage(bool Install, const QString& FolderState = QString(),
+                         const QString& FirstProblem = QString(), bool Permission = false);
 // A clean installation or removal, naming the project's web page.
 QString RunSuccessMessage(bool Install, const QString& WebPage);

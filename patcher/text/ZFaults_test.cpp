@@ -22,8 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "patcher/text/ZTextPatcher.h"
 #include "patcher/report/ZReport.h"
+#include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
@@ -96,23 +96,30 @@ void FailEachCall(const TZScenario& S) {
   std::fputs(Result.Figures(S.Name).c_str(), stdout);
 }
 
-// The log lines of a failure: the code's heading and message, or the I/O message.
-// An empty File stands for a temporary name (drawn at random) beside the game file.
+// The log lines of a failure: the code's heading and message, or the I/O message. The
+// message's first line names File; its second line gives the cause, which depends on
+// the fault (a full disk, a missing right, another program's hold).
 void ExpectErrorLines(const TZOutcome& Out, const char16_t* Heading, const QString& File,
                       const std::string& Call) {
   ASSERT_EQ(Out.Errors.size(), 2) << Call;
   if (Out.Threw) {
     EXPECT_EQ(Out.Errors[0], QStringLiteral("Une erreur inattendue a été levée :")) << Call;
     EXPECT_EQ(Out.Errors[1], Out.Exception) << Call;
-    EXPECT_TRUE(Out.Exception.startsWith(QStringLiteral("Erreur d'entrée/sortie"))) << Call;
+    EXPECT_TRUE(Out.Exception.startsWith(QStringLiteral("Erreur d'entrée/sortie")) ||
+                Out.Exception.startsWith(QStringLiteral("Le disque est plein")))
+        << Call;
     return;
   }
   EXPECT_EQ(Out.Errors[0], QString::fromUtf16(Heading)) << Call;
   const QString Message = TextPatcherErrorMessage(Out.Code);
-  if (File.isEmpty())
-    EXPECT_TRUE(Out.Errors[1].startsWith(Message.left(Message.indexOf(u"%s")))) << Call;
-  else
-    EXPECT_EQ(Out.Errors[1], FillTemplate(Message, {File})) << Call;
+  const QString FirstLine = FillTemplate(Message.left(Message.indexOf(u'\n')), {File});
+  EXPECT_TRUE(Out.Errors[1].startsWith(FirstLine))
+      << Call << ": " << Out.Errors[1].toStdString() << " / " << FirstLine.toStdString();
+  // A cause that the program knows is named (the fault sweep injects ENOSPC and EACCES).
+  const bool Writing = Out.Code == 1003 || Out.Code == 1004 || Out.Code == 1006 || Out.Code == 3002;
+  if (Writing && Call.find("code 28") != std::string::npos) {
+    EXPECT_TRUE(Out.Errors[1].endsWith(QStringLiteral("Le disque est plein."))) << Call;
+  }
 }
 
 const QByteArray KOld = "old destination\r\n";
@@ -160,7 +167,8 @@ void JudgeCopy(const QString& Dir, const TZOutcome& Out, const std::string& Call
     EXPECT_TRUE(Extra.isEmpty()) << Call << ": " << Extra.join(' ').toStdString();
   }
   const QString Source = In(Dir, "data/materials/logo.vtf");
-  const QString File = Out.Code <= 1002 ? Source : Out.Code <= 1004 ? QString() : Dest;
+  // The player is told of the game file, never of the hidden name it is copied under.
+  const QString File = Out.Code <= 1002 ? Source : Dest;
   ExpectErrorLines(Out, u"Une erreur a été levée durant la copie :", File, Call);
 }
 

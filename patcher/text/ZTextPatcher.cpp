@@ -86,7 +86,11 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
   if (HeldForReading(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
-  if (!CanCreateFile(Temp)) return Fail(ZTPError::CopyTempNotCreated, Temp);
+  // The player knows the game file, not the hidden name that its copy is made under.
+  if (TZOsError Refused; !CanCreateFile(Temp, &Refused)) {
+    FLastOsError = Refused.Code;
+    return Fail(ZTPError::CopyTempNotCreated, DestFile);
+  }
 
   // Until the copy has its final name, leaving the operation removes it.
   struct TZTempFile {
@@ -113,18 +117,21 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
                                      Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
                                    }) &&
                       Target->Flush() && Target->Close();
+  FLastOsError = Target->Error().Code ? Target->Error().Code : Source->Error().Code;
   Source.reset();
   Target.reset();
-  if (!Copied)
-    return Fail(ZTPError::CopyWriteFailed, Temp);  // the guard removes the temporary file
+  if (!Copied)  // the guard removes the temporary file
+    return Fail(ZTPError::CopyWriteFailed, DestFile);
 
   // From here on the complete copy is kept, under whichever name it ends with. The
   // rename replaces the destination in one step, so it is never missing.
   Guard.Path.clear();
   if (Fs.FileExists(DestFile) && InUse(DestFile))
     return Fail(ZTPError::CopyDestNotRemovable, DestFile);
-  if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error))
+  if (!Fs.Rename(Temp, DestFile, /*Replace*/ true, &Error)) {
+    FLastOsError = Error.Code;
     return Fail(ZTPError::CopyRenameFailed, DestFile);
+  }
   SyncFolderAfterRename(FolderOf(DestFile));  // durability of the new name: best effort
   Fire(FEventCopyFileComplete, Total, Total);
 }
@@ -157,8 +164,10 @@ void TZTextPatcher::Delete(const QString& FilePath) {
     return Report(FEventDeleteFileError, ZTPError::DeleteFileMissing, FilePath);
   if (InUse(FilePath)) return Report(FEventDeleteFileError, ZTPError::DeleteFileInUse, FilePath);
   Fire(FEventDeleteFileStart, FilePath);
-  if (!Fs.Remove(FilePath, nullptr))
+  if (TZOsError Refused; !Fs.Remove(FilePath, &Refused)) {
+    FLastOsError = Refused.Code;
     return Report(FEventDeleteFileError, ZTPError::DeleteFailed, FilePath);
+  }
   SyncFolderAfterRename(FolderOf(FilePath));  // the removal durable: best effort, or batched
   Fire(FEventDeleteFileComplete, FilePath);
 }

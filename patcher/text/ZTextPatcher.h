@@ -185,6 +185,10 @@ class TZTextPatcher {
   // could not be opened: read-only, or held by another program. Read it in that
   // failure's error event.
   TZFileUse LastFileUse() const { return FLastUse; }
+  // The system's code of the latest failure to create, write, rename or delete a file
+  // (1003, 1004, 1006, 3002): a full disk, a missing right. Read it in that failure's
+  // error event.
+  int LastOsError() const { return FLastOsError; }
 
   const TZTPMainHeader& MainHeader() const { return FMainHeader; }
   const TZTPFileHeaderArr& FileHeaders() const { return FFileHeaders; }
@@ -235,6 +239,7 @@ class TZTextPatcher {
   quint16 FBufferSize = 512;
   TZTextPatcherError FLastError = 0;
   TZFileUse FLastUse = TZFileUse::Free;
+  int FLastOsError = 0;
   const std::atomic<bool>* FStop = nullptr;
 };
 

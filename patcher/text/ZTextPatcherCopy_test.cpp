@@ -147,9 +147,14 @@ TEST_F(CopyTest, TemporaryName) {
     Faulty.Inject({TZFileOp::Write, "", 0});  // the first write goes to the temporary file
     TZScopedFileSystem Scope(Faulty);
     Copy("src", "game.txt.bak");
-    ASSERT_TRUE(ErrorFile.startsWith(Dir.path() + "/")) << ErrorFile.toStdString();
-    EXPECT_TRUE(Form.match(Name(ErrorFile)).hasMatch()) << ErrorFile.toStdString();
-    Names.insert(ErrorFile);
+    // The player is told of the game file; the copy was made under the hidden name.
+    EXPECT_EQ(ErrorFile, Path("game.txt.bak"));
+    QString Temp;
+    for (const TZFileCall& Call : Faulty.Calls())
+      if (Call.Op == TZFileOp::Create) Temp = Call.Path;
+    ASSERT_TRUE(Temp.startsWith(Dir.path() + "/")) << Temp.toStdString();
+    EXPECT_TRUE(Form.match(Name(Temp)).hasMatch()) << Temp.toStdString();
+    Names.insert(Temp);
   }
   EXPECT_GT(Names.size(), 15u);
 }
@@ -328,8 +333,7 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
     const std::string What = FileOpName(Op);
     EXPECT_TRUE(Events.Lines().last().startsWith("CopyFileError 1004 "))
         << What << " " << Events.Lines().last().toStdString();
-    EXPECT_EQ(Name(ErrorFile).size(), 4) << What;
-    EXPECT_FALSE(QFile::exists(ErrorFile)) << What;
+    EXPECT_EQ(ErrorFile, Path("dest")) << What;  // the game file, not its hidden copy
     EXPECT_EQ(ReadFileBytes(Path("dest")), "old") << What;
     EXPECT_EQ(FilesBelow(Dir.path()), (QStringList{"dest", "src"})) << What;
     if (Second) {

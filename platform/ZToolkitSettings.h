@@ -1,0 +1,27 @@
+// Qt's file dialog keeps settings of its own (its history, its last folder, its column
+// sizes) among the user's settings, read when a dialog is made and written when it is
+// destroyed: ~/.config/QtProject.conf on POSIX, the registry key
+// HKEY_CURRENT_USER\Software\QtProject on Windows. The program writes nothing outside
+// the game folder but the log that the player saves, so every file dialog is made
+// after KeepToolkitSettingsAway() and destroyed inside a TZToolkitSettingsGuard.
+//
+// User-interface thread only.
+#pragma once
+
+// POSIX: the toolkit's user settings are sent where no file can be made, so that
+// nothing is read or written. Windows: nothing (the registry has no such place; the
+// guard takes the dialog's values away again).
+void KeepToolkitSettingsAway();
+
+// While it lives, remembers whether the file dialog's settings were there; destroyed,
+// it removes those that appeared in the meantime.
+class TZToolkitSettingsGuard {
+ public:
+  TZToolkitSettingsGuard();
+  ~TZToolkitSettingsGuard();
+  TZToolkitSettingsGuard(const TZToolkitSettingsGuard&) = delete;
+  TZToolkitSettingsGuard& operator=(const TZToolkitSettingsGuard&) = delete;
+
+ private:
+  bool FWasThere;
+};
