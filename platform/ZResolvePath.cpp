@@ -7,6 +7,12 @@
 
 namespace {
 
+thread_local TZListingCache* GCache = nullptr;
+
+bool ListNames(TZFileSystem& Fs, const QString& Folder, QStringList* Names) {
+  return GCache ? GCache->List(Folder, Names) : Fs.ListFolder(Folder, Names, nullptr);
+}
+
 QStringList NamesOf(const QString& Relative) {
   QStringList Names;
   for (const QString& Name : QString(Relative).replace(u'\\', u'/').split(u'/'))
@@ -23,6 +29,22 @@ TZNameKind KindOf(TZFileSystem& Fs, const QString& Path, TZLinks Links) {
 }
 
 }  // namespace
+
+TZListingCache::TZListingCache() : FOuter(GCache) { GCache = this; }
+
+TZListingCache::~TZListingCache() { GCache = FOuter; }
+
+bool TZListingCache::List(const QString& Folder, QStringList* Names) {
+  auto It = FListings.find(Folder);
+  if (It == FListings.end()) {
+    QStringList Found;
+    const bool Listed = FileSystem().ListFolder(Folder, &Found, nullptr);
+    It = FListings.emplace(Folder, Listed ? std::optional(Found) : std::nullopt).first;
+  }
+  if (!It->second) return false;
+  *Names = *It->second;
+  return true;
+}
 
 TZResolvedPath ResolvePath(const QString& Folder, const QString& Relative, TZLinks Links) {
   TZFileSystem& Fs = FileSystem();
@@ -47,7 +69,7 @@ TZResolvedPath ResolvePath(const QString& Folder, const QString& Relative, TZLin
     // disk): the folder's names that match ignoring case.
     if (Kind == TZNameKind::None || KFileNameCase == Qt::CaseInsensitive) {
       QStringList Present;
-      if (Fs.ListFolder(Reached, &Present, nullptr)) {
+      if (ListNames(Fs, Reached, &Present)) {
         QStringList Matches;
         for (const QString& Other : Present)
           if (Other.compare(Name, Qt::CaseInsensitive) == 0) Matches << Other;

@@ -18,6 +18,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <optional>
 
 enum class TZLinks { Refuse, Follow };
 
@@ -44,6 +46,24 @@ struct TZResolvedPath {
   QString Relative() const {
     return Names.join(u'/') + (Trailing ? QStringLiteral("/") : QString());
   }
+};
+
+// While a TZListingCache is open on this thread, ResolvePath lists each folder once:
+// for a look at many paths during which nothing is made or removed (a walk's plan, the
+// states of the entries), where names missing as written would otherwise have their
+// folder listed again for each of them.
+class TZListingCache {
+ public:
+  TZListingCache();
+  ~TZListingCache();
+  TZListingCache(const TZListingCache&) = delete;
+  TZListingCache& operator=(const TZListingCache&) = delete;
+  // The names of Folder, listed through FileSystem() once; false when it cannot be.
+  bool List(const QString& Folder, QStringList* Names);
+
+ private:
+  std::map<QString, std::optional<QStringList>> FListings;
+  TZListingCache* FOuter;
 };
 
 // Folder ends with a separator; Relative has "\" or "/" between names (empty and "."

@@ -10,6 +10,7 @@
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
 #include "platform/ZSteam.h"
 
 namespace {
@@ -198,6 +199,7 @@ qint64 SizeOf(const QString& Path) {
 }  // namespace
 
 std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  TZListingCache Listings;  // only read: each folder of the data is listed once
   std::vector<TZSourceFinding> Findings;
   // The data files to read, with their entries: all of them known first, so that the
   // progress has its total.

@@ -158,6 +158,7 @@ bool Counts(const TZTPFileHeader& Entry, bool InstallList) {
 
 TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, bool InstallList,
                                            const TZEntryPlace& Place, TZTextPatcher& Patcher) {
+  TZListingCache Listings;  // nothing is changed meanwhile: each folder is listed once
   TZTranslationFindings Result;
   for (const TZTPFileHeader& Entry : Entries) {
     TZEntryFinding Finding = FindEntryState(Entry, InstallList, Place, Patcher);

@@ -125,6 +125,7 @@ bool TZWalk::Replaces(const QString& Relative) const {
 }
 
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
+  TZListingCache Listings;  // the plan changes nothing: each folder is listed once
   bool Clean = true;
   bool Blocked = false;  // an installation stopped by entries in neither state
   for (qsizetype I = 0; I < Entries.size(); ++I) {
