@@ -300,6 +300,10 @@ class TZPausingFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return B().ListFolder(F, N, E);
   }
+  TZNameKind NameKind(const QString& P) override { return B().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return B().LockFile(P, C, E);
+  }
 
  private:
   int FPlaced = 0;

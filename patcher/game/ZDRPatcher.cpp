@@ -10,6 +10,7 @@
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
 #include "platform/ZSteam.h"
 
 namespace {
@@ -198,6 +199,7 @@ qint64 SizeOf(const QString& Path) {
 }  // namespace
 
 std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
+  TZListingCache Listings;  // only read: each folder of the data is listed once
   std::vector<TZSourceFinding> Findings;
   // The data files to read, with their entries: all of them known first, so that the
   // progress has its total.
@@ -223,7 +225,7 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
   }
   qint64 Total = 0;
   if (FEventCheckProgress)
-    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(JoinPath(FWorkingDir, Read.File));
+    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(FindPath(FWorkingDir, Read.File));
   qint64 Before = 0;  // bytes of the files already read
   for (const TZSourceFinding& Read : ToRead) {
     qint64 Hashed = 0;
@@ -232,7 +234,7 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
       FEventCheckProgress(std::min(Before + Bytes, Total), Total);
     };
     if (const auto Problem =
-            FileProblem(JoinPath(FWorkingDir, Read.File), Read.Digest,
+            FileProblem(FindPath(FWorkingDir, Read.File), Read.Digest,
                         FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
       Findings.push_back({Read.Index, Read.File, Read.Digest, *Problem});
     Before += Hashed;
@@ -250,7 +252,7 @@ bool TZDRPatcher::CheckSources(bool Install) {
   for (const TZSourceFinding& Found : Findings)
     if (Found.Problem == TZSourceProblem::Missing || Found.Problem == TZSourceProblem::Unreadable ||
         Found.Problem == TZSourceProblem::Altered) {
-      FBadSource = JoinPath(FWorkingDir, Found.File);
+      FBadSource = FindPath(FWorkingDir, Found.File);
       break;
     }
   return Findings.empty();
@@ -275,7 +277,9 @@ bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
       FileSystem().FileExists(WalkFolderOf(FDuskreachDir) + QString::fromUtf16(KWalkJournalName))) {
     const TZRecovery Recovered = Recover();
     if (Recovered == TZRecovery::Failed) FWalkEnd = TZWalkEnd::NotUndone;
-    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return true;
+    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed ||
+        Recovered == TZRecovery::NotAFolder)
+      return true;
   }
   const bool Install = Direction == TZWalkDirection::Install;
   const TZTranslationFindings Found =
@@ -299,9 +303,9 @@ bool TZDRPatcher::Walk(const TZTPFileHeaderArr& Entries, TZWalkDirection Directi
   return true;
 }
 
-TZRecovery TZDRPatcher::Recover() {
+TZRecovery TZDRPatcher::Recover(bool DryRun) {
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return TZRecovery::Nothing;
   return RecoverWalk(
       FDuskreachDir, [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
-      &FRecoveredInstall);
+      &FRecoveredInstall, DryRun);
 }

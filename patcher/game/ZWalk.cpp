@@ -9,45 +9,21 @@
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
 #include "util/ZAtomicFile.h"
 
 namespace {
-
-// The undo copy of File where the volume gives no second name to a file (FAT32 and
-// exFAT have no hard links): its bytes and permissions copied to Copy. The copy takes
-// its name only once whole, so that an undo never puts a cut copy in place of the file.
-bool CopyForUndo(const QString& File, const QString& Copy, TZOsError* Error) {
-  TZFileSystem& Fs = FileSystem();
-  const QString Part = Copy + QStringLiteral(".part");
-  const auto Source = Fs.Open(File, TZAccess::Read, TZShare::Read, Error);
-  if (!Source) return false;
-  auto Target = Fs.Create(Part, TZCreate::Replace, Error);
-  if (!Target) return false;
-  const auto Fail = [&](const TZOsError& Failure) {
-    *Error = Failure;
-    Target.reset();
-    TZOsError Ignored;
-    Fs.Remove(Part, &Ignored);
-    return false;
-  };
-  const qint64 Size = Source->Size();
-  if (Size < 0) return Fail(Source->Error());
-  if (!CopyInChunks(*Source, *Target, Size, KCopyBlockSize, [](qint64) {}))
-    return Fail(Target->Error().Code != 0 ? Target->Error() : Source->Error());
-  if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
-  Target.reset();
-  TZOsError Failure;
-  if (!Fs.CopyPermissions(File, Part, &Failure) || !Fs.Rename(Part, Copy, false, &Failure))
-    return Fail(Failure);
-  return true;
-}
 
 // The folders that the installation made, one a line, relative with "/". Throws
 // EZFileError when the record cannot be read.
 QStringList ReadFolderRecord(const QString& Path) {
   QStringList Folders;
-  for (const QByteArray& Line : ReadWholeFile(Path).split('\n')) {
+  bool TooLarge = false;
+  const QByteArray Text = ReadWholeFile(Path, KWalkJournalLimit, &TooLarge);
+  if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
+  for (const QByteArray& Line : Text.split('\n')) {
     const QString Folder = QString::fromUtf8(Line);
     if (!Folder.isEmpty() && IsSafeRelativePath(Folder)) Folders << Folder;
   }
@@ -65,6 +41,13 @@ qint64 SizeOf(const QString& Path) {
 constexpr qint64 KJournalRoom = 64 * 1024;
 constexpr qint64 KFolderRoom = 4096;
 
+// "a", "b": the names of a message.
+QString QuotedNames(const QStringList& Names) {
+  QStringList Quoted;
+  for (const QString& Name : Names) Quoted << u'"' + Name + u'"';
+  return Quoted.join(QStringLiteral(", "));
+}
+
 QString RecordPath() {
   return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
 }
@@ -78,6 +61,13 @@ TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
 
 TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
                       bool DryRun) {
+  // Nothing beneath the game folder is followed through a link, from the plan to the end.
+  TZConfinement Confined(FSetup.GameDir);
+  if (const TZHiddenFolder Hidden = HiddenFolderState(FSetup.GameDir);
+      Hidden == TZHiddenFolder::File || Hidden == TZHiddenFolder::Link) {
+    Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
+    return TZWalkEnd::Refused;
+  }
   if (!Plan(Entries, Found) || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
@@ -97,8 +87,33 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindi
     FStopped = true;
     return Undo();
   }
-  CleanWalkFolder(FSetup.GameDir);
+  // Done once the journal's removal is on disk; until then a crash would undo the walk,
+  // so a removal that cannot be made durable undoes it now.
+  if (!CleanWalkFolder(FSetup.GameDir).JournalGone) return Undo();
   return Finished;
+}
+
+bool TZWalk::ResolveGame(const QString& File, QString* Path, QString* Relative) const {
+  const TZResolvedPath Found = ResolvePath(FSetup.GameDir, File, TZLinks::Refuse);
+  *Path = Found.Path;
+  *Relative = Found.Relative();
+  if (Found.Status == TZResolvedPath::CrossesLink) {
+    Line(true, WalkText(TZWalkText::CrossesLink, Found.Path, Found.Link));
+    return false;
+  }
+  if (Found.Status == TZResolvedPath::Ambiguous) {
+    Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+    return false;
+  }
+  return true;  // a missing file or a file in a folder's place: the checks tell
+}
+
+bool TZWalk::ResolveData(const QString& File, QString* Path) const {
+  const TZResolvedPath Found = ResolvePath(FSetup.WorkingDir, File, TZLinks::Follow);
+  *Path = Found.Path;
+  if (Found.Status != TZResolvedPath::Ambiguous) return true;
+  Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -110,6 +125,7 @@ bool TZWalk::Replaces(const QString& Relative) const {
 }
 
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
+  TZListingCache Listings;  // the plan changes nothing: each folder is listed once
   bool Clean = true;
   bool Blocked = false;  // an installation stopped by entries in neither state
   for (qsizetype I = 0; I < Entries.size(); ++I) {
@@ -153,7 +169,7 @@ bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings&
 bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Finding,
                          bool* Planned) {
   const QString File = EntryText(Entry.FFile);
-  const QString Path = JoinPath(FSetup.GameDir, File);
+  const QString Path = FindPath(FSetup.GameDir, File);
   const bool Added = EntryKind(Entry) != TZEntryKind::Patch;
   switch (Finding.State) {
     case TZEntryState::Unreadable: return true;  // the operation's checks tell why
@@ -180,9 +196,8 @@ bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Find
 
 bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
   const QString File = EntryText(Entry.FFile);
-  const QString Relative = SlashedPath(File);
-  const QString Source = JoinPath(FSetup.WorkingDir, File);
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, Source, Target;
+  if (!ResolveGame(File, &Target, &Relative) || !ResolveData(File, &Source)) return false;
   bool Clean = FSetup.TextPatcher.CheckCopy(Source, Target);
   Clean = PlanFoldersOf(Relative) && Clean;
   const bool Over = Replaces(Relative);
@@ -219,9 +234,8 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
 }
 
 bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
-  const QString File = EntryText(Entry.FFile);
-  const QString Relative = SlashedPath(File);
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
   const bool Clean = FSetup.TextPatcher.CheckDelete(Target);
   FPlan.push_back({{TZWalkStep::Remove, Relative, NextUndoName()},
                    [this, Target] { FSetup.TextPatcher.Delete(Target); },
@@ -232,9 +246,10 @@ bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
 
 bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
   TZTextPatcher& Patcher = FSetup.TextPatcher;
-  const QString File = EntryText(Entry.FFile);
-  const QString PatchFile = JoinPath(FSetup.WorkingDir, EntryText(Entry.PatchFile));
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, PatchFile, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative) ||
+      !ResolveData(EntryText(Entry.PatchFile), &PatchFile))
+    return false;
   bool Clean = true;
   if (!Patcher.CheckPatch(PatchFile, Target)) {
     Clean = false;
@@ -244,7 +259,7 @@ bool TZWalk::PlanPatch(const TZTPFileHeader& Entry) {
   }
   // The new text is at most the old one and the patch's lines, twice over for a
   // UTF-16 file.
-  FPlan.push_back({{TZWalkStep::Replace, SlashedPath(File), NextUndoName()},
+  FPlan.push_back({{TZWalkStep::Replace, Relative, NextUndoName()},
                    [this, PatchFile, Target] { FSetup.TextPatcher.Patch(PatchFile, Target); },
                    TZWalkText::WouldPatchFile,
                    SizeOf(Target) + 2 * SizeOf(PatchFile)});
@@ -383,9 +398,14 @@ bool TZWalk::Act() {
       Patcher.LastError();
       Planned.Act();
       if (Patcher.LastError() != 0) return false;
+      // The step's name changed in its folder: durable before the journal goes.
+      SyncFolderAfterRename(FolderOf(WalkPath(FSetup.GameDir, Planned.Step.Path)));
       Done += Planned.Writes;
       Progress();
     }
+    // Every name made, replaced or removed on disk for good, or the walk is undone.
+    TZOsError Error;
+    if (!Sync.Commit(&Error)) ThrowFileError(Error);
   } catch (const EZFileError& E) {
     if (FSetup.Failure) FSetup.Failure(E.Message());
     return false;
@@ -418,8 +438,7 @@ bool TZWalk::MakeUndoCopy(const TZWalkStep& Step) {
   const QString Hidden = WalkFolderOf(FSetup.GameDir);
   const QString Path = WalkPath(FSetup.GameDir, Step.Path);
   TZOsError Error;
-  if (!Fs.HardLink(Path, Hidden + Step.Undo, &Error) &&
-      !CopyForUndo(Path, Hidden + Step.Undo, &Error)) {
+  if (!::MakeUndoCopy(Path, Hidden + Step.Undo, &Error)) {
     Line(true, WalkText(TZWalkText::UndoCopyFailed, Path, EZFileError(Error).Message()));
     return false;
   }
@@ -439,7 +458,7 @@ bool TZWalk::Verify() const {
     if (!(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add))) continue;
     const QString Expected = EntryText(Entry.FilePatchedSHA1);
     if (IsNullText(Expected)) continue;
-    const QString Path = JoinPath(FSetup.GameDir, EntryText(Entry.FFile));
+    const QString Path = FindPath(FSetup.GameDir, EntryText(Entry.FFile));
     QString Found;
     try {
       Found = TZSHA1().HashFile(Path);
