@@ -346,6 +346,12 @@ void TFormMain::StartFailed(const TZStartResult& Result) {
 
 void TFormMain::ShowSteamMissing() { ::ShowSteamMissing(); }
 void TFormMain::ShowRecovered(bool Install) { ::ShowRecovered(Install); }
+bool TFormMain::AskWaitForFolder(const QString& GameDir) { return ::AskWaitForFolder(GameDir); }
+
+void TFormMain::CloseOnBusyFolder() {
+  FormCheck->close();
+  FormCriticalClose();
+}
 
 void TFormMain::ShowOutcome(bool Install, TZOutcome Outcome) {
   switch (Outcome) {

@@ -155,6 +155,8 @@ class TFormMain : public QWidget,
   void StartFailed(const TZStartResult& Result) override;
   void ShowSteamMissing() override;
   void ShowRecovered(bool Install) override;
+  bool AskWaitForFolder(const QString& GameDir) override;
+  void CloseOnBusyFolder() override;
   void ShowOutcome(bool Install, TZOutcome Outcome) override;
   void ShowWalkRunning(bool Running) override;
 

@@ -32,6 +32,7 @@
 #include "app/ZTestAnswers.h"
 #include "log/ULog.h"
 #include "platform/ZTestSteam.h"
+#include "platform/ZToolkitSettings.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
@@ -298,6 +299,10 @@ class TZPausingFileSystem final : public TZFileSystem {
   bool RemoveFolder(const QString& P, TZOsError* E) override { return B().RemoveFolder(P, E); }
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return B().ListFolder(F, N, E);
+  }
+  TZNameKind NameKind(const QString& P) override { return B().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return B().LockFile(P, C, E);
   }
 
  private:
@@ -794,12 +799,14 @@ TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
   ASSERT_TRUE(Home.startsWith(Tmp.path())) << Home.toStdString();
   const QStringList Before = FilesBelow(Home);
 #else
-  // The registry: Qt's key for its file dialog, as it was before.
+  // The registry: Qt's key as it was before. Opening the settings makes the key, so it
+  // is looked at only where it is.
   const QString Home = Tmp.path();
+  const bool StoreBefore = ToolkitSettingsStoreExists();
   const auto DialogKeys = [] {
     return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).childGroups();
   };
-  const QStringList Before = DialogKeys();
+  const QStringList Before = StoreBefore ? DialogKeys() : QStringList();
 #endif
   const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
   qunsetenv("XDG_CONFIG_HOME");
@@ -819,7 +826,10 @@ TEST_F(MainWindow, TheFileDialogsLeaveNoSettingsBehind) {
   EXPECT_EQ(FilesBelow(Home), Before);
   EXPECT_FALSE(QDir(Home).exists(QStringLiteral(".config/QtProject.conf")));
 #else
-  EXPECT_EQ(DialogKeys(), Before);
+  EXPECT_EQ(ToolkitSettingsStoreExists(), StoreBefore) << "the dialogs left a key of their own";
+  if (StoreBefore) {
+    EXPECT_EQ(DialogKeys(), Before);
+  }
 #endif
   if (!OldConfig.isNull()) qputenv("XDG_CONFIG_HOME", OldConfig);
 }

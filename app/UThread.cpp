@@ -56,6 +56,22 @@ void TZActionEvents::WalkStarting(bool Install) {
   Pause(200);
 }
 
+// How long the window waits for a game folder held by another process before it asks
+// again (milliseconds); it goes on as soon as the folder is free.
+constexpr int KFolderWait = 10000;
+
+int TZActionEvents::WaitForFolder(const QString& GameDir, int) {
+  bool Wait = false;
+  HandOff([&] { Wait = FHost.AskWaitForFolder(GameDir); });
+  if (!Wait) return 0;
+  HandOff([&] {
+    FHost.ShowCheck(
+        QStringLiteral("Attente de la fin de l'autre installation ou "
+                       "désinstallation..."));
+  });
+  return KFolderWait;
+}
+
 // --- the thread
 
 TFormThread::TFormThread(TZAction Action, TZActionHost& Host, std::shared_ptr<TZEnd> End)
@@ -100,6 +116,11 @@ void TFormThread::FirstStartCheck() {
   if (!FHost.TakeFirstStart()) return;
   TZSetupSession& Session = FHost.SetupSession();
   const TZStartResult Started = Session.Start();
+  if (Started.Busy) {
+    HandOff([&] { FHost.CloseOnBusyFolder(); });  // ends the program
+    requestInterruption();
+    return;
+  }
   if (Started.Fatal()) {
     HandOff([&] { FHost.StartFailed(Started); });  // ends the program
     requestInterruption();
@@ -119,6 +140,7 @@ void TFormThread::GamePathEdited() {
   const QString Typed = FHost.EditedGameDir();
   TZSetupSession& Session = FHost.SetupSession();
   Session.ChangeGameDir(Typed);
+  if (Session.GaveUpOnBusyFolder()) return HandOff([&] { FHost.CloseOnBusyFolder(); });
   HandOff([&] { FHost.ShowGameDir(Typed); });
   HandOff([&] { FHost.HideCheck(); });
   if (Session.Recovered()) HandOff([&] { FHost.ShowRecovered(Session.RecoveredInstall()); });
@@ -131,5 +153,6 @@ void TFormThread::StartSetup(bool Install) {
     if (Outcome == TZOutcome::CorruptSources) FHost.HideCheck();
     FHost.ShowWalkRunning(false);
   });
+  if (Outcome == TZOutcome::Busy) return HandOff([&] { FHost.CloseOnBusyFolder(); });
   HandOff([&] { FHost.ShowOutcome(Install, Outcome); });
 }

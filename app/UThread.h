@@ -41,6 +41,11 @@ class TZActionHost {
   virtual void ShowRecovered(bool Install) = 0;
   // The end of an installation (Install true) or a removal.
   virtual void ShowOutcome(bool Install, TZOutcome Outcome) = 0;
+  // Another process holds the game folder: the dialog that offers to wait or to close.
+  // True: wait.
+  virtual bool AskWaitForFolder(const QString& GameDir) = 0;
+  // The player chose to close rather than wait for the game folder: the program ends.
+  virtual void CloseOnBusyFolder() = 0;
   // The walk of an installation or removal begins (Running true) or has ended: what
   // stops it is offered meanwhile.
   virtual void ShowWalkRunning(bool Running) = 0;
@@ -58,6 +63,8 @@ class TZActionEvents final : public TZSessionEvents {
   // Posted (the action does not wait for it), once per thousandth of the total.
   void CheckProgress(qint64 Done, qint64 Total) override;
   void WalkStarting(bool Install) override;
+  // The dialog; while the player waits, the check window says so.
+  int WaitForFolder(const QString& GameDir, int Asked) override;
 
  private:
   TZActionHost& FHost;

@@ -31,6 +31,15 @@ bool ShowRunErrors(bool Install, const QString& FolderState, const QString& Firs
                           {Caption(KCaptionClose), Caption(KCaptionShowLog)}) == ZMrAll;
 }
 
+bool AskWaitForFolder(const QString& GameDir) {
+  const QString Message =
+      WalkText(TZWalkText::FolderBusy, GameDir) +
+      QStringLiteral("\n\r\n\rAttendre qu'elle se termine, ou fermer le programme ?");
+  return CustomMessageDlg(Message, TZMsgDlgType::Warning,
+                          MsgDlgButtons({TZMsgDlgBtn::Cancel, TZMsgDlgBtn::Retry}),
+                          {QStringLiteral("Fermer"), QStringLiteral("Attendre")}) == ZMrRetry;
+}
+
 bool ShowRunKept(const QString& Text) {
   return CustomMessageDlg(Text, TZMsgDlgType::Error,
                           MsgDlgButtons({TZMsgDlgBtn::OK, TZMsgDlgBtn::All}),

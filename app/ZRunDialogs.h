@@ -28,5 +28,8 @@ void ShowRunStopped(bool Install);
 bool AskStopWalk(bool Install);
 // The game folder was brought back from an interrupted walk: an information with "OK".
 void ShowRecovered(bool Install);
+// Another process holds the game folder: a warning with "Fermer" and "Attendre" (the
+// default; Escape and the close box close). True when the player chose to wait.
+bool AskWaitForFolder(const QString& GameDir);
 // A clean run: an information with "OK", naming the project's web page.
 void ShowRunSuccess(bool Install);

@@ -23,7 +23,14 @@ TZTestAnswers& TZTestAnswers::Install(const QStringList& Answers) {
     connect(Poll, &QTimer::timeout, Instance, &TZTestAnswers::PollMainWindow);
     Poll->start(50);
   }
-  Instance->FAnswers = Answers;
+  Instance->FAnswers.clear();
+  Instance->FStanding.clear();
+  for (const QString& Answer : Answers) {
+    if (Answer.startsWith(u"always:"))
+      Instance->FStanding << Answer.mid(7);
+    else
+      Instance->FAnswers << Answer;
+  }
   Instance->FShown.clear();
   return *Instance;
 }
@@ -59,7 +66,8 @@ bool TZTestAnswers::eventFilter(QObject* Watched, QEvent* Event) {
 void TZTestAnswers::PollMainWindow() {
   if (FAnswers.isEmpty()) return;
   const QString Next = FAnswers.first();
-  const bool Click = Next == u"click-install" || Next == u"click-uninstall";
+  const bool Any = Next == u"click-walk";
+  const bool Click = Next == u"click-install" || Next == u"click-uninstall" || Any;
   if (Next != u"close-main" && !Click) return;
   // The installation's button reads "Mettre à jour" where another version is installed.
   const QStringList Captions =
@@ -76,7 +84,11 @@ void TZTestAnswers::PollMainWindow() {
     if (Window->property("ZeltActionRunning").toBool()) return;  // not taking input yet
     QAbstractButton* Target = nullptr;
     for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
-      if (Click && Captions.contains(Shown(Button)) && Button->isEnabled()) Target = Button;
+      if (Click && Button->isEnabled() &&
+          (Any ? Shown(Button) == u"Installer" || Shown(Button) == u"Mettre à jour" ||
+                     Shown(Button) == u"Désinstaller"
+               : Captions.contains(Shown(Button))))
+        Target = Button;
     if (Click && !Target) return;
     FAnswers.removeFirst();
     FShown << Next;
@@ -91,6 +103,8 @@ void TZTestAnswers::PollMainWindow() {
 }
 
 void TZTestAnswers::Answer(QWidget* Window) {
+  for (QAbstractButton* Button : Window->findChildren<QAbstractButton*>())
+    if (FStanding.contains(Button->text().remove(u'&'))) return Button->click();
   if (FAnswers.isEmpty()) return;  // left open: the test will notice it hangs
   const QString Next = FAnswers.takeFirst();
   if (Next == u"close") {

@@ -37,5 +37,6 @@ class TZTestAnswers : public QObject {
   void PollMainWindow();
 
   QStringList FAnswers;
+  QStringList FStanding;  // "always:" answers
   QStringList FShown;
 };

@@ -73,6 +73,10 @@ class TZNoSyncFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return Native().ListFolder(F, N, E);
   }
+  TZNameKind NameKind(const QString& P) override { return Native().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return Native().LockFile(P, C, E);
+  }
   qint64 FreeSpace(const QString& F, TZOsError* E) override { return Native().FreeSpace(F, E); }
 
  private:

@@ -5,19 +5,23 @@
 # ThreadSanitizer (ctest -L threaded).
 # STEAM marks tests that point Steam's registry value at a demo (platform/ZTestSteam.h):
 # on Windows the value is the user's, so CTest runs them one at a time.
+# DIALOGS marks tests that make file dialogs: on Windows those open the toolkit's
+# registry key of the user's (platform/ZToolkitSettings.h), which a test checks is gone
+# afterwards, so CTest runs them one at a time too (STEAM tests make dialogs as well).
 function(zelt_add_test name)
   if(NOT ZELT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "THREADED;STEAM" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;STEAM;DIALOGS" "" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
   endif()
-  if(ARG_STEAM AND WIN32)
-    list(APPEND properties RESOURCE_LOCK steam_registry)
+  # Both are the user's registry on Windows: one lock for the two.
+  if((ARG_STEAM OR ARG_DIALOGS) AND WIN32)
+    list(APPEND properties RESOURCE_LOCK user_registry)
   endif()
   # Cross-built test programs run under an emulator (Wine): list their tests when CTest
   # runs, in the test run's environment, not while building.

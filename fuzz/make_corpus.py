@@ -172,6 +172,24 @@ VDFS = {
 }
 
 
+JOURNALS = {
+    "install": "zelt-walk 1\ninstall\nmkdir - maps/new\ncreate - maps/new/a.txt\n"
+               "replace u1 scripts/titles.txt\ncreate - .zelt-walk/folders\nend\n",
+    "uninstall": "zelt-walk 1\nuninstall\nremove u1 resource/fr/notes.txt\nrmdir - resource/fr\n"
+                 "remove u2 .zelt-walk/folders\nend\n",
+    "through_link": "zelt-walk 1\ninstall\ncreate - lnk/precious.txt\nmkdir - lnk/made\n"
+                    "rmdir - lnk/empty\nreplace u1 lnk/precious.txt\nreplace u2 scripts/flink\nend\n",
+    "cut": "zelt-walk 1\ninstall\nreplace u1 scripts/titles.txt\n",
+    "nul": "zelt-walk 1\ninstall\nremove u1 scripts/titles.txt\0/../../outside\nend\n",
+    "empty": "",
+}
+
+
+def journal_seeds():
+    for name, text in JOURNALS.items():
+        write("fuzz_journal", name, text.encode("utf-8"))
+
+
 def vdf_seeds():
     for name, text in VDFS.items():
         write("fuzz_steam", name, text.encode("utf-8"))
@@ -182,3 +200,4 @@ if __name__ == "__main__":
     ini_seeds()
     vdf_seeds()
     list_seeds()
+    journal_seeds()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // An operating-system failure: the call that failed, the path, the OS code
@@ -21,6 +22,10 @@ struct TZOsError {
   int Code = 0;
   // True when the failure is a sharing conflict: another program holds the file.
   bool SharingViolation = false;
+  // True when the call was refused because its path crosses a symbolic link, junction
+  // or other reparse point beneath an open confinement (TZConfinement); Path names the
+  // entry that is the link.
+  bool Link = false;
 
   QString Text() const;  // "write « /x/y » : Espace disque insuffisant (28)"
 };
@@ -50,6 +55,23 @@ enum class TZShare { None, Read, Write, ReadWrite };
 enum class TZCreate {
   NewOnly,  // fail when a file of that name exists
   Replace,  // truncate an existing file of that name
+};
+
+// What a name is, looked at without following it: a symbolic link (on Windows any
+// reparse point: a symbolic link, a junction, a mount point) is a Link, whatever it
+// points to.
+enum class TZNameKind { None, File, Folder, Link, Other };
+
+// A whole-file lock on a lock file, held until the object is destroyed, and released
+// by the system when the process dies. Exclusive between processes (and between two
+// locks of one process).
+class TZFileLock {
+ public:
+  virtual ~TZFileLock() = default;
+  // Removes the lock file while the lock is still held: a process that was waiting for
+  // it finds it gone and makes its own. On Windows a lock file made by LockFile is
+  // removed when the lock ends anyway.
+  virtual bool RemoveFile(TZOsError* Error) = 0;
 };
 
 // An open file. Closing happens in the destructor; Close() reports failures.
@@ -96,7 +118,9 @@ class TZFileSystem {
   virtual bool IsReadOnly(const QString& Path) = 0;
   // Gives To the permissions of From (the mode bits on POSIX, attributes on Windows).
   virtual bool CopyPermissions(const QString& From, const QString& To, TZOsError* Error) = 0;
-  // Makes a rename or creation in Folder durable (fsync of the folder on POSIX).
+  // Makes the creations, renames and removals of names in Folder durable (fsync of
+  // the folder on POSIX, FlushFileBuffers of the folder's handle on Windows). A file
+  // system that cannot flush a folder (it has no such operation) counts as done.
   virtual bool SyncFolder(const QString& Folder, TZOsError* Error) = 0;
   // Gives the existing file From a second name To, on the same volume (a hard link:
   // both names share the same bytes until one of them is replaced); an existing To
@@ -111,11 +135,57 @@ class TZFileSystem {
   // The names (without their folder) of the files and folders that Folder holds, "."
   // and ".." left out, in no particular order.
   virtual bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) = 0;
+  // What Path names, without following its last name (the folders before it are
+  // followed, unless Path lies beneath an open confinement).
+  virtual TZNameKind NameKind(const QString& Path) = 0;
+  // Takes the lock of the lock file at Path, made when missing if Create is given.
+  // nullptr when another process (or another lock of this one) holds it (Error's
+  // SharingViolation set), or when it cannot be opened or made (no file and no
+  // Create: KOsNotFound).
+  virtual std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create,
+                                               TZOsError* Error) = 0;
   // The bytes that the caller may still write on the volume that holds Folder (an
   // existing folder), or -1 with Error when the system does not tell. A query: it
   // changes nothing.
   virtual qint64 FreeSpace(const QString& Folder, TZOsError* Error) = 0;
 };
+
+// Confinement. While a TZConfinement is open on a thread, every call of the seam made
+// on that thread on a path that lies beneath its root (not the root itself, which may
+// be reached through links: a game folder in a Steam library on another disk) reaches
+// its entry one name at a time from the root and follows no symbolic link, junction or
+// other reparse point on the way, the entry's own name included: such a call fails
+// with the error's Link set, naming the link. FileExists and DirExists answer false
+// for a link; NameKind tells it. On POSIX the calls act relative to descriptors
+// opened with O_NOFOLLOW (openat, renameat, linkat, ...), so that no link put in place
+// between a check and the call is followed either; on Windows each name is checked
+// for a reparse point and files are opened with FILE_FLAG_OPEN_REPARSE_POINT.
+//
+// A walk and a recovery run inside one, with the game folder as root. Confinements
+// nest; the innermost one holds. Root ends with a separator.
+class TZConfinement {
+ public:
+  explicit TZConfinement(QString Root);
+  ~TZConfinement();
+  TZConfinement(const TZConfinement&) = delete;
+  TZConfinement& operator=(const TZConfinement&) = delete;
+
+ private:
+  QString FRoot;
+  const QString* FOuter;
+};
+
+// The names from the innermost open confinement's root down to Path (native or "/"
+// separators; "." parts left out), when Path lies strictly beneath that root;
+// std::nullopt when no confinement is open or Path is elsewhere. A ".." part makes
+// *Escapes true (such a path is never acted upon beneath a root).
+struct TZConfinedPath {
+  QString Root;
+  QStringList Names;
+};
+std::optional<TZConfinedPath> ConfinedPathOf(const QString& Path, bool* Escapes);
+// The TZOsError of a call refused beneath a confinement because Link is a link.
+TZOsError LinkRefused(const char* Call, const QString& Link);
 
 // The file system in force: the platform's own unless a test installed another.
 TZFileSystem& FileSystem();
@@ -137,6 +207,10 @@ class TZScopedFileSystem {
 
 // Reads a whole file through the seam; throws EZFileError on failure.
 QByteArray ReadWholeFile(const QString& Path);
+// The same for a file that may hold at most Limit bytes: never reads more than Limit
+// + 1 of them, whatever size the file claims; a larger file sets *TooLarge and yields
+// nothing.
+QByteArray ReadWholeFile(const QString& Path, qint64 Limit, bool* TooLarge);
 
 #ifdef _WIN32
 // Windows: Path as the seam hands it to the W calls: native separators, and past

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <functional>
 
 #include "platform/ZOsErrorText.h"
+#include "platform/ZTestFiles.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZTestUtil.h"
 
@@ -163,6 +165,159 @@ TEST_F(FileSystemTest, ReadWholeFileReturnsEveryByte) {
   for (int I = 0; I < Big.size(); ++I) Big[I] = char(I * 7);
   WriteFileBytes(Path("big"), Big);
   EXPECT_EQ(ReadWholeFile(Path("big")), Big);
+}
+
+// A journal or a list of a few bytes that claims to be huge (a sparse file) is judged
+// by what is read, never read whole.
+TEST_F(FileSystemTest, ReadWholeFileWithALimitReadsNoMoreThanTheLimit) {
+  WriteFileBytes(Path("small"), "12345");
+  bool TooLarge = true;
+  EXPECT_EQ(ReadWholeFile(Path("small"), 5, &TooLarge), "12345");
+  EXPECT_FALSE(TooLarge);
+  EXPECT_TRUE(ReadWholeFile(Path("small"), 4, &TooLarge).isEmpty());
+  EXPECT_TRUE(TooLarge);
+  QFile Sparse(Path("sparse"));
+  ASSERT_TRUE(Sparse.open(QIODevice::WriteOnly));
+  if (!Sparse.resize(qint64(1) << 40)) GTEST_SKIP() << "no sparse file of 1 TiB here";
+  Sparse.close();
+  EXPECT_TRUE(ReadWholeFile(Path("sparse"), 16 << 20, &TooLarge).isEmpty());
+  EXPECT_TRUE(TooLarge);
+}
+
+TEST_F(FileSystemTest, NameKindDoesNotFollowTheLastName) {
+  WriteFileBytes(Path("file"), "x");
+  ASSERT_TRUE(QDir().mkpath(Path("folder")));
+  EXPECT_EQ(Fs.NameKind(Path("file")), TZNameKind::File);
+  EXPECT_EQ(Fs.NameKind(Path("folder")), TZNameKind::Folder);
+  EXPECT_EQ(Fs.NameKind(Path("none")), TZNameKind::None);
+  if (!MakeSymbolicLink(Path("folder"), Path("link"))) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_EQ(Fs.NameKind(Path("link")), TZNameKind::Link);
+  EXPECT_TRUE(Fs.DirExists(Path("link")));  // outside a confinement links are followed
+}
+
+// The game folder's lock: one holder at a time, also within one process; the file goes
+// with RemoveFile, and the next lock makes it again.
+TEST_F(FileSystemTest, ALockFileHasOneHolderAtATime) {
+  TZOsError Error;
+  EXPECT_EQ(Fs.LockFile(Path("lock"), false, &Error), nullptr);  // no file, none made
+  EXPECT_FALSE(Error.SharingViolation);
+  EXPECT_FALSE(Fs.FileExists(Path("lock")));
+  {
+    auto Held = Fs.LockFile(Path("lock"), true, &Error);
+    ASSERT_NE(Held, nullptr) << Error.Text().toStdString();
+    EXPECT_TRUE(Fs.FileExists(Path("lock")));
+    EXPECT_EQ(Fs.LockFile(Path("lock"), true, &Error), nullptr);
+    EXPECT_TRUE(Error.SharingViolation);
+    EXPECT_TRUE(Held->RemoveFile(&Error));
+  }
+  EXPECT_FALSE(Fs.FileExists(Path("lock")));
+  auto Again = Fs.LockFile(Path("lock"), true, &Error);
+  EXPECT_NE(Again, nullptr);
+}
+
+// Beneath a confinement no call follows a link: each one is refused, naming the link,
+// and nothing outside changes. The root itself may be reached through a link.
+class Confinement : public FileSystemTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(Path("real/sub")));
+    ASSERT_TRUE(QDir().mkpath(Path("outside")));
+    WriteFileBytes(Path("outside/precious.txt"), "precious");
+    WriteFileBytes(Path("real/sub/own.txt"), "own");
+    if (!MakeSymbolicLink(Path("real"), Path("game")) ||
+        !MakeSymbolicLink(Path("outside"), Path("real/lnk")) ||
+        !MakeSymbolicLink(Path("outside/precious.txt"), Path("real/file-lnk")))
+      GTEST_SKIP() << "no symbolic links here";
+  }
+  QString Game(const char* Rel) const {
+    return QDir::toNativeSeparators(Path("game") + u'/' + QString::fromLatin1(Rel));
+  }
+  QString Root() const { return QDir::toNativeSeparators(Path("game") + u'/'); }
+};
+
+TEST_F(Confinement, EveryCallThroughALinkIsRefusedNamingIt) {
+  TZConfinement Scope(Root());
+  const QString Lnk = Game("lnk");
+  const QString FileLnk = Game("file-lnk");
+  struct {
+    const char* Name;
+    std::function<bool(TZOsError*)> Call;
+    QString Link;
+  } const Cases[] = {
+      {"open through",
+       [&](TZOsError* E) {
+         return !!Fs.Open(Game("lnk/precious.txt"), TZAccess::ReadWrite, TZShare::None, E);
+       },
+       Lnk},
+      {"open of a link",
+       [&](TZOsError* E) { return !!Fs.Open(FileLnk, TZAccess::Read, TZShare::ReadWrite, E); },
+       FileLnk},
+      {"create through",
+       [&](TZOsError* E) { return !!Fs.Create(Game("lnk/new.txt"), TZCreate::NewOnly, E); }, Lnk},
+      {"create over a link",
+       [&](TZOsError* E) { return !!Fs.Create(FileLnk, TZCreate::Replace, E); }, FileLnk},
+      {"remove through", [&](TZOsError* E) { return Fs.Remove(Game("lnk/precious.txt"), E); }, Lnk},
+      {"remove a link", [&](TZOsError* E) { return Fs.Remove(FileLnk, E); }, FileLnk},
+      {"rename from a link",
+       [&](TZOsError* E) { return Fs.Rename(FileLnk, Game("sub/x"), true, E); }, FileLnk},
+      {"rename over a link",
+       [&](TZOsError* E) { return Fs.Rename(Game("sub/own.txt"), FileLnk, true, E); }, FileLnk},
+      {"rename into",
+       [&](TZOsError* E) { return Fs.Rename(Game("sub/own.txt"), Game("lnk/own.txt"), false, E); },
+       Lnk},
+      {"hard link of a link", [&](TZOsError* E) { return Fs.HardLink(FileLnk, Game("sub/u1"), E); },
+       FileLnk},
+      {"hard link into",
+       [&](TZOsError* E) { return Fs.HardLink(Game("sub/own.txt"), Game("lnk/u1"), E); }, Lnk},
+      {"chmod through",
+       [&](TZOsError* E) { return Fs.CopyPermissions(Game("sub/own.txt"), FileLnk, E); }, FileLnk},
+      {"mkdir through", [&](TZOsError* E) { return Fs.MakeFolder(Game("lnk/new"), E); }, Lnk},
+      {"rmdir a link", [&](TZOsError* E) { return Fs.RemoveFolder(Lnk, E); }, Lnk},
+      {"list a link", [&](TZOsError* E) { return Fs.ListFolder(Lnk, nullptr, E); }, Lnk},
+      {"sync a link", [&](TZOsError* E) { return Fs.SyncFolder(Lnk, E); }, Lnk},
+      {"lock through", [&](TZOsError* E) { return !!Fs.LockFile(Game("lnk/lock"), true, E); }, Lnk},
+  };
+  for (const auto& Case : Cases) {
+    TZOsError Error;
+    EXPECT_FALSE(Case.Call(&Error)) << Case.Name;
+    EXPECT_TRUE(Error.Link) << Case.Name << ": " << Error.Text().toStdString();
+    EXPECT_EQ(Error.Path, Case.Link) << Case.Name;
+    EXPECT_TRUE(Error.Text().contains(QStringLiteral("lien symbolique"))) << Case.Name;
+  }
+  QStringList Outside;
+  ASSERT_TRUE(Fs.ListFolder(Path("outside"), &Outside, nullptr));  // not beneath the root
+  EXPECT_EQ(Outside, QStringList{"precious.txt"});
+  EXPECT_EQ(ReadFileBytes(Path("outside/precious.txt")), "precious");
+  EXPECT_FALSE(Fs.FileExists(FileLnk));
+  EXPECT_FALSE(Fs.DirExists(Lnk));
+  EXPECT_EQ(Fs.NameKind(Lnk), TZNameKind::Link);
+  EXPECT_EQ(Fs.NameKind(Game("lnk/precious.txt")), TZNameKind::Link);
+}
+
+TEST_F(Confinement, RealFilesBeneathTheRootWorkAsEver) {
+  TZConfinement Scope(Root());
+  TZOsError Error;
+  EXPECT_TRUE(Fs.FileExists(Game("sub/own.txt")));
+  EXPECT_TRUE(Fs.DirExists(Game("sub")));
+  ASSERT_TRUE(Fs.MakeFolder(Game("sub/new"), &Error)) << Error.Text().toStdString();
+  auto File = Fs.Create(Game("sub/new/a.txt"), TZCreate::NewOnly, &Error);
+  ASSERT_NE(File, nullptr) << Error.Text().toStdString();
+  EXPECT_TRUE(File->Write("abc", 3));
+  EXPECT_TRUE(File->Flush());
+  File.reset();
+  EXPECT_TRUE(Fs.HardLink(Game("sub/new/a.txt"), Game("sub/u1"), &Error));
+  EXPECT_TRUE(Fs.CopyPermissions(Game("sub/own.txt"), Game("sub/u1"), &Error));
+  EXPECT_TRUE(Fs.Rename(Game("sub/u1"), Game("sub/own.txt"), true, &Error));
+  EXPECT_FALSE(Fs.Rename(Game("sub/new/a.txt"), Game("sub/own.txt"), false, &Error));
+  EXPECT_EQ(ReadWholeFile(Game("sub/own.txt")), "abc");
+  EXPECT_TRUE(Fs.SyncFolder(Game("sub"), &Error)) << Error.Text().toStdString();
+  EXPECT_TRUE(Fs.SyncFolder(Root(), &Error)) << Error.Text().toStdString();
+  QStringList Names;
+  EXPECT_TRUE(Fs.ListFolder(Game("sub/new"), &Names, &Error));
+  EXPECT_EQ(Names, QStringList{"a.txt"});
+  EXPECT_TRUE(Fs.Remove(Game("sub/new/a.txt"), &Error));
+  EXPECT_TRUE(Fs.RemoveFolder(Game("sub/new"), &Error));
+  EXPECT_EQ(Fs.NameKind(Game("sub/own.txt")), TZNameKind::File);
 }
 
 TEST(FileErrorText, NamesCallPathAndCauseInFrench) {

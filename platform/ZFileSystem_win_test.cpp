@@ -53,4 +53,15 @@ TEST(WinFolders, AFolderNamedWithALeadingDotIsHidden) {
   }
 }
 
+// A folder's handle is flushed (FlushFileBuffers with FILE_FLAG_BACKUP_SEMANTICS), which a
+// walk needs before its journal goes: it must not fail on the volumes the tests run on.
+TEST(WinFolders, AFolderIsFlushedThroughItsHandle) {
+  QTemporaryDir Dir;
+  TZOsError Error;
+  EXPECT_TRUE(NativeFileSystem().SyncFolder(QDir::toNativeSeparators(Dir.path()), &Error))
+      << Error.Text().toStdString();
+  EXPECT_FALSE(
+      NativeFileSystem().SyncFolder(QDir::toNativeSeparators(Dir.filePath("none")), &Error));
+}
+
 }  // namespace

@@ -29,3 +29,5 @@ extern const int KOsIoError;         // EIO, ERROR_IO_DEVICE
 extern const int KOsIsFolder;        // EISDIR, ERROR_ACCESS_DENIED
 extern const int KOsBadHandle;       // EBADF, ERROR_INVALID_HANDLE
 extern const int KOsReadOnlyVolume;  // EROFS, ERROR_WRITE_PROTECT
+extern const int KOsFileTooLarge;    // EFBIG, ERROR_FILE_TOO_LARGE
+extern const int KOsLinkRefused;     // ELOOP, ERROR_STOPPED_ON_SYMLINK: a link not followed

@@ -11,6 +11,8 @@ const int KOsSharing = EBUSY;
 const int KOsIoError = EIO;
 const int KOsIsFolder = EISDIR;
 const int KOsBadHandle = EBADF;
+const int KOsFileTooLarge = EFBIG;
+const int KOsLinkRefused = ELOOP;
 const int KOsReadOnlyVolume = EROFS;
 
 TZOsCause OsCause(int Code) {
@@ -43,6 +45,7 @@ QString OsErrorDescription(int Code) {
     case EMFILE:
     case ENFILE: return QStringLiteral("trop de fichiers ouverts");
     case EFBIG: return QStringLiteral("fichier trop volumineux");
+    case ELOOP: return QStringLiteral("le chemin passe par un lien symbolique");
     default: return QString::fromLocal8Bit(std::strerror(Code));
   }
 }

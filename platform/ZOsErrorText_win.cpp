@@ -12,6 +12,9 @@ const int KOsSharing = ERROR_SHARING_VIOLATION;
 const int KOsIoError = ERROR_IO_DEVICE;
 const int KOsIsFolder = ERROR_ACCESS_DENIED;  // what CreateFileW says of a folder
 const int KOsBadHandle = ERROR_INVALID_HANDLE;
+const int KOsFileTooLarge = ERROR_FILE_TOO_LARGE;
+// MinGW's headers may lack it: 681.
+const int KOsLinkRefused = 681;  // ERROR_STOPPED_ON_SYMLINK
 const int KOsReadOnlyVolume = ERROR_WRITE_PROTECT;
 
 // A sharing or lock violation is another program's hold, never one of these.
@@ -66,6 +69,8 @@ QString OsErrorDescriptionIn(int Code, unsigned Language) {
       return QStringLiteral("le fichier est utilisé par une autre application");
     case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("nom de fichier trop long");
     case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("trop de fichiers ouverts");
+    case 681: return QStringLiteral("le chemin passe par un lien symbolique");
+    case ERROR_FILE_TOO_LARGE: return QStringLiteral("fichier trop volumineux");
     default: break;
   }
   const DWORD Os = static_cast<DWORD>(Code);

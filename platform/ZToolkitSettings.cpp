@@ -18,6 +18,7 @@ bool DialogSettingsThere() {
 TZToolkitSettingsGuard::TZToolkitSettingsGuard() : FWasThere(DialogSettingsThere()) {}
 
 TZToolkitSettingsGuard::~TZToolkitSettingsGuard() {
+  if (RemoveToolkitSettingsStoreIfOurs()) return;  // an empty key is something written too
   if (FWasThere || !DialogSettingsThere()) return;
   QSettings Settings(QSettings::UserScope, QString::fromLatin1(KOrganization));
   Settings.remove(QString::fromLatin1(KGroup));

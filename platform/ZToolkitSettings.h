@@ -9,12 +9,23 @@
 #pragma once
 
 // POSIX: the toolkit's user settings are sent where no file can be made, so that
-// nothing is read or written. Windows: nothing (the registry has no such place; the
-// guard takes the dialog's values away again).
+// nothing is read or written. Windows: the registry has no such place; the first call
+// notes whether the toolkit's key (HKEY_CURRENT_USER\Software\QtProject) was there
+// before any dialog, since merely opening the settings makes it, and the guard takes
+// the dialog's values away again.
 void KeepToolkitSettingsAway();
 
+// Windows: whether the toolkit's key exists (without making it). POSIX: false, nothing
+// is ever there.
+bool ToolkitSettingsStoreExists();
+// Windows: removes the toolkit's key with everything in it when no dialog of the
+// program had been made while the key was there (see KeepToolkitSettingsAway); true
+// when it is so gone. POSIX: false.
+bool RemoveToolkitSettingsStoreIfOurs();
+
 // While it lives, remembers whether the file dialog's settings were there; destroyed,
-// it removes those that appeared in the meantime.
+// it removes those that appeared in the meantime (on Windows the whole key, when the
+// program's dialogs made it).
 class TZToolkitSettingsGuard {
  public:
   TZToolkitSettingsGuard();

@@ -8,3 +8,7 @@ void KeepToolkitSettingsAway() {
   for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
     QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
+
+bool ToolkitSettingsStoreExists() { return false; }
+
+bool RemoveToolkitSettingsStoreIfOurs() { return false; }

@@ -6,8 +6,8 @@
 #   -time SECONDS  run each target for that long instead
 #   -seed S        libFuzzer's random seed: with -runs, the same inputs every time
 #                  (what CI uses, so that its verdict can be reproduced)
-#   TARGET         fuzz_load fuzz_patch fuzz_readpatch fuzz_convert fuzz_steam fuzz_record
-#                  (default: all built)
+#   TARGET         fuzz_load fuzz_patch fuzz_readpatch fuzz_convert fuzz_ini fuzz_steam
+#                  fuzz_journal fuzz_record (default: all built)
 # New inputs go to build-fuzz/corpus/<target>/, crashes to build-fuzz/artifacts/<target>/,
 # logs to build-fuzz/logs/<target>.log. Exit status 1 when any target found a fault.
 set -euo pipefail

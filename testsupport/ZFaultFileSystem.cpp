@@ -17,6 +17,7 @@ const char* FileOpName(TZFileOp Op) {
     case TZFileOp::MakeFolder: return "mkdir";
     case TZFileOp::RemoveFolder: return "rmdir";
     case TZFileOp::ListFolder: return "listfolder";
+    case TZFileOp::Lock: return "lock";
   }
   return "?";
 }
@@ -145,4 +146,13 @@ bool TZFaultFileSystem::RemoveFolder(const QString& Path, TZOsError* Error) {
 
 bool TZFaultFileSystem::ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) {
   return !ShouldFail(TZFileOp::ListFolder, Folder, Error) && FBase.ListFolder(Folder, Names, Error);
+}
+
+std::unique_ptr<TZFileLock> TZFaultFileSystem::LockFile(const QString& Path, bool Create,
+                                                        TZOsError* Error) {
+  if (const TZFault* Fault = ShouldFail(TZFileOp::Lock, Path, Error)) {
+    if (Error) Error->SharingViolation = Fault->Sharing;
+    return nullptr;
+  }
+  return FBase.LockFile(Path, Create, Error);
 }

@@ -1,7 +1,7 @@
 // A file system that forwards every call to another one (the native one by default)
 // and fails the calls that a test names: open, create, read, write, size, flush,
 // close, remove, rename, chmod, folder sync, hard link, folder making, removal and
-// listing, and "in use" (an open refused as a
+// listing, locking, and "in use" (an open refused as a
 // sharing violation). It also records every call, so a test can first run an
 // operation cleanly, then fail each recorded call in turn.
 #pragma once
@@ -26,7 +26,8 @@ enum class TZFileOp {
   HardLink,
   MakeFolder,
   RemoveFolder,
-  ListFolder
+  ListFolder,
+  Lock
 };
 
 const char* FileOpName(TZFileOp Op);
@@ -52,8 +53,8 @@ class TZFaultFileSystem final : public TZFileSystem {
 
   void Inject(const TZFault& Fault) { FFaults.push_back({Fault, 0, 0}); }
   void ClearFaults() { FFaults.clear(); }
-  // Calls that reached this file system, in order; FileExists, DirExists and
-  // IsReadOnly are queries and are not recorded.
+  // Calls that reached this file system, in order; FileExists, DirExists, NameKind
+  // and IsReadOnly are queries and are not recorded.
   const std::vector<TZFileCall>& Calls() const { return FCalls; }
   void ClearCalls() { FCalls.clear(); }
   int InjectedCount() const { return FInjected; }
@@ -77,6 +78,8 @@ class TZFaultFileSystem final : public TZFileSystem {
   bool MakeFolder(const QString& Path, TZOsError* Error) override;
   bool RemoveFolder(const QString& Path, TZOsError* Error) override;
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override;
+  TZNameKind NameKind(const QString& Path) override { return FBase.NameKind(Path); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create, TZOsError* Error) override;
   // A query like FileExists: not recorded, never failed; SetFreeSpace makes it answer
   // Bytes (a nearly full disk) instead of asking the base.
   qint64 FreeSpace(const QString& Folder, TZOsError* Error) override {

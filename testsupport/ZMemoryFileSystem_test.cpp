@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/ZOsErrorText.h"
 #include "util/ZAtomicFile.h"
 
@@ -104,6 +106,78 @@ TEST_F(MemoryFileSystemTest, CarriesAnAtomicReplacement) {
   WriteFileAtomically(QStringLiteral("/g/a.txt"), "replaced");
   EXPECT_EQ(Fs.Files(), QStringList{QStringLiteral("/g/a.txt")});
   EXPECT_EQ(Fs.FileData(QStringLiteral("/g/a.txt")), "replaced");
+}
+
+// Links are followed as the disk follows them, and refused beneath a confinement.
+TEST_F(MemoryFileSystemTest, LinksAreFollowedExceptBeneathAConfinement) {
+  Fs.AddFile("/out/x.txt", "outside");
+  Fs.AddLink("/g/lnk", "/out");
+  EXPECT_EQ(Fs.NameKind("/g/lnk"), TZNameKind::Link);
+  EXPECT_TRUE(Fs.FileExists("/g/lnk/x.txt"));
+  {
+    TZConfinement Scope(QStringLiteral("/g/"));
+    EXPECT_FALSE(Fs.FileExists("/g/lnk/x.txt"));
+    EXPECT_EQ(Fs.NameKind("/g/lnk/x.txt"), TZNameKind::Link);
+    EXPECT_EQ(Fs.Open("/g/lnk/x.txt", TZAccess::Read, TZShare::Read, &Error), nullptr);
+    EXPECT_TRUE(Error.Link);
+    EXPECT_EQ(Error.Path, "/g/lnk");
+    EXPECT_FALSE(Fs.Remove("/g/lnk/x.txt", &Error));
+    EXPECT_FALSE(Fs.Rename("/g/a.txt", "/g/lnk/x.txt", true, &Error));
+    EXPECT_TRUE(Fs.FileExists("/g/a.txt"));
+  }
+  EXPECT_EQ(Fs.FileData("/out/x.txt"), "outside");
+}
+
+// What a power cut keeps: the names of a folder as of its last sync, the bytes of a
+// file as of its last flush, each change kept or lost on its own.
+TEST_F(MemoryFileSystemTest, ACrashKeepsOnlyWhatWasMadeDurable) {
+  ASSERT_TRUE(Fs.MakeFolder("/g/d", &Error));
+  ASSERT_TRUE(Fs.SyncFolder("/g", &Error));
+  auto File = Fs.Create("/g/d/new", TZCreate::NewOnly, &Error);
+  ASSERT_NE(File, nullptr);
+  ASSERT_TRUE(File->Write("data", 4));
+  File.reset();  // not flushed
+  ASSERT_TRUE(Fs.Remove("/g/a.txt", &Error));
+  std::set<std::map<QString, QByteArray>> Seen;
+  double Combinations = 0;
+  for (const auto& State : Fs.CrashStates(100, &Combinations)) Seen.insert(State->Snapshot());
+  EXPECT_EQ(Combinations, 8);  // the name in d, its bytes, the removal in g
+  using S = std::map<QString, QByteArray>;
+  const std::set<S> Expected = {
+      {{"g", "<dir>"}, {"g/d", "<dir>"}},
+      {{"g", "<dir>"}, {"g/d", "<dir>"}, {"g/a.txt", "abc"}},
+      {{"g", "<dir>"}, {"g/d", "<dir>"}, {"g/d/new", ""}},
+      {{"g", "<dir>"}, {"g/d", "<dir>"}, {"g/d/new", "data"}},
+      {{"g", "<dir>"}, {"g/d", "<dir>"}, {"g/d/new", ""}, {"g/a.txt", "abc"}},
+      {{"g", "<dir>"}, {"g/d", "<dir>"}, {"g/d/new", "data"}, {"g/a.txt", "abc"}},
+  };
+  EXPECT_EQ(Seen, Expected);
+  // Synced and flushed, nothing is left to chance.
+  ASSERT_TRUE(Fs.SyncFolder("/g", &Error));
+  ASSERT_TRUE(Fs.SyncFolder("/g/d", &Error));
+  EXPECT_EQ(Fs.CrashStates(100).size(), 2u);  // the bytes of new are still open
+}
+
+TEST_F(MemoryFileSystemTest, AKilledFileSystemChangesNothingMore) {
+  Fs.KillAfter(2);
+  EXPECT_TRUE(Fs.MakeFolder("/g/d", &Error));
+  EXPECT_FALSE(Fs.MakeFolder("/g/e", &Error));
+  EXPECT_TRUE(Fs.Killed());
+  EXPECT_FALSE(Fs.Remove("/g/a.txt", &Error));
+  EXPECT_EQ(Error.Code, KOsIoError);
+  EXPECT_TRUE(Fs.FileExists("/g/a.txt"));
+  EXPECT_FALSE(Fs.DirExists("/g/e"));
+}
+
+TEST_F(MemoryFileSystemTest, ALockHasOneHolder) {
+  auto Held = Fs.LockFile("/g/lock", true, &Error);
+  ASSERT_NE(Held, nullptr);
+  EXPECT_EQ(Fs.LockFile("/g/lock", true, &Error), nullptr);
+  EXPECT_TRUE(Error.SharingViolation);
+  EXPECT_TRUE(Held->RemoveFile(&Error));
+  EXPECT_FALSE(Fs.FileExists("/g/lock"));
+  Held.reset();
+  EXPECT_NE(Fs.LockFile("/g/lock", true, &Error), nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "hash/ZHash.h"
 #include "patcher/game/ZGameManifest.h"
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/report/ZReport.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZStopRequest.h"
@@ -80,19 +81,39 @@ bool GameVersionOf(const TZGameOptions& Options, TZGameVersion& Version) {
   return false;
 }
 
-// zelt-pack shows no check window: the session's steps only run.
+// How long zelt-pack waits for a game folder that another process holds, before it
+// gives up (milliseconds).
+constexpr int KFolderWait = 5000;
+
+// The refusal when the wait was not enough.
+QString BusyRefusal(const QString& GameDir) {
+  return WalkText(TZWalkText::FolderBusy, GameDir) +
+         QStringLiteral(" Rien n'a été modifié : recommencez quand elle sera terminée.");
+}
+
+// zelt-pack shows no check window: the session's steps only run. A game folder held by
+// another process is waited for a few seconds, once, saying so.
 class TZQuietSteps final : public TZSessionEvents {
  public:
   void CheckStep(TZCheckStep) override {}
   void WalkStarting(bool) override {}
+  int WaitForFolder(const QString& GameDir, int Asked) override {
+    if (Asked > 0) return 0;
+    PrintErr(WalkText(TZWalkText::FolderBusy, GameDir) +
+             QStringLiteral(" Attente de la fin (%1 secondes au plus)...").arg(KFolderWait / 1000));
+    return KFolderWait;
+  }
 };
 
 // The program's steps on the console: the session with its log lines on standard
 // output, the findings and refusals on standard error.
 class TZConsoleSession {
  public:
-  TZConsoleSession(const TZGameOptions& Options, const TZGameVersion& Version)
-      : FSession(FSteps, FSink, FDirect, {Options.Data, Version}) {}
+  // LookOnly: nothing may be written (a dry run).
+  TZConsoleSession(const TZGameOptions& Options, const TZGameVersion& Version,
+                   bool LookOnly = false)
+      : FSession(FSteps, FSink, FDirect,
+                 {.WorkingDir = Options.Data, .GameVersion = Version, .LookOnly = LookOnly}) {}
 
   // The start-up check. The Steam lookup is the default of --game only: with --game a
   // missing Steam is no failure.
@@ -101,7 +122,10 @@ class TZConsoleSession {
   // the data folder.
   bool Start(const TZGameOptions& Options, const QString& ByRecord = QString()) {
     const TZStartResult Started = FSession.Start(QDir::toNativeSeparators(Options.Game));
-    if (!Started.Failure.isEmpty()) PrintErr(Started.Failure);
+    if (Started.Busy)
+      PrintErr(BusyRefusal(FSession.GameDir()));
+    else if (!Started.Failure.isEmpty())
+      PrintErr(Started.Failure);
     if (!ByRecord.isEmpty() && Started.Failure.isEmpty() && FSession.Record() &&
         (Started.Error == ZDRPError::ListNotFound || Started.Error == ZDRPError::ListDamaged)) {
       PrintErr(QStringLiteral("Données de la traduction introuvables ou illisibles : %1 d'après "
@@ -131,7 +155,7 @@ int RunWalk(QStringList Args, bool Install) {
     return UsageError(Synopsis(Install ? "install [--dry-run]" : "uninstall [--dry-run]"));
   TZGameVersion Version;
   if (!GameVersionOf(Options, Version)) return KExitFailed;
-  TZConsoleSession Console(Options, Version);
+  TZConsoleSession Console(Options, Version, DryRun);
   // Ctrl+C, SIGTERM or a closed console from here on stop the walk, which undoes
   // itself; the start's own recovery of an interrupted walk is never cut.
   TZStopRequestScope StopRequests(Console.Session().StopFlag());
@@ -171,6 +195,8 @@ int RunWalk(QStringList Args, bool Install) {
       // Files in neither state are what keeps the folder from being clean.
       for (const QString& Line : Session.InstalledState().Files) PrintErr(Line);
       return KExitFailed;
+    case TZOutcome::Busy: PrintErr(BusyRefusal(Game)); return KExitFailed;
+    case TZOutcome::RecoveryPending: return KExitFailed;  // its lines said why
   }
   return KExitFailed;
 }

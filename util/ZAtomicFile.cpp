@@ -23,20 +23,27 @@ QLatin1Char RandomLetter() {
   return QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
 }
 
-// "<name>.<8 letters>.tmp" beside the target; for a name too long to take the
-// suffix, a random name of the same length in the same folder, as a copy does.
+QString RandomLetters(int Count) {
+  QString Letters;
+  for (int I = 0; I < Count; ++I) Letters += RandomLetter();
+  return Letters;
+}
+
+// "<name>.<8 letters>.tmp" beside the target, or in the open temporary folder; for a
+// name too long to take the suffix, a random name of the same length in the same
+// folder, as a copy does (in a temporary folder, "<8 letters>.tmp").
 QString TempNameBeside(const QString& Target) {
   const qsizetype Start = FileNameStart(Target);
   const QStringView Name = QStringView(Target).sliced(Start);
+  const bool Scoped = CurrentTempFolder && !CurrentTempFolder->isEmpty();
+  const QString Suffix = QLatin1Char('.') + RandomLetters(8) + QStringLiteral(".tmp");
   if (Name.toUtf8().size() + KSuffixSize > KNameMax) {
-    const QString Place = TempPlaceFor(Target);
-    QString Temp = Place.left(FileNameStart(Place));
+    if (Scoped) return *CurrentTempFolder + RandomLetters(8) + QStringLiteral(".tmp");
+    QString Temp = Target.left(Start);
     for (qsizetype I = 0; I < Name.size(); ++I) Temp += RandomLetter();
     return Temp;
   }
-  QString Suffix;
-  for (int I = 0; I < 8; ++I) Suffix += RandomLetter();
-  return TempPlaceFor(Target) + QLatin1Char('.') + Suffix + QStringLiteral(".tmp");
+  return (Scoped ? *CurrentTempFolder + Name.toString() : Target) + Suffix;
 }
 
 }  // namespace
@@ -131,6 +138,18 @@ TZFolderSyncBatch::~TZFolderSyncBatch() {
   for (const QString& Folder : FFolders) SyncFolderAfterRename(Folder);
 }
 
+bool TZFolderSyncBatch::Commit(TZOsError* Error) {
+  while (!FFolders.isEmpty()) {
+    // A folder removed since is no longer there to sync: its parent's sync, which its
+    // removal asked for, makes that durable.
+    if (FileSystem().DirExists(FFolders.first()) &&
+        !FileSystem().SyncFolder(FFolders.first(), Error))
+      return false;
+    FFolders.removeFirst();
+  }
+  return true;
+}
+
 void TZFolderSyncBatch::Add(const QString& Folder) {
   // A walk touches few folders: a linear look-up beats hashing here.
   if (!FFolders.contains(Folder)) FFolders << Folder;
@@ -145,5 +164,5 @@ TZTempFolderScope::~TZTempFolderScope() { CurrentTempFolder = FOuter; }
 
 QString TempPlaceFor(const QString& Target) {
   if (!CurrentTempFolder || CurrentTempFolder->isEmpty()) return Target;
-  return *CurrentTempFolder + FileNameOf(Target);
+  return *CurrentTempFolder + QStringLiteral("xxxxxxxx");
 }

@@ -66,6 +66,9 @@ class TZFolderSyncBatch {
   TZFolderSyncBatch& operator=(const TZFolderSyncBatch&) = delete;
 
   void Add(const QString& Folder);
+  // Syncs every folder touched so far, now; false (with Error) at the first that
+  // cannot be synced. A walk calls it before its journal may go.
+  bool Commit(TZOsError* Error);
 
  private:
   TZFolderSyncBatch* FOuter;
@@ -75,7 +78,9 @@ class TZFolderSyncBatch {
 // While a TZTempFolderScope is open on this thread, the temporary files of
 // TZAtomicFile and of the text patcher's copy are made in its folder instead of
 // beside their target: a walk keeps them in its own folder, where the leftovers of an
-// interrupted run are found again. The folder must be on the targets' volume.
+// interrupted run are found again. There the names tell them apart from anything else:
+// TZAtomicFile's "<name>.<8 letters>.tmp" as beside the target, the copy's eight random
+// letters and digits. The folder must be on the targets' volume.
 class TZTempFolderScope {
  public:
   explicit TZTempFolderScope(QString Folder);  // Folder ends with a separator
@@ -88,6 +93,6 @@ class TZTempFolderScope {
   const QString* FOuter;
 };
 
-// Where a temporary file for Target goes, named like Target: beside it, or in the
-// open TZTempFolderScope's folder.
+// Where a temporary file for Target goes, named like Target: beside it; or in the open
+// TZTempFolderScope's folder, as eight letters (the copy draws its own letters for them).
 QString TempPlaceFor(const QString& Target);

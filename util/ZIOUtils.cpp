@@ -46,3 +46,11 @@ TZFileUse FileUse(const QString& FileName) {
 }
 
 bool IsFileInUse(const QString& FileName) { return FileUse(FileName) != TZFileUse::Free; }
+
+bool IsHeldForReading(const QString& FileName) {
+  TZFileSystem& Fs = FileSystem();
+  if (!Fs.FileExists(FileName)) return false;
+  TZOsError Error;
+  if (Fs.Open(FileName, TZAccess::Read, TZShare::None, &Error)) return false;
+  return Error.SharingViolation;
+}

@@ -37,3 +37,7 @@ TZFileUse FileUse(const QString& FileName);
 // True when a file exists at the path and cannot be opened for reading and writing
 // with sharing refused to everybody else: FileUse is not Free.
 bool IsFileInUse(const QString& FileName);
+// True when a file exists at the path and another program holds it: it cannot be
+// opened for reading with sharing refused, for a sharing conflict. Its permissions
+// play no part (the caller only reads it; whether it can is a question of its own).
+bool IsHeldForReading(const QString& FileName);

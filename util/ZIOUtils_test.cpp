@@ -77,6 +77,19 @@ TEST_F(IOUtilsTest, IsFileInUseAndWhy) {
   EXPECT_EQ(FileUse(Path("f")), TZFileUse::ReadOnly);
 }
 
+// A file that is only read is held when another program has it open; that it cannot
+// be written (read-only, another user's, a read-only medium) does not count.
+TEST_F(IOUtilsTest, IsHeldForReadingLooksOnlyAtOtherHolders) {
+  WriteFileBytes(Path("f"), "x");
+  EXPECT_FALSE(IsHeldForReading(Path("missing")));
+  QFile::setPermissions(Path("f"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  EXPECT_TRUE(IsFileInUse(Path("f")));
+  EXPECT_FALSE(IsHeldForReading(Path("f")));
+  QFile Other(Path("f"));
+  ASSERT_TRUE(Other.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(IsHeldForReading(Path("f")));
+}
+
 TEST_F(IOUtilsTest, InUseThroughTheSeam) {
   WriteFileBytes(Path("f"), "x");
   TZFaultFileSystem Faults;
@@ -123,6 +136,7 @@ struct TZForeignHolder {
   TZFileUse Use;
   bool ReadExclusive;   // CanOpenFile(KOpenReadExclusive)
   bool ReadSharedRead;  // CanOpenFile(0x20): others may read, a writer conflicts
+  bool HeldForReading;  // IsHeldForReading: the file is held, its rights do not matter
 };
 void PrintTo(const TZForeignHolder& Row, std::ostream* Out) { *Out << Row.Name; }
 
@@ -176,7 +190,7 @@ TEST_P(IOUtilsForeignFile, HolderIsSeenWithoutALease) {
   const pid_t Prober = ::fork();
   ASSERT_GE(Prober, 0);
   if (Prober == 0) {
-    char Found[4] = {0, 0, 0, 0};
+    char Found[5] = {0, 0, 0, 0, 0};
     if (BecomePlayer()) {
       // The lease is refused here: without that the row proves nothing.
       const int Probe = ::open(Name.constData(), O_RDONLY | O_NONBLOCK);
@@ -185,11 +199,12 @@ TEST_P(IOUtilsForeignFile, HolderIsSeenWithoutALease) {
       Found[1] = static_cast<char>(FileUse(File));
       Found[2] = CanOpenFile(File, KOpenReadExclusive);
       Found[3] = CanOpenFile(File, 0x20);
+      Found[4] = IsHeldForReading(File);
     }
     ::_exit(::write(Answer[1], Found, sizeof Found) == sizeof Found ? 0 : 1);
   }
   ::close(Answer[1]);
-  char Found[4] = {0, 0, 0, 0};
+  char Found[5] = {0, 0, 0, 0, 0};
   const ssize_t Got = ::read(Answer[0], Found, sizeof Found);
   ::close(Answer[0]);
   int Status = 0;
@@ -198,11 +213,12 @@ TEST_P(IOUtilsForeignFile, HolderIsSeenWithoutALease) {
   if (Holder > 0) ::waitpid(Holder, &Status, 0);
   for (const int Fd : {Ready[0], Ready[1], Release[0]}) ::close(Fd);
 
-  ASSERT_EQ(Got, 4);
+  ASSERT_EQ(Got, 5);
   EXPECT_TRUE(Found[0]) << "the player was granted a lease on root's file";
   EXPECT_EQ(static_cast<TZFileUse>(Found[1]), Row.Use);
   EXPECT_EQ(bool(Found[2]), Row.ReadExclusive);
   EXPECT_EQ(bool(Found[3]), Row.ReadSharedRead);
+  EXPECT_EQ(bool(Found[4]), Row.HeldForReading);
 }
 
 // A file of another account that the player may read but not write: no right, and
@@ -224,10 +240,11 @@ TEST_F(IOUtilsTest, AFileThePlayerMayNotWriteIsDenied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, IOUtilsForeignFile,
-    ::testing::Values(TZForeignHolder{"Nobody", -1, TZFileUse::Free, true, true},
-                      TZForeignHolder{"Reader", O_RDONLY, TZFileUse::Held, false, true},
-                      TZForeignHolder{"Writer", O_WRONLY, TZFileUse::Held, false, false},
-                      TZForeignHolder{"ReaderAndWriter", O_RDWR, TZFileUse::Held, false, false}),
+    ::testing::Values(TZForeignHolder{"Nobody", -1, TZFileUse::Free, true, true, false},
+                      TZForeignHolder{"Reader", O_RDONLY, TZFileUse::Held, false, true, true},
+                      TZForeignHolder{"Writer", O_WRONLY, TZFileUse::Held, false, false, true},
+                      TZForeignHolder{"ReaderAndWriter", O_RDWR, TZFileUse::Held, false, false,
+                                      true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 #endif
 

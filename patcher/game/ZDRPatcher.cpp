@@ -10,6 +10,7 @@
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
 #include "platform/ZSteam.h"
 
 namespace {
@@ -59,15 +60,10 @@ bool NamesNoFolder(const QString& Dir) {
 QString ReadVersionLabel(const QString& Path) {
   constexpr qint64 KLimit = 256;
   if (!FileSystem().FileExists(Path)) return QString();
-  TZOsError Error;
-  {
-    const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::Read, &Error);
-    if (!File) ThrowFileError(Error);
-    const qint64 Size = File->Size();
-    if (Size < 0) ThrowFileError(File->Error());
-    if (Size > KLimit) return QString();
-  }
-  QString Label = QString::fromUtf8(ReadWholeFile(Path)).section(u'\n', 0, 0);
+  bool TooLarge = false;
+  const QByteArray Bytes = ReadWholeFile(Path, KLimit, &TooLarge);
+  if (TooLarge) return QString();
+  QString Label = QString::fromUtf8(Bytes).section(u'\n', 0, 0);
   if (Label.endsWith(u'\r')) Label.chop(1);
   return IsVersionLabel(Label) ? Label : QString();
 }
@@ -225,11 +221,20 @@ std::vector<TZSourceFinding> TZDRPatcher::SourceFindings(bool Install) {
 
 std::vector<TZSourceFinding> TZDRPatcher::RecordSourceFindings() {
   if (!FRecord) return {};
+  // The record's patches are read beneath the game folder, following no link.
+  TZConfinement Confined(FDuskreachDir);
   return FindingsOf(FRecord->Entries, WalkFolderOf(FDuskreachDir), false);
 }
 
 std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& Entries,
                                                      const QString& Folder, bool Install) {
+  TZListingCache Listings;  // only read: each folder of the data is listed once
+  // The program's data found as the lists name it (letter case); the record's patches,
+  // in the hidden folder, are named exactly.
+  const bool Hidden = Folder == WalkFolderOf(FDuskreachDir);
+  const auto Place = [&](const QString& File) {
+    return Hidden ? JoinPath(Folder, File) : FindPath(Folder, File);
+  };
   std::vector<TZSourceFinding> Findings;
   // The data files to read, with their entries: all of them known first, so that the
   // progress has its total.
@@ -254,7 +259,7 @@ std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& En
   }
   qint64 Total = 0;
   if (FEventCheckProgress)
-    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(JoinPath(Folder, Read.File));
+    for (const TZSourceFinding& Read : ToRead) Total += SizeOf(Place(Read.File));
   qint64 Before = 0;  // bytes of the files already read
   for (const TZSourceFinding& Read : ToRead) {
     qint64 Hashed = 0;
@@ -263,7 +268,7 @@ std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& En
       FEventCheckProgress(std::min(Before + Bytes, Total), Total);
     };
     if (const auto Problem =
-            FileProblem(JoinPath(Folder, Read.File), Read.Digest,
+            FileProblem(Place(Read.File), Read.Digest,
                         FEventCheckProgress ? std::function<void(qint64)>(Progress) : nullptr))
       Findings.push_back({Read.Index, Read.File, Read.Digest, *Problem});
     Before += Hashed;
@@ -281,7 +286,7 @@ bool TZDRPatcher::CheckSources(bool Install) {
   for (const TZSourceFinding& Found : Findings)
     if (Found.Problem == TZSourceProblem::Missing || Found.Problem == TZSourceProblem::Unreadable ||
         Found.Problem == TZSourceProblem::Altered) {
-      FBadSource = JoinPath(FWorkingDir, Found.File);
+      FBadSource = FindPath(FWorkingDir, Found.File);
       break;
     }
   return Findings.empty();
@@ -301,6 +306,8 @@ void TZDRPatcher::ReadRecord() {
 
 TZTranslationFindings TZDRPatcher::RecordState() {
   if (!FRecord) return {};
+  // Its patches lie in the hidden folder: nothing beneath the game folder is followed.
+  TZConfinement Confined(FDuskreachDir);
   return FindTranslationState(FRecord->Entries, false, {WalkFolderOf(FDuskreachDir), FDuskreachDir},
                               *FTextPatcher);
 }
@@ -326,7 +333,9 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
       FileSystem().FileExists(WalkFolderOf(FDuskreachDir) + QString::fromUtf16(KWalkJournalName))) {
     const TZRecovery Recovered = Recover();
     if (Recovered == TZRecovery::Failed) FWalkEnd = TZWalkEnd::NotUndone;
-    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed) return true;
+    if (Recovered == TZRecovery::Damaged || Recovered == TZRecovery::Failed ||
+        Recovered == TZRecovery::NotAFolder)
+      return true;
   }
   const bool Install = Direction == TZWalkDirection::Install;
   if (Install && !FListsLoaded) return false;
@@ -375,9 +384,9 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   return true;
 }
 
-TZRecovery TZDRPatcher::Recover() {
+TZRecovery TZDRPatcher::Recover(bool DryRun) {
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return TZRecovery::Nothing;
   return RecoverWalk(
       FDuskreachDir, [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
-      &FRecoveredInstall);
+      &FRecoveredInstall, DryRun);
 }

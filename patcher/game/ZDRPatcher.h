@@ -164,8 +164,8 @@ class TZDRPatcher {
   bool Patch(bool DryRun = false);
   bool UnPatch(bool DryRun = false, bool ByArchive = false);
   // Brings the game folder back from an interrupted walk (RecoverWalk), telling
-  // OnWalkLine what it does.
-  TZRecovery Recover();
+  // OnWalkLine what it does. DryRun: tells what it would do, writes nothing.
+  TZRecovery Recover(bool DryRun = false);
   // What the last Patch or UnPatch left in the game folder.
   TZWalkEnd LastWalkEnd() const { return FWalkEnd; }
   // The entries that the last UnPatch left as they were (in neither state), by their

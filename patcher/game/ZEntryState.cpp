@@ -1,10 +1,13 @@
 #include "patcher/game/ZEntryState.h"
 
+#include <optional>
+
 #include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZResolvePath.h"
 
 namespace {
 
@@ -30,9 +33,9 @@ qint64 SizeOf(const QString& Path) {
 
 // "$A": the file the installation adds, against the data folder's.
 TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
-  const QString File = JoinPath(Place.GameDir, EntryText(Entry.FFile));
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
   if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
-  const QString Source = JoinPath(Place.WorkingDir, EntryText(Entry.FFile));
+  const QString Source = FindPath(Place.WorkingDir, EntryText(Entry.FFile));
   QString Expected = EntryText(Entry.FileSHA1);
   const bool SourceThere = FileSystem().FileExists(Source);
   const TZEntryFinding Other =
@@ -56,7 +59,7 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
 
 // "$D": the file the removal deletes.
 TZEntryFinding FindDeleted(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
-  const QString File = JoinPath(Place.GameDir, EntryText(Entry.FFile));
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
   if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
   const QString Expected = EntryText(Entry.FileSHA1);
   if (IsNullText(Expected)) return Found(TZEntryState::Translated);
@@ -74,11 +77,11 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
                            TZTextPatcher& Patcher) {
   const TZEntryState Before = InstallList ? TZEntryState::Original : TZEntryState::Translated;
   const TZEntryState After = InstallList ? TZEntryState::Translated : TZEntryState::Original;
-  const QString File = JoinPath(Place.GameDir, EntryText(Entry.FFile));
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
   if (!FileSystem().FileExists(File))
     return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonMissing));
   const QString PatchName = EntryText(Entry.PatchFile);
-  const QString PatchFile = JoinPath(Place.WorkingDir, PatchName);
+  const QString PatchFile = FindPath(Place.WorkingDir, PatchName);
   try {
     const QString Digest = TZSHA1().HashFile(File);
     if (SameDigest(Digest, EntryText(Entry.FileSHA1))) return FoundByDigest(Before);
@@ -103,11 +106,30 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   }
 }
 
+// A path of the entry that matches several names ignoring letter case cannot be read
+// for sure: the walk's checks refuse it, naming them.
+std::optional<TZEntryFinding> SeveralMatches(const TZTPFileHeader& Entry,
+                                             const TZEntryPlace& Place) {
+  const bool Patch = EntryKind(Entry) == TZEntryKind::Patch;
+  for (const auto& [Folder, Name] :
+       {std::pair(Place.GameDir, EntryText(Entry.FFile)),
+        std::pair(Place.WorkingDir, Patch ? EntryText(Entry.PatchFile) : EntryText(Entry.FFile))}) {
+    const TZResolvedPath Found = ResolvePath(Folder, Name, TZLinks::Follow);
+    if (Found.Status == TZResolvedPath::Ambiguous)
+      return TZEntryFinding{TZEntryState::Unreadable,
+                            WalkText(TZWalkText::ReasonSeveralMatches, Found.Matches.join(u", ")),
+                            false};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TZEntryFinding FindEntryState(const TZTPFileHeader& Entry, bool InstallList,
                               const TZEntryPlace& Place, TZTextPatcher& Patcher) {
   if (!IsSafeEntry(Entry)) return Found(TZEntryState::Original);
+  if (EntryKind(Entry) != TZEntryKind::Other)
+    if (const auto Several = SeveralMatches(Entry, Place)) return *Several;
   switch (EntryKind(Entry)) {
     case TZEntryKind::Add:
       return InstallList ? FindAdded(Entry, Place) : Found(TZEntryState::Original);
@@ -136,6 +158,7 @@ bool Counts(const TZTPFileHeader& Entry, bool InstallList) {
 
 TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, bool InstallList,
                                            const TZEntryPlace& Place, TZTextPatcher& Patcher) {
+  TZListingCache Listings;  // nothing is changed meanwhile: each folder is listed once
   TZTranslationFindings Result;
   for (const TZTPFileHeader& Entry : Entries) {
     TZEntryFinding Finding = FindEntryState(Entry, InstallList, Place, Patcher);

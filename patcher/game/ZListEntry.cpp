@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "platform/ZResolvePath.h"
+
 TZEntryKind EntryKind(const TZTPFileHeader& Entry) {
   const QByteArray Tag = Entry.Tag.Bytes();
   if (Tag == "$A") return TZEntryKind::Add;
@@ -30,6 +32,11 @@ bool IsSafeEntry(const TZTPFileHeader& Entry) {
 
 QString JoinPath(const QString& Folder, const QString& Relative) {
   return Folder + QString(Relative).replace(u'\\', QDir::separator());
+}
+
+QString FindPath(const QString& Folder, const QString& Relative) {
+  const TZResolvedPath Found = ResolvePath(Folder, Relative, TZLinks::Follow);
+  return Found.Status == TZResolvedPath::Ambiguous ? JoinPath(Folder, Relative) : Found.Path;
 }
 
 QString SlashedPath(QString Path) { return Path.replace(u'\\', u'/'); }

@@ -38,5 +38,11 @@ bool IsSafeRelativePath(const QString& Path);
 bool IsSafeEntry(const TZTPFileHeader& Entry);
 // Folder (ending with a separator) + relative path with backslashes made native.
 QString JoinPath(const QString& Folder, const QString& Relative);
+// Folder + a list's relative path as found on disk (platform/ZResolvePath.h): where it
+// does not exist as written, its names matched ignoring letter case, one match used
+// (the lists are written on Windows); links followed. For the checks that only read;
+// a walk resolves the paths it acts on itself, refusing links. A name that matches
+// several gives the path as written.
+QString FindPath(const QString& Folder, const QString& Relative);
 // A list path as the walk's journal writes it: "/" between names.
 QString SlashedPath(QString Path);

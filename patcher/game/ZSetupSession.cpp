@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QSysInfo>
+#include <QThread>
 #include <exception>
 
 #include "patcher/game/ZWalkText.h"
@@ -67,6 +68,8 @@ QString RecoveryNotice(bool Install) {
                           : TZWalkText::RecoveryNoticeUninstall);
 }
 
+int TZSessionEvents::WaitForFolder(const QString&, int) { return 0; }
+
 TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZExecutor& Executor,
                                TZSessionOptions Options)
     : FEvents(Events),
@@ -77,7 +80,8 @@ TZSetupSession::TZSetupSession(TZSessionEvents& Events, TZReportSink& Sink, TZEx
       FReport(Sink, Executor),
       FDefaultWorkingDir(Options.WorkingDir.isEmpty()),
       FProgramDir(Options.ProgramDir),
-      FProgramVersion(Options.ProgramVersion) {
+      FProgramVersion(Options.ProgramVersion),
+      FLookOnly(Options.LookOnly) {
   FReport.Attach(FPatcher->TextPatcher());
   FPatcher->OnWalkLine() = [this](bool Error, const QString& Line) {
     Error ? FReport.ErrorLine(Line) : FReport.InfoLine(Line);
@@ -130,6 +134,18 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     return Result;
   }
   if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
+  // The lock for the undo and the checks, released at the end of the step.
+  TZOsError LockError;
+  const TZWalkLock::TZResult Locked = LockGame(false, &LockError);
+  const std::unique_ptr<TZWalkLock> Held = std::move(FLock);
+  if (Locked == TZWalkLock::Busy || Locked == TZWalkLock::Failed) {
+    Result.Busy = Locked == TZWalkLock::Busy;
+    Result.Failure = Result.Busy ? FolderBusyMessage(FPatcher->DuskreachDir())
+                                 : FolderLockFailedMessage(FPatcher->DuskreachDir(), LockError);
+    FGameState = TZGameDirState::NoFolder;
+    FFound = {};
+    return Result;
+  }
   if (!RecoverGame(&Result.Failure)) {
     FGameState = TZGameDirState::NoFolder;
     FFound = {};
@@ -152,12 +168,26 @@ void TZSetupSession::StartWithoutLists(const QString& GameDir, TZStartResult* Re
     Dir = *Steam + QDir::separator() + QStringLiteral("DRX") + QDir::separator();
   }
   FPatcher->SetDRDir(Dir);
+  TZOsError LockError;
+  const TZWalkLock::TZResult Locked = LockGame(false, &LockError);
+  const std::unique_ptr<TZWalkLock> Held = std::move(FLock);
+  if (Locked == TZWalkLock::Busy || Locked == TZWalkLock::Failed) {
+    Result->Busy = Locked == TZWalkLock::Busy;
+    Result->Failure = Result->Busy ? FolderBusyMessage(FPatcher->DuskreachDir())
+                                   : FolderLockFailedMessage(FPatcher->DuskreachDir(), LockError);
+    return;
+  }
   if (RecoverGame(&Result->Failure)) CheckGame();
 }
 
 void TZSetupSession::ChangeGameDir(const QString& Dir) {
   FPatcher->SetDRDir(Dir);
-  if (!RecoverGame(nullptr)) {
+  TZOsError LockError;
+  const TZWalkLock::TZResult Locked = LockGame(false, &LockError);
+  const std::unique_ptr<TZWalkLock> Held = std::move(FLock);
+  if (Locked == TZWalkLock::Busy || Locked == TZWalkLock::Failed || !RecoverGame(nullptr)) {
+    if (Locked == TZWalkLock::Failed)
+      FReport.ErrorLine(FolderLockFailedMessage(FPatcher->DuskreachDir(), LockError));
     FGameState = TZGameDirState::NotTheGame;  // nothing may act on it
     FFound = {};
     return;
@@ -165,35 +195,64 @@ void TZSetupSession::ChangeGameDir(const QString& Dir) {
   CheckGame();
 }
 
+TZWalkLock::TZResult TZSetupSession::LockGame(bool Make, TZOsError* Error) {
+  FGaveUp = false;
+  FLock.reset();
+  const QString& Dir = FPatcher->DuskreachDir();
+  if (Dir.isEmpty() || !FileSystem().DirExists(Dir)) return TZWalkLock::NotNeeded;
+  constexpr int KPoll = 100;  // milliseconds between two tries while waiting
+  for (int Asked = 0;; ++Asked) {
+    TZWalkLock::TZResult Result = TZWalkLock::Take(Dir, Make, FLookOnly, &FLock, Error);
+    if (Result != TZWalkLock::Busy) return Result;
+    const int Wait = FEvents.WaitForFolder(Dir, Asked);
+    if (Wait <= 0) {
+      FGaveUp = true;
+      return Result;
+    }
+    for (int Waited = 0; Waited < Wait; Waited += KPoll) {
+      QThread::msleep(KPoll);
+      Result = TZWalkLock::Take(Dir, Make, FLookOnly, &FLock, Error);
+      if (Result != TZWalkLock::Busy) return Result;
+    }
+  }
+}
+
 bool TZSetupSession::RecoverGame(QString* Failure) {
   TZRecovery Recovered = TZRecovery::Nothing;
   try {
-    Recovered = FPatcher->Recover();
+    Recovered = FPatcher->Recover(FLookOnly);
   } catch (const std::exception& E) {
     FReport.UnexpectedError(MessageOf(E));
     Recovered = TZRecovery::Failed;
   }
   FRecovered = Recovered == TZRecovery::Restored;
-  if (Recovered != TZRecovery::Damaged && Recovered != TZRecovery::Failed) return true;
-  if (Failure)
-    *Failure =
-        Recovered == TZRecovery::Damaged
-            ? DamagedJournalMessage(WalkFolderOf(GameDir()) + QString::fromUtf16(KWalkJournalName))
-            : WalkText(TZWalkText::RecoveryFailed, GameDir());
+  FPendingRecovery = Recovered == TZRecovery::Pending;
+  if (Recovered != TZRecovery::Damaged && Recovered != TZRecovery::Failed &&
+      Recovered != TZRecovery::NotAFolder)
+    return true;
+  if (Failure) {
+    if (Recovered == TZRecovery::Damaged)
+      *Failure =
+          DamagedJournalMessage(WalkFolderOf(GameDir()) + QString::fromUtf16(KWalkJournalName));
+    else if (Recovered == TZRecovery::NotAFolder)
+      *Failure = HiddenFolderMessage(GameDir(), HiddenFolderState(GameDir()));
+    else
+      *Failure = WalkText(TZWalkText::RecoveryFailed, GameDir());
+  }
   return false;
 }
 
-void TZSetupSession::CheckGame() {
-  FEvents.CheckStep(TZCheckStep::GameVersion);
+void TZSetupSession::CheckGame(bool Tell) {
+  if (Tell) FEvents.CheckStep(TZCheckStep::GameVersion);
   FGameState = Answer([&] { return FPatcher->GameDirState(FPatcher->DuskreachDir()); },
                       TZGameDirState::NotTheGame);
-  FEvents.CheckStep(TZCheckStep::GameFiles);
+  if (Tell) FEvents.CheckStep(TZCheckStep::GameFiles);
   FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
   FPatcher->ReadRecord();
-  if (FPatcher->RecordDamaged()) FReport.ErrorLine(DamagedRecordMessage(GameDir()));
+  if (FPatcher->RecordDamaged() && Tell) FReport.ErrorLine(DamagedRecordMessage(GameDir()));
   FRecordFound = Answer([&] { return FPatcher->RecordState(); }, TZTranslationFindings{});
   FUpgrade = FPatcher->UpgradeState(FRecordFound, FFound);
-  ReportGame();
+  if (Tell) ReportGame();  // a look again under the walk's lock says nothing new
 }
 
 TZInstalledState InstalledStateOf(const TZTranslationFindings& Found) {
@@ -314,6 +373,26 @@ void TZSetupSession::ReportGame() {
 }
 
 TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
+  // The lock until the walk's end; the folder's state read again under it.
+  TZOsError LockError;
+  const TZWalkLock::TZResult Locked = LockGame(!DryRun, &LockError);
+  const std::unique_ptr<TZWalkLock> Held = std::move(FLock);
+  switch (Locked) {
+    case TZWalkLock::Busy: return TZOutcome::Busy;
+    case TZWalkLock::NotAFolder:
+      FReport.ErrorLine(HiddenFolderMessage(GameDir(), HiddenFolderState(GameDir())));
+      return TZOutcome::Errors;
+    case TZWalkLock::Failed:
+      FReport.ErrorLine(FolderLockFailedMessage(GameDir(), LockError));
+      return TZOutcome::Errors;
+    case TZWalkLock::Taken:
+    case TZWalkLock::NotNeeded: break;
+  }
+  if (FPendingRecovery) return TZOutcome::RecoveryPending;  // told by the start
+  if (Held && !DryRun) {
+    if (!RecoverGame(nullptr)) return TZOutcome::Errors;
+    CheckGame(false);
+  }
   if (!GameValid()) return TZOutcome::NotValid;
   if (Install && !HasArchive()) return TZOutcome::CorruptSources;
   // Where every entry already is where the walk leads, there is nothing to do; entries

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/game/ZWalkLock.h"
 #include "patcher/report/ZReport.h"
 
 // The four actions of the program.
@@ -52,6 +53,12 @@ class TZSessionEvents {
   // The sources passed their check: the walk of an installation (Install true) or of a
   // removal begins.
   virtual void WalkStarting(bool Install) = 0;
+  // Another process (another window of the program, zelt-pack) holds the game folder's
+  // lock: it is installing or removing there, or undoing a cut walk. Asked is how many
+  // times this step asked already. The answer is how long to wait for the folder, in
+  // milliseconds, before asking again (the step goes on as soon as it is free); 0
+  // gives the step up (see TZOutcome::Busy, TZStartResult::Busy). By default: 0.
+  virtual int WaitForFolder(const QString& GameDir, int Asked);
 };
 
 // What Start() found out about the program's own files and Steam.
@@ -62,6 +69,9 @@ struct TZStartResult {
   // folder was not given), in the order tried.
   QStringList Searched;
   QString Failure;  // the message of an unforeseen failure, empty when none
+  // The game folder was held by another process and the presenter gave up waiting:
+  // Failure says so.
+  bool Busy = false;
   bool Ok() const { return Error == 0 && Failure.isEmpty(); }
   // The program cannot go on: its lists are missing or damaged, or the check failed.
   // A missing Steam is not fatal: the game folder can be typed.
@@ -78,6 +88,10 @@ enum class TZOutcome {
   NotInstalled,       // a removal where none is
   RemovedExceptKept,  // a removal done but for entries in neither state, left as they are
   Stopped,            // stopped on request: the folder as before the walk
+  Busy,               // another process holds the game folder, and the presenter gave up
+                      // waiting for it: nothing was done
+  RecoveryPending,    // a dry run that found an interrupted walk: it told what undoing it
+                      // would do; the walk itself cannot be tried before that undo
   DamagedRecord,      // a removal through the record whose patches are missing or altered:
                       // nothing was done (RecordDamagedText says what to do)
 };
@@ -123,6 +137,10 @@ struct TZSessionOptions {
   // The program's name and version, for the first line of the report (empty: no
   // such line).
   QString ProgramVersion = {};
+  // A session that writes nothing (zelt-pack's --dry-run): the start tells an
+  // interrupted walk and what undoing it would do instead of undoing it, and takes no
+  // lock file of its own.
+  bool LookOnly = false;
 };
 
 class TZSetupSession {
@@ -141,7 +159,9 @@ class TZSetupSession {
   // The program's lists, then the game folder: GameDir when it is given, else Steam's,
   // where an interrupted walk is undone first (information lines in the report; a
   // damaged journal is a Failure, the folder left as it is), then its version and
-  // installed state. After a failure the game folder is left as
+  // installed state. The game folder's lock (patcher/game/ZWalkLock.h) is held for
+  // the undo and the checks; while another process holds it, the presenter is asked
+  // to wait (WaitForFolder). After a failure the game folder is left as
   // it was; after a missing Steam (SteamNotFound, not Fatal) it is left empty, with the
   // lists loaded, so that ChangeGameDir and the walks can follow. Lists that are
   // missing or damaged are the answer too, but the game folder is still found and an
@@ -153,7 +173,9 @@ class TZSetupSession {
   // interrupted walk there, then finds its version and installed state.
   void ChangeGameDir(const QString& Dir);
   // The installation and the removal, on the game folder of the last Start() or
-  // ChangeGameDir().
+  // ChangeGameDir(). The game folder's lock is taken first and held until the walk's
+  // end; the folder's state is then read again (an interrupted walk undone, its
+  // version and installed state), since another process may have walked meanwhile.
   // DryRun: the checks and the list of what would change, nothing written.
   TZOutcome Install(bool DryRun = false) { return Run(true, DryRun); }
   TZOutcome Uninstall(bool DryRun = false) { return Run(false, DryRun); }
@@ -196,6 +218,8 @@ class TZSetupSession {
   // True when the last Start or ChangeGameDir brought the game folder back from an
   // interrupted walk; RecoveredInstall() tells whether that walk was an installation.
   bool Recovered() const { return FRecovered; }
+  // True when the last step gave up because another process held the game folder.
+  bool GaveUpOnBusyFolder() const { return FGaveUp; }
   bool RecoveredInstall() const { return FPatcher->RecoveredInstall(); }
 
   TZDRPatcher& Patcher() { return *FPatcher; }
@@ -208,11 +232,15 @@ class TZSetupSession {
   // After the lists failed to load: the game folder found, recovered and looked at all
   // the same, for a removal through its record.
   void StartWithoutLists(const QString& GameDir, TZStartResult* Result);
-  void CheckGame();
+  // Tell: the presenter is told of each check, and the report of what it found.
+  void CheckGame(bool Tell = true);
   // The report's information lines on the setting and on the findings.
   void ReportSetting();
   void ReportGame();
   TZOutcome Run(bool Install, bool DryRun);
+  // Takes the game folder's lock for a step (Make: the step writes), waiting while the
+  // presenter wants to. FGaveUp set on Busy.
+  TZWalkLock::TZResult LockGame(bool Make, TZOsError* Error);
 
   TZSessionEvents& FEvents;
   std::unique_ptr<TZDRPatcher> FPatcher;
@@ -225,4 +253,8 @@ class TZSetupSession {
   TZTranslationFindings FRecordFound;
   TZUpgradeFindings FUpgrade;
   bool FRecovered = false;
+  bool FLookOnly = false;
+  bool FPendingRecovery = false;  // a dry run found an interrupted walk
+  bool FGaveUp = false;
+  std::unique_ptr<TZWalkLock> FLock;
 };

@@ -11,46 +11,22 @@
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
+#include "platform/ZResolvePath.h"
 #include "util/ZAtomicFile.h"
 #include "util/ZCodePage.h"
 
 namespace {
 
-// The undo copy of File where the volume gives no second name to a file (FAT32 and
-// exFAT have no hard links): its bytes and permissions copied to Copy. The copy takes
-// its name only once whole, so that an undo never puts a cut copy in place of the file.
-bool CopyForUndo(const QString& File, const QString& Copy, TZOsError* Error) {
-  TZFileSystem& Fs = FileSystem();
-  const QString Part = Copy + QStringLiteral(".part");
-  const auto Source = Fs.Open(File, TZAccess::Read, TZShare::Read, Error);
-  if (!Source) return false;
-  auto Target = Fs.Create(Part, TZCreate::Replace, Error);
-  if (!Target) return false;
-  const auto Fail = [&](const TZOsError& Failure) {
-    *Error = Failure;
-    Target.reset();
-    TZOsError Ignored;
-    Fs.Remove(Part, &Ignored);
-    return false;
-  };
-  const qint64 Size = Source->Size();
-  if (Size < 0) return Fail(Source->Error());
-  if (!CopyInChunks(*Source, *Target, Size, KCopyBlockSize, [](qint64) {}))
-    return Fail(Target->Error().Code != 0 ? Target->Error() : Source->Error());
-  if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
-  Target.reset();
-  TZOsError Failure;
-  if (!Fs.CopyPermissions(File, Part, &Failure) || !Fs.Rename(Part, Copy, false, &Failure))
-    return Fail(Failure);
-  return true;
-}
-
 // The folders that the installation made, one a line, relative with "/". Throws
 // EZFileError when the record cannot be read.
 QStringList ReadFolderRecord(const QString& Path) {
   QStringList Folders;
-  for (const QByteArray& Line : ReadWholeFile(Path).split('\n')) {
+  bool TooLarge = false;
+  const QByteArray Text = ReadWholeFile(Path, KWalkJournalLimit, &TooLarge);
+  if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
+  for (const QByteArray& Line : Text.split('\n')) {
     const QString Folder = QString::fromUtf8(Line);
     if (!Folder.isEmpty() && IsSafeRelativePath(Folder)) Folders << Folder;
   }
@@ -69,6 +45,13 @@ constexpr qint64 KJournalRoom = 64 * 1024;
 constexpr qint64 KFolderRoom = 4096;
 constexpr qint64 KRecordRoom = 64 * 1024;
 
+// "a", "b": the names of a message.
+QString QuotedNames(const QStringList& Names) {
+  QStringList Quoted;
+  for (const QString& Name : Names) Quoted << u'"' + Name + u'"';
+  return Quoted.join(QStringLiteral(", "));
+}
+
 QString RecordPath() {
   return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
 }
@@ -83,6 +66,13 @@ TZWalk::TZWalk(TZWalkDirection Direction, TZWalkSetup Setup)
 TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found,
                       bool DryRun) {
   FEntries = &Entries;
+  // Nothing beneath the game folder is followed through a link, from the plan to the end.
+  TZConfinement Confined(FSetup.GameDir);
+  if (const TZHiddenFolder Hidden = HiddenFolderState(FSetup.GameDir);
+      Hidden == TZHiddenFolder::File || Hidden == TZHiddenFolder::Link) {
+    Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
+    return TZWalkEnd::Refused;
+  }
   if (!Plan(Entries, Found) || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
@@ -102,8 +92,39 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindi
     FStopped = true;
     return Undo();
   }
-  CleanWalkFolder(FSetup.GameDir);
+  // Done once the journal's removal is on disk; until then a crash would undo the walk,
+  // so a removal that cannot be made durable undoes it now.
+  if (!CleanWalkFolder(FSetup.GameDir).JournalGone) return Undo();
   return Finished;
+}
+
+bool TZWalk::ResolveGame(const QString& File, QString* Path, QString* Relative) const {
+  const TZResolvedPath Found = ResolvePath(FSetup.GameDir, File, TZLinks::Refuse);
+  *Path = Found.Path;
+  *Relative = Found.Relative();
+  if (Found.Status == TZResolvedPath::CrossesLink) {
+    Line(true, WalkText(TZWalkText::CrossesLink, Found.Path, Found.Link));
+    return false;
+  }
+  if (Found.Status == TZResolvedPath::Ambiguous) {
+    Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+    return false;
+  }
+  return true;  // a missing file or a file in a folder's place: the checks tell
+}
+
+bool TZWalk::ResolveData(const QString& Folder, const QString& File, QString* Path) const {
+  // The record's patches, in the hidden folder, are named exactly; links are refused
+  // there as anywhere beneath the game folder.
+  if (Folder == WalkFolderOf(FSetup.GameDir)) {
+    *Path = JoinPath(Folder, File);
+    return true;
+  }
+  const TZResolvedPath Found = ResolvePath(Folder, File, TZLinks::Follow);
+  *Path = Found.Path;
+  if (Found.Status != TZResolvedPath::Ambiguous) return true;
+  Line(true, WalkText(TZWalkText::SeveralMatches, Found.Path, QuotedNames(Found.Matches)));
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -115,6 +136,7 @@ bool TZWalk::Replaces(const QString& Relative) const {
 }
 
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
+  TZListingCache Listings;  // the plan changes nothing: each folder is listed once
   bool Clean = true;
   bool Blocked = false;  // an installation stopped by entries in neither state
   if (Install() && FSetup.Recorded && FSetup.RecordedFound) {
@@ -185,7 +207,7 @@ bool TZWalk::PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslat
     const TZTPFileHeader* OldEntry = Item.Old >= 0 ? &Old[std::size_t(Item.Old)] : nullptr;
     const TZTPFileHeader* NewEntry = Item.New >= 0 ? &Entries[std::size_t(Item.New)] : nullptr;
     const TZTPFileHeader& Named = NewEntry ? *NewEntry : *OldEntry;
-    const QString Path = JoinPath(FSetup.GameDir, EntryText(Named.FFile));
+    const QString Path = FindPath(FSetup.GameDir, EntryText(Named.FFile));
     const bool Patched = EntryKind(Named) == TZEntryKind::Patch;
     const TZEntryFinding NewState = StateOf(Found, Item.New),
                          OldState = StateOf(OldFound, Item.Old);
@@ -223,7 +245,11 @@ bool TZWalk::PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslat
         const QString Back = EntryText(OldEntry->FilePatchedSHA1);
         const bool Exact = OldState.ByDigest && !IsNullText(Back) &&
                            Back.compare(EntryText(NewEntry->FileSHA1), Qt::CaseInsensitive) == 0;
-        const QString Target = JoinPath(FSetup.GameDir, EntryText(OldEntry->FFile));
+        QString Target, Relative;
+        if (!ResolveGame(EntryText(OldEntry->FFile), &Target, &Relative)) {
+          Clean = false;
+          break;
+        }
         if (!FSetup.TextPatcher.CheckPatch(OldPatch, Target)) {
           Clean = false;
           Line(true, WalkText(TZWalkText::PatchNoLongerApplies, Target, OldPatch));
@@ -239,7 +265,7 @@ bool TZWalk::PlanUpgradeItems(const TZTPFileHeaderArr& Entries, const TZTranslat
 bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Finding,
                          bool* Planned) {
   const QString File = EntryText(Entry.FFile);
-  const QString Path = JoinPath(FSetup.GameDir, File);
+  const QString Path = FindPath(FSetup.GameDir, File);
   const bool Added = EntryKind(Entry) != TZEntryKind::Patch;
   switch (Finding.State) {
     case TZEntryState::Unreadable: return true;  // the operation's checks tell why
@@ -266,9 +292,9 @@ bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Find
 
 bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
   const QString File = EntryText(Entry.FFile);
-  const QString Relative = SlashedPath(File);
-  const QString Source = JoinPath(FSetup.WorkingDir, File);
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, Source, Target;
+  if (!ResolveGame(File, &Target, &Relative) || !ResolveData(FSetup.WorkingDir, File, &Source))
+    return false;
   bool Clean = FSetup.TextPatcher.CheckCopy(Source, Target);
   Clean = PlanFoldersOf(Relative) && Clean;
   const bool Over = Replaces(Relative);
@@ -305,9 +331,8 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
 }
 
 bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
-  const QString File = EntryText(Entry.FFile);
-  const QString Relative = SlashedPath(File);
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
   const bool Clean = FSetup.TextPatcher.CheckDelete(Target);
   FPlan.push_back({{TZWalkStep::Remove, Relative, NextUndoName()},
                    [this, Target] { FSetup.TextPatcher.Delete(Target); },
@@ -318,9 +343,10 @@ bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
 
 bool TZWalk::PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, const QString& After) {
   TZTextPatcher& Patcher = FSetup.TextPatcher;
-  const QString File = EntryText(Entry.FFile);
-  const QString PatchFile = JoinPath(DataDir, EntryText(Entry.PatchFile));
-  const QString Target = JoinPath(FSetup.GameDir, File);
+  QString Relative, PatchFile, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative) ||
+      !ResolveData(DataDir, EntryText(Entry.PatchFile), &PatchFile))
+    return false;
   bool Clean = true;
   if (!(After.isEmpty() ? Patcher.CheckPatch(PatchFile, Target)
                         : Patcher.CheckPatchAfter(After, PatchFile, Target))) {
@@ -332,7 +358,7 @@ bool TZWalk::PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, cons
   // The new text is at most the old one and the patch's lines, twice over for a
   // UTF-16 file.
   FPlan.push_back(
-      {{TZWalkStep::Replace, SlashedPath(File), NextUndoName()},
+      {{TZWalkStep::Replace, Relative, NextUndoName()},
        [this, After, PatchFile, Target] {
          if (After.isEmpty())
            FSetup.TextPatcher.Patch(PatchFile, Target);
@@ -469,7 +495,8 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
           // replaced below
         }
       }
-      const QString Source = JoinPath(FSetup.WorkingDir, EntryText(Entry.PatchFile));
+      QString Source;
+      if (!ResolveData(FSetup.WorkingDir, EntryText(Entry.PatchFile), &Source)) return false;
       Write(
           Name, [Source, Target] { WriteFileAtomically(Target, ReadWholeFile(Source)); },
           SizeOf(Source));
@@ -517,7 +544,8 @@ QByteArray TZWalk::RecordText() const {
       case TZEntryKind::Patch: {
         // The file as installed; the removal gives back the game's own file exactly
         // where the installation left exactly what the list says.
-        const QString Digest = TZSHA1().HashFile(JoinPath(FSetup.GameDir, File));
+        const QString Digest =
+            TZSHA1().HashFile(ResolvePath(FSetup.GameDir, File, TZLinks::Refuse).Path);
         if (Digest.compare(EntryText(Listed.FileSHA1), Qt::CaseInsensitive) != 0)
           Store(Entry.FilePatchedSHA1, QStringLiteral("null"));
         Store(Entry.FileSHA1, Digest);
@@ -602,9 +630,14 @@ bool TZWalk::Act() {
       Patcher.LastError();
       Planned.Act();
       if (Patcher.LastError() != 0) return false;
+      // The step's name changed in its folder: durable before the journal goes.
+      SyncFolderAfterRename(FolderOf(WalkPath(FSetup.GameDir, Planned.Step.Path)));
       Done += Planned.Writes;
       Progress();
     }
+    // Every name made, replaced or removed on disk for good, or the walk is undone.
+    TZOsError Error;
+    if (!Sync.Commit(&Error)) ThrowFileError(Error);
   } catch (const EZFileError& E) {
     if (FSetup.Failure) FSetup.Failure(E.Message());
     return false;
@@ -637,8 +670,7 @@ bool TZWalk::MakeUndoCopy(const TZWalkStep& Step) {
   const QString Hidden = WalkFolderOf(FSetup.GameDir);
   const QString Path = WalkPath(FSetup.GameDir, Step.Path);
   TZOsError Error;
-  if (!Fs.HardLink(Path, Hidden + Step.Undo, &Error) &&
-      !CopyForUndo(Path, Hidden + Step.Undo, &Error)) {
+  if (!::MakeUndoCopy(Path, Hidden + Step.Undo, &Error)) {
     Line(true, WalkText(TZWalkText::UndoCopyFailed, Path, EZFileError(Error).Message()));
     return false;
   }
@@ -658,7 +690,7 @@ bool TZWalk::Verify() const {
     if (!(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add))) continue;
     const QString Expected = EntryText(Entry.FilePatchedSHA1);
     if (IsNullText(Expected)) continue;
-    const QString Path = JoinPath(FSetup.GameDir, EntryText(Entry.FFile));
+    const QString Path = FindPath(FSetup.GameDir, EntryText(Entry.FFile));
     QString Found;
     try {
       Found = TZSHA1().HashFile(Path);

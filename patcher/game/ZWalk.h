@@ -121,6 +121,13 @@ class TZWalk {
   };
 
   bool Install() const { return FDirection == TZWalkDirection::Install; }
+  // An entry's game file, found name by name (platform/ZResolvePath.h): its path and
+  // its journal path, in the case of the folders on disk. False (told) when the path
+  // crosses a link or matches several names ignoring case.
+  bool ResolveGame(const QString& File, QString* Path, QString* Relative) const;
+  // An entry's file in a data folder (the program's, or the hidden folder for the
+  // record's patches), found the same way (links followed in the program's).
+  bool ResolveData(const QString& Folder, const QString& File, QString* Path) const;
   // Phase 1. False after any problem, each reported.
   bool Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found);
   // An entry already in the state the walk leads to, or in neither: false when it

@@ -6,7 +6,9 @@
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZCopyLoop.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 #include "platform/ZPaths.h"
 #include "util/ZAtomicFile.h"
 
@@ -42,6 +44,29 @@ bool IsUndoName(const QString& Name) {
   return KName.match(Name).hasMatch();
 }
 
+// Bytes that are UTF-8 and hold no control character (NUL included): what the text
+// of a list's path can become.
+bool IsPlainText(const QByteArray& Bytes) {
+  for (const char C : Bytes)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) return false;
+  return QString::fromUtf8(Bytes).toUtf8() == Bytes;
+}
+
+// A path that the walk could have written: a list's safe relative path with "/", or
+// in the hidden folder one of the files of the installed state (the folder list, the
+// record and its patches), the only paths there a walk changes.
+bool IsWalkPath(const QString& Path) {
+  if (Path.isEmpty() || Path.contains(u'\\') || !IsSafeRelativePath(Path)) return false;
+  const QString Hidden = QString::fromUtf16(KWalkFolderName);
+  const QString First = Path.section(u'/', 0, 0, QString::SectionSkipEmpty);
+  if (First.compare(Hidden, Qt::CaseInsensitive) != 0) return true;
+  return Path.startsWith(Hidden + u'/') && IsInstalledStateName(Path.mid(Hidden.size() + 1));
+}
+
+QString HiddenPath(const QString& GameDir, const char16_t* Name) {
+  return WalkFolderOf(GameDir) + QString::fromUtf16(Name);
+}
+
 }  // namespace
 
 QByteArray TZWalkJournal::Format() const {
@@ -54,7 +79,7 @@ QByteArray TZWalkJournal::Format() const {
 }
 
 std::optional<TZWalkJournal> TZWalkJournal::Parse(const QByteArray& Text) {
-  if (!Text.endsWith('\n')) return std::nullopt;
+  if (!Text.endsWith('\n') || Text.size() > KWalkJournalLimit) return std::nullopt;
   const QList<QByteArray> Lines = Text.chopped(1).split('\n');
   if (Lines.size() < 3 || Lines.first() != KMagic || Lines.last() != KEnd) return std::nullopt;
   TZWalkJournal Journal;
@@ -66,6 +91,7 @@ std::optional<TZWalkJournal> TZWalkJournal::Parse(const QByteArray& Text) {
     return std::nullopt;
   for (qsizetype I = 2; I + 1 < Lines.size(); ++I) {
     const QByteArray& Line = Lines[I];
+    if (!IsPlainText(Line)) return std::nullopt;
     const qsizetype First = Line.indexOf(' ');
     const qsizetype Second = First < 0 ? -1 : Line.indexOf(' ', First + 1);
     if (Second < 0) return std::nullopt;
@@ -77,8 +103,7 @@ std::optional<TZWalkJournal> TZWalkJournal::Parse(const QByteArray& Text) {
     Step.Path = QString::fromUtf8(Line.mid(Second + 1));
     if (NeedsUndoCopy(Step.Kind) ? !IsUndoName(Undo) : Undo != u"-") return std::nullopt;
     if (NeedsUndoCopy(Step.Kind)) Step.Undo = Undo;
-    if (Step.Path.isEmpty() || Step.Path.contains(u'\\') || !IsSafeRelativePath(Step.Path))
-      return std::nullopt;
+    if (!IsWalkPath(Step.Path)) return std::nullopt;
     Journal.Steps.push_back(Step);
   }
   return Journal;
@@ -96,11 +121,72 @@ QString WalkPath(const QString& GameDir, const QString& Relative) {
   return GameDir + QDir::toNativeSeparators(Relative);
 }
 
+TZHiddenFolder HiddenFolderState(const QString& GameDir) {
+  TZConfinement Confined(GameDir);
+  switch (FileSystem().NameKind(GameDir + QString::fromUtf16(KWalkFolderName))) {
+    case TZNameKind::None: return TZHiddenFolder::Missing;
+    case TZNameKind::Folder: return TZHiddenFolder::Folder;
+    case TZNameKind::Link: return TZHiddenFolder::Link;
+    case TZNameKind::File:
+    case TZNameKind::Other: break;
+  }
+  return TZHiddenFolder::File;
+}
+
+QString HiddenFolderMessage(const QString& GameDir, TZHiddenFolder State) {
+  return WalkText(State == TZHiddenFolder::Link ? TZWalkText::HiddenFolderIsLink
+                                                : TZWalkText::HiddenFolderIsFile,
+                  GameDir + QString::fromUtf16(KWalkFolderName));
+}
+
+bool IsWalkFileName(const QString& Name) {
+  // The journal, the folder list, the lock; TZAtomicFile's temporary files (the
+  // journal's, the folder list's, a patched file's: "<name>.<8 letters>.tmp", or
+  // "<8 letters>.tmp" for a long name); the copy's (8 letters and digits); the undo
+  // copies, their parts and their second names.
+  static const QRegularExpression KNames(QStringLiteral(
+      "^(journal|folders|lock|.+\\.[a-z0-9]{8}\\.tmp|[a-z0-9]{8}\\.tmp|[A-Za-z0-9]{8}|"
+      "u[0-9]{1,6}(\\.undo)?(\\.part)?)$"));
+  return KNames.match(Name).hasMatch();
+}
+
+bool MakeUndoCopy(const QString& File, const QString& Copy, TZOsError* Error) {
+  TZFileSystem& Fs = FileSystem();
+  if (Fs.HardLink(File, Copy, Error)) return true;
+  if (Error && Error->Link) return false;
+  const QString Part = Copy + QStringLiteral(".part");
+  const auto Source = Fs.Open(File, TZAccess::Read, TZShare::Read, Error);
+  if (!Source) return false;
+  auto Target = Fs.Create(Part, TZCreate::Replace, Error);
+  if (!Target) return false;
+  const auto Fail = [&](const TZOsError& Failure) {
+    if (Error) *Error = Failure;
+    Target.reset();
+    Fs.Remove(Part, nullptr);
+    return false;
+  };
+  const qint64 Size = Source->Size();
+  if (Size < 0) return Fail(Source->Error());
+  if (!CopyInChunks(*Source, *Target, Size, KCopyBlockSize, [](qint64) {}))
+    return Fail(Target->Error().Code != 0 ? Target->Error() : Source->Error());
+  if (!Target->Flush() || !Target->Close()) return Fail(Target->Error());
+  Target.reset();
+  TZOsError Failure;
+  if (!Fs.CopyPermissions(File, Part, &Failure) || !Fs.Rename(Part, Copy, false, &Failure))
+    return Fail(Failure);
+  return true;
+}
+
 void WriteWalkJournal(const QString& GameDir, const TZWalkJournal& Journal) {
+  TZConfinement Confined(GameDir);
   TZFileSystem& Fs = FileSystem();
   const QString Folder = WalkFolderOf(GameDir);
   TZOsError Error;
-  if (!Fs.DirExists(Folder)) {
+  const TZHiddenFolder State = HiddenFolderState(GameDir);
+  if (State == TZHiddenFolder::File || State == TZHiddenFolder::Link)
+    ThrowFileError({QStringLiteral("mkdir"), GameDir + QString::fromUtf16(KWalkFolderName),
+                    KOsFileExists, false, State == TZHiddenFolder::Link});
+  if (State == TZHiddenFolder::Missing) {
     if (!Fs.MakeFolder(Folder, &Error)) ThrowFileError(Error);
     if (!Fs.SyncFolder(GameDir, &Error)) ThrowFileError(Error);
   }
@@ -111,13 +197,22 @@ void WriteWalkJournal(const QString& GameDir, const TZWalkJournal& Journal) {
   if (!Fs.SyncFolder(Folder, &Error)) ThrowFileError(Error);
 }
 
-bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalkLine& Line) {
+bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalkLine& Line,
+              bool DryRun) {
+  TZConfinement Confined(GameDir);
   TZFileSystem& Fs = FileSystem();
   const QString Folder = WalkFolderOf(GameDir);
   bool Ok = true;
+  QStringList Touched;  // the folders whose names changed, flushed at the end
   const auto Failed = [&](const TZOsError& Error) {
     Line(true, WalkText(TZWalkText::StepNotUndone, Error.Path, EZFileError(Error).Message()));
     Ok = false;
+  };
+  const auto Changed = [&](const QString& Path) {
+    if (!Touched.contains(FolderOf(Path))) Touched << FolderOf(Path);
+  };
+  const auto Say = [&](TZWalkText Done, TZWalkText Would, const QString& Path) {
+    Line(false, WalkText(DryRun ? Would : Done, Path));
   };
   for (auto It = Journal.Steps.rbegin(); It != Journal.Steps.rend(); ++It) {
     const QString Path = WalkPath(GameDir, It->Path);
@@ -126,84 +221,156 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
       case TZWalkStep::Replace:
       case TZWalkStep::Remove: {
         const QString Copy = Folder + It->Undo;
-        if (!Fs.FileExists(Copy)) break;  // the step had not begun, or is undone already
-        if (!Fs.Rename(Copy, Path, /*Replace*/ true, &Error)) {
+        // The step had not begun when its copy is missing. The copy stays: a second
+        // name of it takes the file's place, so that this undo can be done again.
+        if (Fs.NameKind(Copy) != TZNameKind::File) break;
+        if (DryRun) {
+          Say(TZWalkText::FileRestored, TZWalkText::WouldRestoreFile, Path);
+          break;
+        }
+        const QString Second = Copy + QStringLiteral(".undo");
+        if (Fs.NameKind(Second) == TZNameKind::File) Fs.Remove(Second, nullptr);
+        if (!MakeUndoCopy(Copy, Second, &Error) || !Fs.Rename(Second, Path, true, &Error)) {
           Failed(Error);
           break;
         }
-        Fs.SyncFolder(FolderOf(Path), nullptr);
-        Line(false, WalkText(TZWalkText::FileRestored, Path));
+        Changed(Path);
+        Changed(Second);
+        Say(TZWalkText::FileRestored, TZWalkText::WouldRestoreFile, Path);
         break;
       }
       case TZWalkStep::Create:
-        if (!Fs.FileExists(Path)) break;
+        if (Fs.NameKind(Path) != TZNameKind::File) break;
+        if (DryRun) {
+          Say(TZWalkText::AddedFileRemoved, TZWalkText::WouldRemoveAddedFile, Path);
+          break;
+        }
         if (!Fs.Remove(Path, &Error)) {
           Failed(Error);
           break;
         }
-        Fs.SyncFolder(FolderOf(Path), nullptr);
-        Line(false, WalkText(TZWalkText::AddedFileRemoved, Path));
+        Changed(Path);
+        Say(TZWalkText::AddedFileRemoved, TZWalkText::WouldRemoveAddedFile, Path);
         break;
       case TZWalkStep::MakeFolder:
-        if (!Fs.DirExists(Path)) break;
+        if (Fs.NameKind(Path) != TZNameKind::Folder) break;
+        if (DryRun) {
+          Say(TZWalkText::AddedFolderRemoved, TZWalkText::WouldRemoveAddedFolder, Path);
+          break;
+        }
         if (!Fs.RemoveFolder(Path, &Error)) {
           Failed(Error);
           break;
         }
-        Line(false, WalkText(TZWalkText::AddedFolderRemoved, Path));
+        Changed(Path);
+        Say(TZWalkText::AddedFolderRemoved, TZWalkText::WouldRemoveAddedFolder, Path);
         break;
       case TZWalkStep::RemoveFolder:
-        if (Fs.DirExists(Path)) break;
+        if (Fs.NameKind(Path) != TZNameKind::None) break;
+        if (DryRun) {
+          Say(TZWalkText::FolderRestored, TZWalkText::WouldRestoreFolder, Path);
+          break;
+        }
         if (!Fs.MakeFolder(Path, &Error)) {
           Failed(Error);
           break;
         }
-        Line(false, WalkText(TZWalkText::FolderRestored, Path));
+        Changed(Path);
+        Say(TZWalkText::FolderRestored, TZWalkText::WouldRestoreFolder, Path);
         break;
     }
+  }
+  // Every change durable before the journal that would do it again may go.
+  for (const QString& Changed : Touched) {
+    TZOsError Error;
+    if (!Fs.DirExists(Changed)) continue;  // removed by a later undo
+    if (!Fs.SyncFolder(Changed, &Error)) Failed(Error);
   }
   return Ok;
 }
 
-void CleanWalkFolder(const QString& GameDir) {
+TZCleanUp CleanWalkFolder(const QString& GameDir) {
+  TZConfinement Confined(GameDir);
   TZFileSystem& Fs = FileSystem();
+  TZCleanUp Result;
+  if (HiddenFolderState(GameDir) != TZHiddenFolder::Folder) return Result;
   const QString Folder = WalkFolderOf(GameDir);
-  if (!Fs.DirExists(Folder)) return;
-  const QString Journal = QString::fromUtf16(KWalkJournalName);
-  // Without its journal the rest is mere leftovers: the journal goes first.
-  if (Fs.FileExists(Folder + Journal) && Fs.Remove(Folder + Journal, nullptr))
-    Fs.SyncFolder(Folder, nullptr);
+  // Without its journal the rest is mere leftovers: the journal goes first, and for
+  // good, before anything that it could still need.
+  const QString Journal = HiddenPath(GameDir, KWalkJournalName);
+  if (Fs.NameKind(Journal) != TZNameKind::None) {
+    if (!Fs.Remove(Journal, nullptr) || !Fs.SyncFolder(Folder, nullptr)) {
+      Result.JournalGone = false;
+      return Result;
+    }
+  }
   QStringList Names;
-  if (!Fs.ListFolder(Folder, &Names, nullptr)) return;
-  for (const QString& Name : Names)
-    if (!IsInstalledStateName(Name)) Fs.Remove(Folder + Name, nullptr);
+  if (!Fs.ListFolder(Folder, &Names, nullptr)) return Result;
+  for (const QString& Name : Names) {
+    if (IsInstalledStateName(Name) || Name == QString::fromUtf16(KWalkLockName) ||
+        !IsWalkFileName(Name) || Fs.NameKind(Folder + Name) != TZNameKind::File)
+      continue;
+    if (Fs.Remove(Folder + Name, nullptr))
+      ++Result.Removed;
+    else
+      ++Result.Left;
+  }
+  if (Result.Removed > 0) Fs.SyncFolder(Folder, nullptr);
   if (Fs.ListFolder(Folder, &Names, nullptr) && Names.isEmpty()) {
     Fs.RemoveFolder(Folder, nullptr);
     Fs.SyncFolder(GameDir, nullptr);
   }
+  return Result;
 }
 
 QString DamagedJournalMessage(const QString& JournalPath) {
   return WalkText(TZWalkText::DamagedJournal, JournalPath, FolderOf(JournalPath));
 }
 
-TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install) {
+namespace {
+
+// The hidden folder without a journal: what a finished walk's clean-up left.
+TZRecovery CleanLeftovers(const QString& GameDir, const TZWalkLine& Line, bool DryRun) {
   TZFileSystem& Fs = FileSystem();
   const QString Folder = WalkFolderOf(GameDir);
-  if (!Fs.DirExists(Folder)) return TZRecovery::Nothing;
-  const QString JournalPath = Folder + QString::fromUtf16(KWalkJournalName);
-  if (!Fs.FileExists(JournalPath)) {
-    QStringList Names;
-    if (!Fs.ListFolder(Folder, &Names, nullptr)) return TZRecovery::Nothing;
-    Names.removeIf(IsInstalledStateName);
-    CleanWalkFolder(GameDir);  // an empty hidden folder goes too
-    if (Names.isEmpty()) return TZRecovery::Nothing;
-    Line(false, WalkText(TZWalkText::LeftoversRemoved, Folder));
-    return TZRecovery::Cleaned;
+  QStringList Names;
+  if (!Fs.ListFolder(Folder, &Names, nullptr)) return TZRecovery::Nothing;
+  qsizetype Leftovers = 0;
+  for (const QString& Name : Names)
+    if (!IsInstalledStateName(Name) && Name != QString::fromUtf16(KWalkLockName) &&
+        IsWalkFileName(Name))
+      ++Leftovers;
+  if (DryRun) {
+    if (Leftovers > 0) Line(false, WalkText(TZWalkText::LeftoversWouldGo, Folder));
+    return TZRecovery::Nothing;
   }
+  const TZCleanUp Cleaned = CleanWalkFolder(GameDir);  // an empty hidden folder goes too
+  if (Cleaned.Removed > 0 && Cleaned.Left == 0)
+    Line(false, WalkText(TZWalkText::LeftoversRemoved, Folder));
+  else if (Cleaned.Left > 0)
+    Line(false, WalkText(TZWalkText::LeftoversLeft, Folder, QString::number(Cleaned.Left),
+                         QString::number(Cleaned.Left + Cleaned.Removed)));
+  return Cleaned.Removed > 0 ? TZRecovery::Cleaned : TZRecovery::Nothing;
+}
+
+}  // namespace
+
+TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install, bool DryRun) {
+  TZConfinement Confined(GameDir);
+  TZFileSystem& Fs = FileSystem();
+  const TZHiddenFolder State = HiddenFolderState(GameDir);
+  if (State == TZHiddenFolder::Missing) return TZRecovery::Nothing;
+  if (State != TZHiddenFolder::Folder) {
+    Line(true, HiddenFolderMessage(GameDir, State));
+    return TZRecovery::NotAFolder;
+  }
+  const QString JournalPath = HiddenPath(GameDir, KWalkJournalName);
+  if (Fs.NameKind(JournalPath) == TZNameKind::None) return CleanLeftovers(GameDir, Line, DryRun);
   std::optional<TZWalkJournal> Journal;
   try {
-    Journal = TZWalkJournal::Parse(ReadWholeFile(JournalPath));
+    bool TooLarge = false;
+    const QByteArray Text = ReadWholeFile(JournalPath, KWalkJournalLimit, &TooLarge);
+    if (!TooLarge) Journal = TZWalkJournal::Parse(Text);
   } catch (const EZFileError&) {
     Journal.reset();
   }
@@ -212,11 +379,22 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
     return TZRecovery::Damaged;
   }
   if (Install) *Install = Journal->Install;
+  if (DryRun) {
+    Line(false, WalkText(Journal->Install ? TZWalkText::InterruptedInstallFoundDry
+                                          : TZWalkText::InterruptedUninstallFoundDry,
+                         GameDir));
+    UndoWalk(GameDir, *Journal, Line, true);
+    Line(false, WalkText(TZWalkText::RecoveryPendingDry));
+    return TZRecovery::Pending;
+  }
   Line(false, WalkText(Journal->Install ? TZWalkText::InterruptedInstallFound
                                         : TZWalkText::InterruptedUninstallFound,
                        GameDir));
   if (!UndoWalk(GameDir, *Journal, Line)) return TZRecovery::Failed;
-  CleanWalkFolder(GameDir);
+  if (!CleanWalkFolder(GameDir).JournalGone) {
+    Line(true, WalkText(TZWalkText::JournalNotRemoved, JournalPath));
+    return TZRecovery::Failed;
+  }
   Line(false,
        WalkText(Journal->Install ? TZWalkText::RecoveredInstall : TZWalkText::RecoveredUninstall));
   return TZRecovery::Restored;

@@ -12,11 +12,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkLock.h"
+#include "patcher/game/ZWalkText.h"
+#include "platform/ZPathCase.h"
+#include "platform/ZTestFiles.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultSweep.h"
+#include "testsupport/ZMemoryFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
@@ -33,7 +42,11 @@ TZState StateOf(const QString& Folder) {
   while (It.hasNext()) {
     const QString Path = It.next();
     const QString Rel = QDir(Folder).relativeFilePath(Path);
-    State[Rel] = It.fileInfo().isDir() ? QByteArray("<dir>") : ReadFileBytes(Path);
+    // The lock file is empty, and cannot be read on Windows while its lock is held.
+    const bool Lock = Rel == u".zelt-walk/lock";
+    State[Rel] = It.fileInfo().isDir() ? QByteArray("<dir>")
+                 : Lock                ? QByteArray()
+                                       : ReadFileBytes(Path);
   }
   return State;
 }
@@ -153,7 +166,9 @@ class Walk : public ::testing::Test {
   // A session started on the game folder, then the walk.
   TZOutcome RunWalk(bool Install, bool DryRun = false) {
     TZSetupSession Session(Events, Sink, Direct,
-                           {WalkData.isEmpty() ? Data() : WalkData, DemoGameVersion()});
+                           {.WorkingDir = WalkData.isEmpty() ? Data() : WalkData,
+                            .GameVersion = DemoGameVersion(),
+                            .LookOnly = DryRun});
     const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
     StartFailure = Started.Failure;
     if (!Started.Ok()) return TZOutcome::NotValid;
@@ -354,6 +369,10 @@ class TZKillingFileSystem final : public TZFileSystem {
   bool ListFolder(const QString& F, QStringList* N, TZOsError* E) override {
     return B().ListFolder(F, N, E);
   }
+  TZNameKind NameKind(const QString& P) override { return B().NameKind(P); }
+  std::unique_ptr<TZFileLock> LockFile(const QString& P, bool C, TZOsError* E) override {
+    return Dead(E) ? nullptr : B().LockFile(P, C, E);
+  }
 
  private:
   // Counts the call; true once the program is dead.
@@ -469,6 +488,431 @@ TEST_F(Walk, ADryRunListsWhatWouldChangeAndWritesNothing) {
     EXPECT_EQ(Lines.filter(u"modifier").size(), 3) << Lines.join(u'\n').toStdString();
     EXPECT_EQ(Lines.filter(Install ? u"Dossier à créer" : u"Dossier à supprimer").size(), 2);
     EXPECT_EQ(Lines.filter(GameFile("resource/fr/extra/notes_fr.txt")).size(), 1);
+  }
+}
+
+// What a list could have written, and nothing else, is read from a journal: anything
+// else is damaged, and a damaged journal is never acted upon.
+TEST(WalkJournalText, OnlyWhatAListCouldHaveWrittenIsAccepted) {
+  const QByteArray Head = "zelt-walk 1\ninstall\n";
+  struct {
+    QByteArray Step;
+    bool Accepted;
+    const char* Why;
+  } const Cases[] = {
+      {"replace u1 scripts/titles.txt", true, "a list's path"},
+      {"create - resource/fr/Texte \xc3\xa9t\xc3\xa9 2.txt", true, "spaces and accents (UTF-8)"},
+      {"create - .zelt-walk/folders", true, "the folder list, which a walk writes"},
+      {"remove u2 ./scripts/./a.txt", true, "\".\" names, as a list may have them"},
+      {QByteArray("remove u1 scripts/titles.txt\0/../../outside", 47), false, "a NUL"},
+      {"remove u1 scripts/titles.txt\r", false, "a carriage return"},
+      {"create - scripts/\x1b[2Jx", false, "another control character"},
+      {"create - scripts/\xff\xfe", false, "bytes that are not UTF-8"},
+      {"create - ../outside.txt", false, "a path that leaves the game folder"},
+      {"create - /etc/passwd", false, "an absolute path"},
+      {"create - C:/x", false, "a drive"},
+      {"create - scripts\\x", false, "a backslash"},
+      {"remove u1 .zelt-walk/journal", false, "the journal itself"},
+      {"mkdir - .zelt-walk", false, "the hidden folder"},
+      {"remove u1 .ZELT-WALK/lock", false, "the hidden folder in another case"},
+      {"remove x1 scripts/a", false, "an undo copy that the walk does not name so"},
+  };
+  for (const auto& Case : Cases) {
+    const auto Parsed = TZWalkJournal::Parse(Head + Case.Step + "\nend\n");
+    EXPECT_EQ(Parsed.has_value(), Case.Accepted) << Case.Why;
+  }
+  // The limit: a journal larger than any list makes is refused whatever it holds.
+  QByteArray Big = Head;
+  while (Big.size() <= KWalkJournalLimit)
+    Big += "create - scripts/a_rather_long_name_of_a_file.txt\n";
+  EXPECT_FALSE(TZWalkJournal::Parse(Big + "end\n").has_value());
+}
+
+// Nothing outside the game folder is ever written, removed or followed into: a link
+// in the game folder, in the hidden folder's place, on a list's path or in a crafted
+// journal, is refused and named, and the outside folder stays as it was.
+TEST_F(Walk, ALinkInTheGameFolderIsNeverFollowed) {
+  const QString Outside = Root.filePath("outside");
+  struct {
+    const char* Name;
+    bool Install;
+    std::function<bool(Walk&)> Break;  // false: no links here
+    const char* Link;                  // the entry named in the error
+  } const Cases[] = {
+      {"the hidden folder is a link", true,
+       [&](Walk& W) { return MakeSymbolicLink(Outside, W.Game() + "/.zelt-walk"); }, ".zelt-walk"},
+      {"a file to patch is a link", true,
+       [&](Walk& W) {
+         QFile::copy(W.GameFile("scripts/titles.txt"), Outside + "/titles.txt");
+         QFile::remove(W.GameFile("scripts/titles.txt"));
+         return MakeSymbolicLink(Outside + "/titles.txt", W.GameFile("scripts/titles.txt"));
+       },
+       "scripts/titles.txt"},
+      {"a folder on a file's path is a link", false,
+       [&](Walk& W) {
+         QDir().rename(W.GameFile("sound/vo"), Outside + "/vo");
+         return MakeSymbolicLink(Outside + "/vo", W.GameFile("sound/vo"));
+       },
+       "sound/vo"},
+      {"a crafted journal through a link", false,
+       [&](Walk& W) {
+         QDir().mkpath(Outside + "/made");
+         WriteFileBytes(W.Game() + "/.zelt-walk/u1", "overwritten");
+         WriteFileBytes(W.Game() + "/.zelt-walk/journal",
+                        "zelt-walk 1\ninstall\ncreate - lnk/precious.txt\nmkdir - lnk/made\n"
+                        "rmdir - lnk/gone\nreplace u1 lnk/target.txt\nend\n");
+         return MakeSymbolicLink(Outside, W.Game() + "/lnk");
+       },
+       "lnk"},
+  };
+  for (const auto& Case : Cases) {
+    QDir(Outside).removeRecursively();
+    QDir().mkpath(Outside);
+    WriteFileBytes(Outside + "/precious.txt", "precious");
+    WriteFileBytes(Outside + "/target.txt", "target");
+    CopyTree(Case.Install ? Pristine() : Installed(), Game());
+    if (!Case.Break(*this)) GTEST_SKIP() << "no symbolic links here";
+    const TZState OutsideBefore = StateOf(Outside);
+    Sink.Lines.clear();
+    const TZOutcome Outcome = RunWalk(Case.Install);
+    EXPECT_NE(Outcome, TZOutcome::Success) << Case.Name;
+    EXPECT_TRUE(StateOf(Outside) == OutsideBefore)
+        << Case.Name << " " << Differences(StateOf(Outside), OutsideBefore);
+    const QStringList Errors = Sink.Errors();
+    EXPECT_FALSE(Errors.filter(GameFile(Case.Link)).isEmpty())
+        << Case.Name << "\n"
+        << Sink.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Sink.Lines.filter(u"-->").isEmpty()) << Case.Name;  // no operation began
+    QFile::remove(Game() + "/lnk");
+    QFile::remove(Game() + "/.zelt-walk");
+    QFile::remove(GameFile("sound/vo"));
+  }
+}
+
+// A second instance (a second window, zelt-pack beside the window) never undoes a
+// live walk's journal nor walks while the first holds the game folder; it waits, or
+// gives up when its presenter does, and goes on once the folder is free.
+TEST_F(Walk, ASecondInstanceWaitsForTheFolderInsteadOfTakingItsWalkForACrashedOne) {
+  CopyTree(Installed(), Game());
+  // A live removal: its journal and undo copy in place, its lock held.
+  WriteFileBytes(Game() + "/.zelt-walk/u1", "undo copy");
+  WriteFileBytes(Game() + "/.zelt-walk/journal",
+                 "zelt-walk 1\nuninstall\nremove u1 resource/drx_french.txt\nend\n");
+  std::unique_ptr<TZWalkLock> Live;
+  ASSERT_EQ(TZWalkLock::Take(QDir::toNativeSeparators(Game() + u'/'), true, false, &Live, nullptr),
+            TZWalkLock::Taken);
+  const TZState Held = StateOf(Game());
+  const TZStartResult Started = StartOnly();  // its presenter does not wait
+  EXPECT_TRUE(Started.Busy);
+  EXPECT_EQ(Started.Failure,
+            WalkText(TZWalkText::FolderBusy, QDir::toNativeSeparators(Game() + u'/')));
+  EXPECT_TRUE(StateOf(Game()) == Held) << Differences(StateOf(Game()), Held);
+  EXPECT_EQ(RunWalk(false), TZOutcome::NotValid);  // the start gave up
+  EXPECT_TRUE(StateOf(Game()) == Held);
+
+  // A presenter that waits: the walk goes on once the first instance has finished.
+  class TZPatient final : public TZSessionEvents {
+   public:
+    void CheckStep(TZCheckStep) override {}
+    void WalkStarting(bool) override {}
+    int WaitForFolder(const QString&, int Asked) override {
+      ++Asks;
+      return Asked < 3 ? 5000 : 0;
+    }
+    int Asks = 0;
+  } Patient;
+  std::thread First([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QFile::remove(Game() + "/.zelt-walk/journal");  // the first walk ends
+    QFile::remove(Game() + "/.zelt-walk/u1");
+    Live.reset();
+  });
+  TZSetupSession Session(Patient, Sink, Direct, {Data(), DemoGameVersion()});
+  const TZStartResult Second = Session.Start(QDir::toNativeSeparators(Game()));
+  First.join();
+  EXPECT_TRUE(Second.Ok()) << Second.Failure.toStdString();
+  EXPECT_EQ(Patient.Asks, 1);
+  EXPECT_FALSE(Session.Recovered());  // nothing of the first walk was undone
+  EXPECT_EQ(Session.Uninstall(), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+}
+
+// What the program says is what happened: a hidden folder that is a file is named as
+// such; leftovers are said removed only when they were, and only the program's own
+// names are removed; a dry run over an interrupted walk writes nothing and says what
+// its undo would do; a journal of a terabyte is refused unread.
+TEST_F(Walk, MessagesSayWhatIsTrueAndADryRunWritesNothing) {
+  CopyTree(Pristine(), Game());
+  WriteFileBytes(Game() + "/.zelt-walk", "not a folder");
+  EXPECT_EQ(RunWalk(true), TZOutcome::NotValid);
+  EXPECT_EQ(StartFailure, WalkText(TZWalkText::HiddenFolderIsFile, GameFile(".zelt-walk")));
+  EXPECT_TRUE(Sink.Lines.filter(u"existe déjà").isEmpty()) << Sink.Lines.join(u'\n').toStdString();
+  QFile::remove(Game() + "/.zelt-walk");
+
+  // Leftovers: the program's own names go and are said gone, the player's file stays.
+  WriteFileBytes(Game() + "/.zelt-walk/u3", "undo copy");
+  WriteFileBytes(Game() + "/.zelt-walk/titles.txt.k3j9x0qa.tmp", "temporary");
+  WriteFileBytes(Game() + "/.zelt-walk/mes notes.txt", "the player's");
+  Sink.Lines.clear();
+  EXPECT_TRUE(StartOnly().Ok());
+  EXPECT_EQ(Sink.Lines.filter(u"sont supprimés").size(), 1);
+  QStringList Left = QDir(Game() + "/.zelt-walk").entryList(QDir::Files);
+  EXPECT_EQ(Left, QStringList{"mes notes.txt"});
+  // Nothing of the program's left: nothing said removed.
+  Sink.Lines.clear();
+  EXPECT_TRUE(StartOnly().Ok());
+  EXPECT_TRUE(Sink.Lines.filter(u"temporaires").isEmpty()) << Sink.Lines.join(u'\n').toStdString();
+  QDir(Game() + "/.zelt-walk").removeRecursively();
+
+  // A dry run over an interrupted installation.
+  QDir().mkpath(Game() + "/.zelt-walk");
+  QFile::copy(GameFile("scripts/titles.txt"), Game() + "/.zelt-walk/u1");
+  WriteFileBytes(GameFile("scripts/titles.txt"), "half done");
+  WriteFileBytes(GameFile("lisez-moi_drx_fr.txt"), "added");
+  WriteFileBytes(Game() + "/.zelt-walk/journal",
+                 "zelt-walk 1\ninstall\nreplace u1 scripts/titles.txt\n"
+                 "create - lisez-moi_drx_fr.txt\nend\n");
+  const TZState Interrupted = StateOf(Game());
+  Sink.Lines.clear();
+  EXPECT_EQ(RunWalk(true, true), TZOutcome::RecoveryPending);
+  EXPECT_TRUE(StateOf(Game()) == Interrupted) << Differences(StateOf(Game()), Interrupted);
+  EXPECT_EQ(
+      Sink.Lines.filter(WalkText(TZWalkText::WouldRestoreFile, GameFile("scripts/titles.txt")))
+          .size(),
+      1)
+      << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_EQ(
+      Sink.Lines
+          .filter(WalkText(TZWalkText::WouldRemoveAddedFile, GameFile("lisez-moi_drx_fr.txt")))
+          .size(),
+      1);
+  // The real start then undoes it.
+  EXPECT_TRUE(StartOnly().Ok());
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+
+  // A sparse journal of a terabyte: damaged, said so at once.
+  QDir().mkpath(Game() + "/.zelt-walk");
+  QFile Huge(Game() + "/.zelt-walk/journal");
+  ASSERT_TRUE(Huge.open(QIODevice::WriteOnly));
+  if (Huge.resize(qint64(1) << 40)) {
+    Huge.close();
+    const TZStartResult Started = StartOnly();
+    EXPECT_TRUE(Started.Failure.contains(u"endommagé")) << Started.Failure.toStdString();
+  }
+}
+
+// A folder whose flush fails before the journal goes: the walk cannot be known to
+// stay done after a power cut, so it is undone, and the player told so.
+TEST_F(Walk, AFolderFlushThatFailsUndoesTheWalk) {
+  for (const char* Folder : {"scripts", "sound/vo", ".zelt-walk"}) {
+    CopyTree(Pristine(), Game());
+    TZFaultFileSystem Faults;
+    Faults.Inject({TZFileOp::SyncFolder, QDir::toNativeSeparators(Game() + u'/' + Folder), 0, -1});
+    Sink.Lines.clear();
+    TZOutcome Outcome;
+    {
+      TZScopedFileSystem Scope(Faults);
+      Outcome = RunWalk(true);
+    }
+    EXPECT_EQ(Outcome, TZOutcome::Errors) << Folder;
+    EXPECT_GT(Faults.InjectedCount(), 0) << Folder;
+    StartOnly();
+    EXPECT_TRUE(StateOf(Game()) == Before) << Folder << " " << Differences(StateOf(Game()), Before);
+  }
+}
+
+// A data folder that the player can read but not write (unpacked by another user, on
+// a read-only medium): every file is only read, so the program works as with its own.
+TEST_F(Walk, ADataFolderThatCanOnlyBeReadServesBothWalks) {
+  const auto SetWritable = [&](bool Writable) {
+    for (const QString& File : FilesBelow(Data()))
+      QFile::setPermissions(Data() + u'/' + File,
+                            Writable ? QFile::ReadOwner | QFile::WriteOwner : QFile::ReadOwner);
+  };
+  CopyTree(Pristine(), Game());
+  SetWritable(false);
+  EXPECT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == After) << Differences(StateOf(Game()), After);
+  EXPECT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+  SetWritable(true);
+}
+
+// Lists written on Windows name folders in another letter case than the game's on
+// Linux: each name that does not exist as written is matched ignoring case, so the
+// walks end byte for byte as with the lists written as the folder is; a name that
+// matches two folders is refused, naming both.
+TEST_F(Walk, ListPathsInAnotherLetterCaseFindTheGameAndDataFiles) {
+  for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
+    const QString Ini = Root.filePath("lists/") + Name + ".ini";
+    QByteArray Text = ReadFileBytes(Ini);
+    Text.replace("File=scripts\\titles.txt", "File=SCRIPTS\\Titles.txt")
+        .replace("File=resource\\", "File=Resource\\")
+        .replace("File=sound\\vo\\intro_fr.wav", "File=Sound\\VO\\intro_fr.wav")
+        .replace("PatchFile=patches\\", "PatchFile=Patches\\");
+    WriteFileBytes(Ini, Text);
+    Convert(Name);
+  }
+  CopyTree(Pristine(), Game());
+  ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  // The record holds the lists' own names and digest; everything else is the same.
+  const auto WithoutRecord = [](TZState State) {
+    State.erase(QStringLiteral(".zelt-walk/record"));
+    return State;
+  };
+  EXPECT_TRUE(WithoutRecord(StateOf(Game())) == WithoutRecord(After))
+      << Differences(StateOf(Game()), After);
+  EXPECT_TRUE(ReadFileBytes(Game() + "/.zelt-walk/record").contains(" SCRIPTS/Titles.txt\n"));
+  ASSERT_EQ(RunWalk(false), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+
+  // Where names are told apart by case, two folders may match: refused, both named.
+  if (KFileNameCase == Qt::CaseInsensitive || !QDir().mkdir(Game() + "/Scripts"))
+    GTEST_SKIP() << "names here ignore letter case";
+  const TZState Two = StateOf(Game());
+  Sink.Lines.clear();
+  EXPECT_EQ(RunWalk(true), TZOutcome::Errors);
+  EXPECT_TRUE(StateOf(Game()) == Two);
+  EXPECT_EQ(Sink.Errors()
+                .filter(u"plusieurs noms")
+                .filter(QDir::toNativeSeparators(Game() + "/Scripts"))
+                .filter(QDir::toNativeSeparators(Game() + "/scripts"))
+                .size(),
+            1)
+      << Sink.Lines.join(u'\n').toStdString();
+}
+
+// The crash-state explorer. The walk runs over the in-memory file system, killed at
+// each of its changing calls in turn; every state that a power cut at that moment
+// could leave (each folder's names and each file's bytes as last made durable, or as
+// they are, independently) is then started on, and the start must bring the game
+// folder to exactly its state before the walk or after it, with nothing of the walk
+// left. The same again for a start killed at each of its own changing calls, from
+// each of those states.
+class TZCrashExplorer {
+ public:
+  // Start and End: the game folder before and after the walk, in memory.
+  TZCrashExplorer(Walk& Fixture, const TZMemoryFileSystem& Start, const TZMemoryFileSystem& End)
+      : FWalk(Fixture),
+        FStart(Start.Snapshot(Fixture.Game())),
+        FEnd(End.Snapshot(Fixture.Game())),
+        FStartPrint(Start.Fingerprint(Fixture.Game(), &FCache)),
+        FEndPrint(End.Fingerprint(Fixture.Game(), &FCache)) {}
+
+  // Each distinct state is started on once; a state that its start leaves wrong is
+  // reported with the cut that led to it.
+  void Check(TZMemoryFileSystem& State, const std::string& Where, bool CutTheStartToo) {
+    if (!FSeen.insert(State.Fingerprint(FWalk.Game(), &FCache)).second) return;
+    ++Checked;
+    {
+      const auto Run = State.Clone();
+      TZScopedFileSystem Scope(*Run);
+      FWalk.Sink.Lines.clear();
+      const TZStartResult Started = FWalk.StartOnly();
+      const std::size_t Print = Run->Fingerprint(FWalk.Game(), &FCache);
+      if (!Started.Ok() || !FWalk.Sink.Errors().isEmpty() ||
+          (Print != FStartPrint && Print != FEndPrint)) {
+        const TZState Now = Run->Snapshot(FWalk.Game());
+        ADD_FAILURE() << Where << ": from before " << Differences(Now, FStart) << "; from after "
+                      << Differences(Now, FEnd) << "\n"
+                      << Started.Failure.toStdString() << "\n"
+                      << FWalk.Sink.Lines.join(u'\n').toStdString();
+        return;
+      }
+    }
+    // A start that undoes a walk is cut in turn at each of its own changes; one that
+    // finds no journal only removes leftovers, which the states above already cover.
+    if (!CutTheStartToo || State.NameKind(FWalk.Game() + "/.zelt-walk/journal") != TZNameKind::File)
+      return;
+    for (int Cut = 1;; ++Cut) {
+      const auto Run = State.Clone();
+      Run->KillAfter(Cut);
+      {
+        TZScopedFileSystem Scope(*Run);
+        FWalk.StartOnly();
+      }
+      if (!Run->Killed()) break;
+      ++StartCuts;
+      for (const auto& Crashed : Run->CrashStates(KStatesPerCut))
+        Check(*Crashed, Where + ", start cut at call " + std::to_string(Cut), false);
+    }
+  }
+
+  // Of the states of each cut, at most 64: the extremes, each single change kept or
+  // lost, and a fixed draw of the others. With ZELT_CRASH_STATES=all, every state of
+  // each cut of the walk (4096 at most here; about three minutes).
+  static std::size_t WalkStates() {
+    return qEnvironmentVariable("ZELT_CRASH_STATES") == u"all" ? 4096 : KStatesPerCut;
+  }
+  static constexpr std::size_t KStatesPerCut = 64;
+  int Checked = 0;
+  int StartCuts = 0;
+
+ private:
+  Walk& FWalk;
+  TZMemoryFileSystem::TZDigestCache FCache;
+  TZState FStart, FEnd;
+  std::size_t FStartPrint, FEndPrint;
+  std::set<std::size_t> FSeen;
+};
+
+TEST_F(Walk, EveryStateACrashCanLeaveIsBroughtBackToBeforeOrAfter) {
+  // The data folder and the game folder in memory, at the same paths.
+  const auto Load = [](TZMemoryFileSystem& Fs, const QString& Folder) {
+    QDirIterator It(Folder, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    Fs.AddFolder(Folder);
+    while (It.hasNext()) {
+      const QString Path = It.next();
+      if (It.fileInfo().isDir())
+        Fs.AddFolder(Path);
+      else
+        Fs.AddFile(Path, ReadFileBytes(Path));
+    }
+  };
+  for (const bool Install : {true, false}) {
+    const TZState& Start = Install ? Before : After;
+    const TZState& End = Install ? After : Before;
+    TZMemoryFileSystem Base;
+    Load(Base, Data());
+    CopyTree(Install ? Pristine() : Installed(), Game());
+    Load(Base, Game());
+    ASSERT_TRUE(Base.Snapshot(Game()) == Start);
+    // The walk run to its end in memory gives the disk's state after it.
+    const auto Whole = Base.Clone();
+    {
+      TZScopedFileSystem Scope(*Whole);
+      ASSERT_EQ(RunWalk(Install), TZOutcome::Success);
+    }
+    ASSERT_TRUE(Whole->Snapshot(Game()) == End) << Differences(Whole->Snapshot(Game()), End);
+    TZCrashExplorer Explorer(*this, Base, *Whole);
+    int Cuts = 0;
+    double Most = 0;
+    for (int Cut = 1;; ++Cut) {
+      const auto Run = Base.Clone();
+      Run->KillAfter(Cut);
+      {
+        TZScopedFileSystem Scope(*Run);
+        Sink.Lines.clear();
+        RunWalk(Install);
+      }
+      if (!Run->Killed()) break;
+      ++Cuts;
+      double Combinations = 0;
+      for (const auto& Crashed : Run->CrashStates(TZCrashExplorer::WalkStates(), &Combinations))
+        Explorer.Check(
+            *Crashed,
+            std::string(Install ? "install" : "removal") + " cut at call " + std::to_string(Cut),
+            true);
+      Most = std::max(Most, Combinations);
+    }
+    EXPECT_GT(Cuts, 20);
+    if (TZCrashExplorer::WalkStates() > TZCrashExplorer::KStatesPerCut) {
+      EXPECT_LE(Most, double(TZCrashExplorer::WalkStates()));  // every state of each cut
+    }
+    std::cout << "[ crashes ] " << (Install ? "install" : "removal") << " walk: " << Cuts
+              << " cuts, " << Explorer.StartCuts << " cuts of a start, " << Explorer.Checked
+              << " distinct states started on (at most " << Most << " combinations at one cut)\n";
   }
 }
 

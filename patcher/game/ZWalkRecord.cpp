@@ -165,17 +165,19 @@ QString WalkRecordPath(const QString& GameDir) {
 
 std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged) {
   *Damaged = false;
+  // The hidden folder is outside input: nothing in it is followed, and the record is
+  // read no further than a record can be long.
+  TZConfinement Confined(GameDir);
+  if (HiddenFolderState(GameDir) != TZHiddenFolder::Folder) return std::nullopt;
   const QString Path = WalkRecordPath(GameDir);
-  TZFileSystem& Fs = FileSystem();
-  if (!Fs.DirExists(WalkFolderOf(GameDir)) || !Fs.FileExists(Path)) return std::nullopt;
+  const TZNameKind Kind = FileSystem().NameKind(Path);
+  if (Kind == TZNameKind::None) return std::nullopt;
   std::optional<TZWalkRecord> Record;
   try {
-    TZOsError Error;
-    auto File = Fs.Open(Path, TZAccess::Read, TZShare::Read, &Error);
-    if (File && File->Size() >= 0 && File->Size() <= KWalkRecordLimit) {
-      File.reset();
-      Record = TZWalkRecord::Parse(ReadWholeFile(Path));
-    }
+    bool TooLarge = false;
+    const QByteArray Text =
+        Kind == TZNameKind::File ? ReadWholeFile(Path, KWalkRecordLimit, &TooLarge) : QByteArray();
+    if (Kind == TZNameKind::File && !TooLarge) Record = TZWalkRecord::Parse(Text);
   } catch (const EZFileError&) {
     Record.reset();
   }

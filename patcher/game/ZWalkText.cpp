@@ -12,6 +12,28 @@ const char16_t* Template(TZWalkText Id) {
       return u"Impossible de créer le dossier \"%1\" : un fichier porte ce nom.";
     case TZWalkText::PatchNoLongerApplies:
       return u"Le fichier \"%1\" ne correspond plus au patch \"%2\".";
+    case TZWalkText::CrossesLink:
+      return u"Le chemin \"%1\" passe par un lien symbolique (ou une jonction), \"%2\", que le "
+             u"programme ne suit pas dans le dossier du jeu : aucun fichier n'a été modifié. "
+             u"Remplacez ce lien par le dossier ou le fichier qu'il désigne, puis relancez le "
+             u"programme.";
+    case TZWalkText::SeveralMatches:
+      return u"Le chemin \"%1\" de la liste correspond à plusieurs noms qui ne diffèrent que "
+             u"par les majuscules : %2. Ne gardez que l'un d'eux, puis relancez le programme.";
+    case TZWalkText::HiddenFolderIsFile:
+      return u"Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un "
+             u"fichier : aucun fichier n'a été modifié. Renommez ou déplacez ce fichier, puis "
+             u"relancez le programme.";
+    case TZWalkText::HiddenFolderIsLink:
+      return u"Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un lien "
+             u"symbolique (ou une jonction), que le programme ne suit pas : aucun fichier n'a été "
+             u"modifié. Supprimez ce lien (pas ce vers quoi il mène), puis relancez le programme.";
+    case TZWalkText::FolderBusy:
+      return u"Une autre installation ou désinstallation est en cours sur le dossier du jeu "
+             u"\"%1\" (dans une autre fenêtre du programme, ou avec zelt-pack).";
+    case TZWalkText::FolderLockFailed:
+      return u"Le dossier du jeu \"%1\" ne peut pas être réservé pour l'installation ou la "
+             u"désinstallation : %2";
     case TZWalkText::WouldMakeFolder: return u"Dossier à créer : \"%1\"";
     case TZWalkText::WouldAddFile: return u"Fichier à ajouter : \"%1\"";
     case TZWalkText::WouldReplaceFile: return u"Fichier à remplacer : \"%1\"";
@@ -80,6 +102,31 @@ const char16_t* Template(TZWalkText Id) {
              u"endommagé : aucun fichier du jeu n'a été modifié. Vérifiez les fichiers du jeu "
              u"(Steam : Propriétés, Fichiers installés, Vérifier l'intégrité), puis supprimez le "
              u"dossier \"%2\".";
+    case TZWalkText::JournalNotRemoved:
+      return u"Le journal \"%1\" n'a pas pu être supprimé : le programme s'en chargera à son "
+             u"prochain lancement.";
+    case TZWalkText::LeftoversLeft:
+      return u"Des fichiers temporaires laissés dans \"%1\" n'ont pas pu être supprimés (%2 sur "
+             u"%3) : le programme réessaiera à son prochain lancement.";
+    case TZWalkText::InterruptedInstallFoundDry:
+      return u"Une installation interrompue a été trouvée dans \"%1\". Simulation : rien n'est "
+             u"modifié ; le programme remettrait le dossier du jeu dans son état d'avant "
+             u"l'installation :";
+    case TZWalkText::InterruptedUninstallFoundDry:
+      return u"Une désinstallation interrompue a été trouvée dans \"%1\". Simulation : rien "
+             u"n'est modifié ; le programme remettrait le dossier du jeu dans son état d'avant la "
+             u"désinstallation :";
+    case TZWalkText::WouldRestoreFile: return u"Fichier à rétablir : \"%1\"";
+    case TZWalkText::WouldRemoveAddedFile: return u"Fichier ajouté à retirer : \"%1\"";
+    case TZWalkText::WouldRemoveAddedFolder: return u"Dossier ajouté à retirer : \"%1\"";
+    case TZWalkText::WouldRestoreFolder: return u"Dossier à rétablir : \"%1\"";
+    case TZWalkText::LeftoversWouldGo:
+      return u"Des fichiers temporaires d'une installation ou d'une désinstallation terminée "
+             u"restent dans \"%1\" : ils seraient supprimés.";
+    case TZWalkText::RecoveryPendingDry:
+      return u"La simulation s'arrête là : tant que le dossier du jeu n'a pas été remis en état, "
+             u"on ne peut dire ce que ferait l'installation ou la désinstallation. Lancez le "
+             u"programme (ou « zelt-pack status ») pour le remettre en état, puis recommencez.";
     case TZWalkText::DamagedRecord:
       return u"La fiche de la traduction installée \"%1\" est illisible : elle est ignorée. "
              u"La traduction se désinstalle avec l'archive de la version installée, et "
@@ -99,6 +146,9 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::ReasonUnreadable: return u"il ne peut pas être lu (%1)";
     case TZWalkText::ReasonNoPatch:
       return u"son patch \"%1\" est introuvable ou ne contient aucune modification lisible";
+    case TZWalkText::ReasonSeveralMatches:
+      return u"son chemin correspond à plusieurs noms qui ne diffèrent que par les majuscules "
+             u"(%1)";
     case TZWalkText::ReasonTreatedOtherwise:
       return u"la version installée et celle de l'archive le traitent de deux façons "
              u"différentes (désinstallez d'abord la version installée)";

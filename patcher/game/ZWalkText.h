@@ -9,6 +9,13 @@ enum class TZWalkText {
   // The checks before the first change.
   FolderBlockedByFile,   // %1 folder to make
   PatchNoLongerApplies,  // %1 game file, %2 patch file
+  CrossesLink,           // %1 path of the entry, %2 the link on it
+  SeveralMatches,        // %1 path of the entry, %2 the names that match, quoted
+  HiddenFolderIsFile,    // %1 the hidden folder's path
+  HiddenFolderIsLink,    // %1 the hidden folder's path
+  // The game folder's lock.
+  FolderBusy,        // %1 game folder
+  FolderLockFailed,  // %1 game folder, %2 reason
   // The dry run's list of what would change (%1 the path).
   WouldMakeFolder,
   WouldAddFile,
@@ -45,10 +52,21 @@ enum class TZWalkText {
   RecoveredUninstall,
   RecoveryNoticeInstall,  // the dialog after a recovery
   RecoveryNoticeUninstall,
-  RecoveryFailed,        // %1 game folder
-  DamagedJournal,        // %1 journal, %2 its folder
-  DamagedRecord,         // %1 the record of the installed translation
-  RecordSourcesDamaged,  // %1 the hidden folder, %2 the installed version
+  RecoveryFailed,     // %1 game folder
+  DamagedJournal,     // %1 journal, %2 its folder
+  JournalNotRemoved,  // %1 journal
+  LeftoversLeft,      // %1 hidden folder, %2 files left, %3 files found
+  // What a dry run finds of an interrupted walk, nothing written.
+  InterruptedInstallFoundDry,    // %1 game folder
+  InterruptedUninstallFoundDry,  // %1 game folder
+  WouldRestoreFile,              // %1 path
+  WouldRemoveAddedFile,          // %1 path
+  WouldRemoveAddedFolder,        // %1 path
+  WouldRestoreFolder,            // %1 path
+  LeftoversWouldGo,              // %1 hidden folder
+  RecoveryPendingDry,            // after the dry run's list of the undo
+  DamagedRecord,                 // %1 the record of the installed translation
+  RecordSourcesDamaged,          // %1 the hidden folder, %2 the installed version
   // What an entry holds when it is neither as the game is without the translation nor
   // as the translation leaves it: clauses about the file ("il …"), completed below.
   ReasonMissing,
@@ -58,9 +76,10 @@ enum class TZWalkText {
   ReasonPartly,            // %1 the lines already translated
   ReasonUnreadable,        // %1 why
   ReasonNoPatch,           // %1 patch file
-  ReasonTreatedOtherwise,  // the two versions of an upgrade act on it in two ways
+  ReasonSeveralMatches,    // %1 the names that match, ignoring letter case
   OneLine,                 // %1 number
   SomeLines,               // %1 numbers but the last, %2 the last
+  ReasonTreatedOtherwise,  // the two versions of an upgrade act on it in two ways
   // The walks over entries already in the state they lead to, or in neither state.
   AlreadyAdded,           // %1 game file
   AlreadyTranslated,      // %1 game file

@@ -83,7 +83,7 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
     Report(FEventCopyFileError, Code, File, qint64(-1));
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
-  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
   // The player knows the game file, not the hidden name that its copy is made under.
@@ -141,6 +141,11 @@ bool TZTextPatcher::InUse(const QString& File) {
   return FLastUse != TZFileUse::Free;
 }
 
+bool TZTextPatcher::HeldForReading(const QString& File) {
+  FLastUse = IsHeldForReading(File) ? TZFileUse::Held : TZFileUse::Free;
+  return FLastUse != TZFileUse::Free;
+}
+
 QString TZTextPatcher::RandomFileName(const QString& Path) const {
   static constexpr char KAlphabet[] =
       "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -163,6 +168,7 @@ void TZTextPatcher::Delete(const QString& FilePath) {
     FLastOsError = Refused.Code;
     return Report(FEventDeleteFileError, ZTPError::DeleteFailed, FilePath);
   }
+  SyncFolderAfterRename(FolderOf(FilePath));  // the removal durable: best effort, or batched
   Fire(FEventDeleteFileComplete, FilePath);
 }
 
@@ -175,7 +181,7 @@ void TZTextPatcher::Load(const QString& FilePath) {
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(FilePath)) return Fail(ZTPError::ListMissing, -1);
-  if (InUse(FilePath)) return Fail(ZTPError::ListInUse, -1);
+  if (HeldForReading(FilePath)) return Fail(ZTPError::ListInUse, -1);
   if (!CanOpenFile(FilePath, KOpenReadExclusive)) return Fail(ZTPError::ListUnreadable, -1);
 
   std::unique_ptr<TZFileHandle> File = Fs.Open(FilePath, TZAccess::Read, TZShare::None, nullptr);
@@ -216,7 +222,7 @@ void TZTextPatcher::Convert(const QString& SourceFile, const QString& DestFile) 
   };
   TZFileSystem& Fs = FileSystem();
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::IniMissing, QString());
-  if (InUse(SourceFile)) return Fail(ZTPError::IniInUse, QString());
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::IniInUse, QString());
   if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(ZTPError::IniUnreadable, QString());
 
   Fire(FEventConvertListReadStart, SourceFile);
@@ -292,7 +298,7 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
   };
   if (!Fs.FileExists(PatchFile)) return Problem(ZTPError::PatchFileMissing, PatchFile);
   if (!Fs.FileExists(FileToPatch)) return Problem(ZTPError::PatchTargetMissing, FileToPatch);
-  if (InUse(PatchFile)) return Problem(ZTPError::PatchFileInUse, PatchFile);
+  if (HeldForReading(PatchFile)) return Problem(ZTPError::PatchFileInUse, PatchFile);
   if (InUse(FileToPatch)) return Problem(ZTPError::PatchTargetInUse, FileToPatch);
   if (!CanOpenFile(PatchFile, KOpenReadExclusive))
     return Problem(ZTPError::PatchFileUnreadable, PatchFile);
@@ -361,7 +367,7 @@ bool TZTextPatcher::CheckCopy(const QString& SourceFile, const QString& DestFile
     return false;
   };
   if (!Fs.FileExists(SourceFile)) return Fail(ZTPError::CopySourceMissing, SourceFile);
-  if (InUse(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
+  if (HeldForReading(SourceFile)) return Fail(ZTPError::CopySourceInUse, SourceFile);
   if (!CanOpenFile(SourceFile, KOpenReadExclusive))
     return Fail(ZTPError::CopySourceUnreadable, SourceFile);
   FLastUse = TZFileUse::Held;

@@ -224,6 +224,10 @@ class TZTextPatcher {
   QString RandomFileName(const QString& Path) const;
   // IsFileInUse, keeping the reason for LastFileUse().
   bool InUse(const QString& File);
+  // For a file that is only read (a list, a file to copy, a patch file): held by
+  // another program. Whether it could be written does not matter: a data folder
+  // unpacked by another user or on a read-only medium is read as any other.
+  bool HeldForReading(const QString& File);
   static QString ScrambleStr(const QString& S);
   static QString UnscrambleStr(const QString& S);
   static bool IsValidMainHeader(const TZTPMainHeader& Header);

@@ -190,9 +190,14 @@ TEST_F(CopyTest, SourceChecks) {
   Copy("missing", "dest");
   EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1000 missing -1"});
   WriteFileBytes(Path("src"), "data");
-  SetMode(Path("src"), 0444);  // read-only counts as in use
+  // A source that cannot be written (another user's data folder, a read-only medium)
+  // is only read: it is copied.
+  SetMode(Path("src"), 0444);
   Copy("src", "dest");
-  EXPECT_EQ(Events.Lines(), QStringList{"CopyFileError 1001 src -1"});
+  EXPECT_TRUE(Events.Lines().filter("CopyFileError").isEmpty())
+      << Events.Lines().join(u'\n').toStdString();
+  EXPECT_EQ(ReadFileBytes(Path("dest")), "data");
+  QFile::remove(Path("dest"));
   SetMode(Path("src"), 0644);
   const int Other = ::open(QFile::encodeName(Path("src")).constData(), O_RDONLY);
   Copy("src", "dest");

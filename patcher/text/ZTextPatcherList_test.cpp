@@ -202,10 +202,14 @@ TEST_F(ListTest, LoadChecks) {
   EXPECT_EQ(Events.Lines().last(), "LoadFileError 4000 " + Name(Dir.path()) + " -1");
 
   WriteFileBytes(Path("list"), Header(1) + Entry("$A", "a"));
-  ::chmod(QFile::encodeName(Path("list")).constData(), 0444);  // read-only counts as in use
+  // A list that cannot be written (a data folder of another user, a read-only medium)
+  // is only read: it loads.
+  ::chmod(QFile::encodeName(Path("list")).constData(), 0444);
   Events.Clear();
   P.Load(Path("list"));
-  EXPECT_EQ(Events.Lines(), QStringList{"LoadFileError 4001 list -1"});
+  EXPECT_TRUE(Events.Lines().filter("LoadFileError").isEmpty())
+      << Events.Lines().join(u'\n').toStdString();
+  EXPECT_EQ(P.FileHeaders().size(), 1);
   ::chmod(QFile::encodeName(Path("list")).constData(), 0644);
 
   const int Other = ::open(QFile::encodeName(Path("list")).constData(), O_RDONLY);
@@ -387,11 +391,21 @@ TEST_F(ListTest, ConvertChecks) {
   P.Convert(Path("missing.ini"), Path("list"));
   EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5000 missing.ini []"});
   WriteFileBytes(Path("list.ini"), KThreeEntries);
+  // Only read: a source that cannot be written converts; one that another program
+  // holds is in use.
   ::chmod(QFile::encodeName(Path("list.ini")).constData(), 0444);
   Events.Clear();
   P.Convert(Path("list.ini"), Path("list"));
-  EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5001 list.ini []"});
+  EXPECT_TRUE(Events.Lines().filter("Error").isEmpty()) << Events.Lines().join(u'\n').toStdString();
   ::chmod(QFile::encodeName(Path("list.ini")).constData(), 0644);
+  QFile::remove(Path("list"));
+  {
+    QFile Other(Path("list.ini"));
+    ASSERT_TRUE(Other.open(QIODevice::ReadOnly));
+    Events.Clear();
+    P.Convert(Path("list.ini"), Path("list"));
+    EXPECT_EQ(Events.Lines(), QStringList{"ConvertListReadError 5001 list.ini []"});
+  }
   TZFaultFileSystem Faulty;
   Faulty.Inject({TZFileOp::Open, "list.ini", 1});  // the read-exclusive probe
   TZScopedFileSystem Scope(Faulty);
