@@ -245,7 +245,7 @@ def prepare(args, work):
     if snapshot(target, True) != snapshot(installed11, True):
         sys.exit("crashtest: the upgrade from 1.0 does not end as 1.1 installed afresh")
     shutil.rmtree(target)
-    return data, data11, pristine, installed, partly, installed11, durations
+    return data, pristine, installed, partly, durations, data11, installed11
 
 
 def timed_walk(args, data, kind, game):
@@ -331,7 +331,7 @@ def main():
     print(f"crashtest: seed {args.seed}, {args.trials} trials, {args.big_files} x {args.big_mib} MiB "
           f"+ {args.text_lines} lines of text, work folder {work}")
     try:
-        data, data11, pristine, installed, partly, installed11, durations = prepare(args, work)
+        data, pristine, installed, partly, durations, data11, installed11 = prepare(args, work)
         # Each kind of trial: the walk, the folder it starts from, the states before and
         # after it, its data folder.
         kinds = {"install": ("install", pristine, "pristine", "installed", data),
