@@ -1,6 +1,5 @@
 #include "patcher/game/ZWalk.h"
 
-#include <QHash>
 #include <algorithm>
 #include <optional>
 
@@ -15,7 +14,6 @@
 #include "platform/ZPaths.h"
 #include "platform/ZResolvePath.h"
 #include "util/ZAtomicFile.h"
-#include "util/ZCodePage.h"
 
 namespace {
 
@@ -503,8 +501,14 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
     }
     const QString Name = QString::fromUtf16(KWalkRecordName);
     Wanted << Name;
+    // Made from the files as the steps before left them.
     Write(
-        Name, [this, Target = Hidden + Name] { WriteFileAtomically(Target, RecordText()); },
+        Name,
+        [this, Target = Hidden + Name] {
+          WriteFileAtomically(Target, RecordOfInstallation(FSetup.Identity, *FSetup.Removal,
+                                                           *FEntries, FSetup.GameDir)
+                                          .Format());
+        },
         KRecordRoom);
   }
   // What no longer belongs to the record goes: all of it after a removal.
@@ -519,45 +523,6 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
                      std::nullopt});
   }
   return true;
-}
-
-QByteArray TZWalk::RecordText() const {
-  TZWalkRecord Record;
-  Record.Identity = FSetup.Identity;
-  // An added file's digest, where the removal list lacks it, is the install list's.
-  QHash<QString, QString> Added;
-  if (FEntries)
-    for (const TZTPFileHeader& Entry : *FEntries)
-      if (EntryKind(Entry) == TZEntryKind::Add)
-        Added.insert(SlashedPath(EntryText(Entry.FFile)).toCaseFolded(), EntryText(Entry.FileSHA1));
-  const auto Store = [](auto& Field, const QString& Text) { Field.Assign(ToAnsi(Text)); };
-  for (const TZTPFileHeader& Listed : *FSetup.Removal) {
-    if (!IsSafeEntry(Listed)) continue;
-    TZTPFileHeader Entry = Listed;
-    const QString File = EntryText(Entry.FFile);
-    switch (EntryKind(Entry)) {
-      case TZEntryKind::Delete:
-        if (IsNullText(EntryText(Entry.FileSHA1)))
-          Store(Entry.FileSHA1,
-                Added.value(SlashedPath(File).toCaseFolded(), QStringLiteral("null")));
-        break;
-      case TZEntryKind::Patch: {
-        // The file as installed; the removal gives back the game's own file exactly
-        // where the installation left exactly what the list says.
-        const QString Digest =
-            TZSHA1().HashFile(ResolvePath(FSetup.GameDir, File, TZLinks::Refuse).Path);
-        if (Digest.compare(EntryText(Listed.FileSHA1), Qt::CaseInsensitive) != 0)
-          Store(Entry.FilePatchedSHA1, QStringLiteral("null"));
-        Store(Entry.FileSHA1, Digest);
-        Store(Entry.PatchFile, RecordPatchName(EntryText(Entry.PatchFileSHA1)));
-        break;
-      }
-      case TZEntryKind::Add:
-      case TZEntryKind::Other: continue;
-    }
-    Record.Entries.push_back(Entry);
-  }
-  return Record.Format();
 }
 
 // A replaced or removed file stays on the volume until the walk ends, as the undo

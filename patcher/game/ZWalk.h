@@ -153,8 +153,6 @@ class TZWalk {
   // installation that changes anything, removed by a removal. False (told) when the
   // hidden folder cannot be read.
   bool PlanRecordFiles(bool Acting);
-  // The record's text, from the files as the steps left them.
-  QByteArray RecordText() const;
   // Room on the game's volume for what the plan writes; false (told) when short.
   bool CheckSpace() const;
   void ListPlan() const;

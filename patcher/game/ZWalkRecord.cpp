@@ -1,11 +1,14 @@
 #include "patcher/game/ZWalkRecord.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
+#include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
+#include "platform/ZResolvePath.h"
 #include "util/ZCodePage.h"
 
 namespace {
@@ -147,6 +150,44 @@ std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
     }
     if (!IsRecordPath(Path)) return std::nullopt;
     Store(Entry.FFile, QString(Path).replace(u'/', u'\\'));
+    Record.Entries.push_back(Entry);
+  }
+  return Record;
+}
+
+TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
+                                  const TZTPFileHeaderArr& Removal,
+                                  const TZTPFileHeaderArr& Install, const QString& GameDir) {
+  TZWalkRecord Record;
+  Record.Identity = Identity;
+  // An added file's digest, where the removal list lacks it, is the install list's.
+  QHash<QString, QString> Added;
+  for (const TZTPFileHeader& Entry : Install)
+    if (EntryKind(Entry) == TZEntryKind::Add)
+      Added.insert(SlashedPath(EntryText(Entry.FFile)).toCaseFolded(), EntryText(Entry.FileSHA1));
+  for (const TZTPFileHeader& Listed : Removal) {
+    if (!IsSafeEntry(Listed)) continue;
+    TZTPFileHeader Entry = Listed;
+    const QString File = EntryText(Entry.FFile);
+    switch (EntryKind(Entry)) {
+      case TZEntryKind::Delete:
+        if (IsNullText(EntryText(Entry.FileSHA1)))
+          Store(Entry.FileSHA1,
+                Added.value(SlashedPath(File).toCaseFolded(), QStringLiteral("null")));
+        break;
+      case TZEntryKind::Patch: {
+        // The file as installed; the removal gives back the game's own file exactly
+        // where the installation left exactly what the list says.
+        const QString Digest = TZSHA1().HashFile(ResolvePath(GameDir, File, TZLinks::Refuse).Path);
+        if (Digest.compare(EntryText(Listed.FileSHA1), Qt::CaseInsensitive) != 0)
+          Store(Entry.FilePatchedSHA1, QStringLiteral("null"));
+        Store(Entry.FileSHA1, Digest);
+        Store(Entry.PatchFile, RecordPatchName(EntryText(Entry.PatchFileSHA1)));
+        break;
+      }
+      case TZEntryKind::Add:
+      case TZEntryKind::Other: continue;
+    }
     Record.Entries.push_back(Entry);
   }
   return Record;

@@ -73,6 +73,15 @@ struct TZWalkRecord {
   static std::optional<TZWalkRecord> Parse(const QByteArray& Text);
 };
 
+// The record of an installation just done: Removal (the archive's removal list) with
+// each patched file's digest as the installation left it in GameDir, the added files'
+// digests (from Install, the install list, where Removal lacks them), the patches named
+// as the hidden folder keeps them. Reads each patched file; throws EZFileError when one
+// cannot be read.
+TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
+                                  const TZTPFileHeaderArr& Removal,
+                                  const TZTPFileHeaderArr& Install, const QString& GameDir);
+
 // The name in the hidden folder of the reverse patch whose SHA-1 is Digest.
 QString RecordPatchName(const QString& Digest);
 // The record and its patches: the names of the hidden folder that stay there while the
