@@ -122,9 +122,15 @@ class Walk : public ::testing::Test {
     return {{"install", true, Pristine(), &Before, &After},
             {"removal", false, Installed(), &After, &Before},
             {"install from partly installed", true, Partly(), &Midway, &After},
-            {"removal from partly installed", false, Partly(), &Midway, &Before},
-            {"upgrade from 1.0 to 1.1", true, Installed(), &After, &After11, Data11()}};
+            {"removal from partly installed", false, Partly(), &Midway, &Before}};
   }
+  // The upgrade, a test of its own (each sweep takes minutes under Wine).
+  std::vector<TZRoad> UpgradeRoads() const {
+    return {{"upgrade from 1.0 to 1.1", true, Installed(), &After, &After11, Data11()}};
+  }
+  // Each call of each road failed in turn; each road cut at each changing call.
+  void FailEachCall(const std::vector<TZRoad>& Roads);
+  void CutAtEachStep(const std::vector<TZRoad>& Roads);
   void TearDown() override { Steam.reset(); }
 
   QString Data() const { return Root.filePath("archive/DRX"); }
@@ -278,8 +284,15 @@ TEST_F(Walk, ProblemsFoundBeforeTheFirstChangeChangeNothing) {
 
 // A failure at any call of either walk: the folder is as before the walk, or, for a
 // failure that the walk may lose (a folder sync), as after it.
-TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) {
-  for (const TZRoad& Road : Roads()) {
+TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) { FailEachCall(Roads()); }
+
+// The same over an upgrade: the folder is exactly the recorded version or the new one.
+TEST_F(Walk, AFailureAtAnyCallOfAnUpgradeLeavesOneVersionOrTheOther) {
+  FailEachCall(UpgradeRoads());
+}
+
+void Walk::FailEachCall(const std::vector<TZRoad>& Roads) {
+  for (const TZRoad& Road : Roads) {
     const bool Install = Road.Install;
     const QString From = Road.From;
     WalkData = Road.Data;
@@ -389,9 +402,13 @@ class TZKillingFileSystem final : public TZFileSystem {
 // A walk cut at each of its changing calls leaves its journal; the next start brings
 // the folder back to its state before the walk and leaves nothing of it. The same on a
 // volume without hard links, where the undo copies are copies of the bytes.
-TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) {
+TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) { CutAtEachStep(Roads()); }
+
+TEST_F(Walk, AnUpgradeCutAtAnyStepIsUndoneAtTheNextStart) { CutAtEachStep(UpgradeRoads()); }
+
+void Walk::CutAtEachStep(const std::vector<TZRoad>& Roads) {
   for (const bool NoHardLinks : {false, true})
-    for (const TZRoad& Road : Roads()) {
+    for (const TZRoad& Road : Roads) {
       const bool Install = Road.Install;
       WalkData = Road.Data;
       const std::string Case = std::string(Road.Name) + (NoHardLinks ? " without hard links" : "");
