@@ -521,7 +521,7 @@ TEST(WalkJournalText, OnlyWhatAListCouldHaveWrittenIsAccepted) {
       {"create - resource/fr/Texte \xc3\xa9t\xc3\xa9 2.txt", true, "spaces and accents (UTF-8)"},
       {"create - .zelt-walk/folders", true, "the folder list, which a walk writes"},
       {"remove u2 ./scripts/./a.txt", true, "\".\" names, as a list may have them"},
-      {QByteArray("remove u1 scripts/titles.txt\0/../../outside", 47), false, "a NUL"},
+      {QByteArray("remove u1 scripts/titles.txt") + '\0' + "/../../outside", false, "a NUL"},
       {"remove u1 scripts/titles.txt\r", false, "a carriage return"},
       {"create - scripts/\x1b[2Jx", false, "another control character"},
       {"create - scripts/\xff\xfe", false, "bytes that are not UTF-8"},
