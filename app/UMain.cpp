@@ -410,7 +410,7 @@ void TFormMain::ShowOutcomeError(bool Install, bool Critical) {
 }
 
 void TFormMain::ShowOutcomeSuccess(bool Install) {
-  ShowRunSuccess(Install);
+  ShowRunSuccess(Install, FSession ? FSession->LastUpgradeText() : QString());
   EndProgram();
 }
 

@@ -149,6 +149,44 @@ QStringList LinesWithoutWindows() {
   return Lines;
 }
 
+// With version 1.0 installed, the program started from the archive of 1.1 offers
+// "Mettre à jour", replaces 1.0 by 1.1 in one click and says which replaced which;
+// started again from 1.0's archive, it goes back.
+TEST_F(MainWindow, UpgradesThroughTheWindowAndSaysWhichVersionReplacedWhich) {
+  QString Error;
+  ASSERT_TRUE(MakeDemoNextVersion(Tmp.path(), &Error)) << Error.toStdString();
+  Start({QStringLiteral("OK")});
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  const TZSnapshot Installed10 = Snapshot(Game());
+
+  QDir::setCurrent(Tmp.path() + QStringLiteral("/archive-1.1"));
+  Start({QStringLiteral("OK")});
+  EXPECT_EQ(FormMain->InstallButton()->text(), QStringLiteral("&Mettre à jour"));
+  EXPECT_TRUE(FormMain->InstallButton()->isEnabled());
+  EXPECT_TRUE(FormMain->UninstallButton()->isEnabled());
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  EXPECT_TRUE(Dialogs->Shown()[0].startsWith(
+      QStringLiteral("Informations: La mise à jour s'est déroulée avec succès : la version 1.1 "
+                     "de la traduction remplace la version 1.0.")))
+      << Dialogs->Shown()[0].toStdString();
+  EXPECT_EQ(FormLog->ErrorsCount(), 0);
+  TZSnapshot Translated11 = Snapshot(Tmp.path() + QStringLiteral("/translated-1.1"));
+  TZSnapshot Now = Snapshot(Game());
+  for (auto It = Now.begin(); It != Now.end();)
+    It = It.key().startsWith(QStringLiteral(".zelt-walk/")) ? Now.erase(It) : std::next(It);
+  EXPECT_EQ(Now, Translated11);
+
+  QDir::setCurrent(Tmp.path() + QStringLiteral("/archive"));
+  Start({QStringLiteral("OK")});
+  FormMain->InstallButton()->click();
+  ASSERT_EQ(Dialogs->Shown().size(), 1);
+  EXPECT_TRUE(Dialogs->Shown()[0].contains(
+      QStringLiteral("la version 1.0 de la traduction remplace la version 1.1.")));
+  EXPECT_EQ(Snapshot(Game()), Installed10);
+}
+
 // The windows hand the lines to the log while the action goes on: the log holds
 // exactly the lines of the same run without windows, in the same order.
 TEST_F(MainWindow, TheLogHoldsTheLinesOfTheRunWithoutWindows) {

@@ -58,7 +58,7 @@ bool AskStopWalk(bool Install) {
              {Caption(KCaptionStop), Caption(KCaptionGoOn)}) == ZMrYes;
 }
 
-void ShowRunSuccess(bool Install) {
-  ShowWithOk(RunSuccessMessage(Install, QString::fromUtf16(KWebPageAddress)),
+void ShowRunSuccess(bool Install, const QString& Upgrade) {
+  ShowWithOk(RunSuccessMessage(Install, QString::fromUtf16(KWebPageAddress), Upgrade),
              TZMsgDlgType::Information);
 }

@@ -31,5 +31,6 @@ void ShowRecovered(bool Install);
 // Another process holds the game folder: a warning with "Fermer" and "Attendre" (the
 // default; Escape and the close box close). True when the player chose to wait.
 bool AskWaitForFolder(const QString& GameDir);
-// A clean run: an information with "OK", naming the project's web page.
-void ShowRunSuccess(bool Install);
+// A clean run: an information with "OK", naming the project's web page (and, after
+// an upgrade, the two versions: RunSuccessMessage).
+void ShowRunSuccess(bool Install, const QString& Upgrade = QString());

@@ -164,7 +164,9 @@ int RunWalk(QStringList Args, bool Install) {
   TZSetupSession& Session = Console.Session();
   const QString& Game = Session.GameDir();
   switch (Install ? Session.Install(DryRun) : Session.Uninstall(DryRun)) {
-    case TZOutcome::Success: return KExitOk;
+    case TZOutcome::Success:
+      if (!DryRun && Session.LastWalkEnd() == TZWalkEnd::Done) PrintOut(Session.DoneText(Install));
+      return KExitOk;
     case TZOutcome::Errors:
       // What the walk left: the game folder as before, or brought back at the next start.
       if (const QString State = Session.LastWalkText(Install); !State.isEmpty()) PrintErr(State);

@@ -59,6 +59,15 @@ QString TZSetupSession::LastWalkText(bool Install) const {
   return WalkEndText(Install, LastWalkEnd());
 }
 
+QString TZSetupSession::DoneText(bool Install) const {
+  if (!FLastUpgrade.isEmpty())
+    return QStringLiteral("Mise à jour terminée dans « %1 » : %2.").arg(GameDir(), FLastUpgrade);
+  return Install ? QStringLiteral("La traduction est installée dans « %1 ».").arg(GameDir())
+                 : QStringLiteral("La traduction est retirée de « %1 » : ses fichiers sont "
+                                  "revenus à leur état d'origine.")
+                       .arg(GameDir());
+}
+
 QString RecordDamagedText(const QString& GameDir, const QString& Version) {
   return WalkText(TZWalkText::RecordSourcesDamaged, WalkFolderOf(GameDir), Version);
 }
@@ -336,8 +345,15 @@ QString TranslationLine(TZTranslationState State) {
       return QStringLiteral("La traduction n'est installée qu'en partie dans ce dossier.");
     case TZTranslationState::Changed: break;
   }
-  return QStringLiteral(
-      "Des fichiers de ce dossier ne sont ni d'origine ni traduits (voir sous les boutons).");
+  return QStringLiteral("Des fichiers de ce dossier ne sont ni d'origine ni traduits :");
+}
+
+// The state's line, then for changed files a line each: the log names them itself, as
+// zelt-pack status and the window's status line do.
+void ReportTranslation(TZReport& Report, const TZTranslationFindings& Found) {
+  Report.InfoLine(TranslationLine(Found.State));
+  if (Found.State == TZTranslationState::Changed)
+    for (const QString& Line : ChangedEntryLines(Found)) Report.InfoLine(Line);
 }
 
 }  // namespace
@@ -352,10 +368,8 @@ void TZSetupSession::ReportGame() {
                                         "l'archive contient la version %2.")
                              .arg(Record()->Identity.LabelBeside(ArchiveIdentity()),
                                   ArchiveIdentity().LabelBeside(Record()->Identity)));
-      else if (HasArchive())
-        FReport.InfoLine(TranslationLine(FFound.State));
       else
-        FReport.InfoLine(TranslationLine(FRecordFound.State));
+        ReportTranslation(FReport, HasArchive() ? FFound : FRecordFound);
       if (const std::optional<TZWalkRecord>& Recorded = Record())
         FReport.InfoLine(QStringLiteral("Fiche de la traduction installée : version %1.")
                              .arg(Recorded->Identity.Label()));
@@ -438,6 +452,13 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
                            : QStringLiteral("Fichiers de désinstallation vérifiés."));
   if (!DryRun && FPatcher->StopRequested()) return TZOutcome::Stopped;  // nothing changed
 
+  FLastUpgrade.clear();
+  const QString Upgrade =
+      Install && OtherVersionInstalled()
+          ? QStringLiteral("la version %1 de la traduction remplace la version %2")
+                .arg(ArchiveIdentity().LabelBeside(Record()->Identity),
+                     Record()->Identity.LabelBeside(ArchiveIdentity()))
+          : QString();
   if (!DryRun) FEvents.WalkStarting(Install);
   FReport.StartRun();
   // An input/output failure that escapes the walk is logged, and the run goes on to its
@@ -457,7 +478,7 @@ TZOutcome TZSetupSession::Run(bool Install, bool DryRun) {
     case TZWalkEnd::Unchanged:
       // A dry run that found entries to leave as they are: each is an error line.
       return FPatcher->KeptFiles().isEmpty() ? TZOutcome::Success : TZOutcome::Errors;
-    case TZWalkEnd::Done: return TZOutcome::Success;
+    case TZWalkEnd::Done: FLastUpgrade = Upgrade; return TZOutcome::Success;
     case TZWalkEnd::DoneExceptKept: return TZOutcome::RemovedExceptKept;
     case TZWalkEnd::Stopped: return TZOutcome::Stopped;
     case TZWalkEnd::Refused:

@@ -211,6 +211,11 @@ class TZSetupSession {
   TZWalkEnd LastWalkEnd() const { return FPatcher->LastWalkEnd(); }
   // The sentence that ends the last walk's error outcome (WalkEndText, KeptFilesText).
   QString LastWalkText(bool Install) const;
+  // The last walk replaced another version of the translation: "the version 1.1 of the
+  // translation replaces the version 1.0", empty after any other walk.
+  const QString& LastUpgradeText() const { return FLastUpgrade; }
+  // The sentence of a walk done, for zelt-pack (the window says it in its dialog).
+  QString DoneText(bool Install) const;
   // Asks the walk under way (or the next one) to stop and undo itself: Install and
   // Uninstall then answer Stopped. Any thread, signal handlers too.
   void RequestStop() { FPatcher->RequestStop(); }
@@ -257,4 +262,5 @@ class TZSetupSession {
   bool FPendingRecovery = false;  // a dry run found an interrupted walk
   bool FGaveUp = false;
   std::unique_ptr<TZWalkLock> FLock;
+  QString FLastUpgrade;
 };

@@ -841,6 +841,10 @@ class TZCrashExplorer {
     // finds no journal only removes leftovers, which the states above already cover.
     if (!CutTheStartToo || State.NameKind(FWalk.Game() + "/.zelt-walk/journal") != TZNameKind::File)
       return;
+    // The suite's run cuts the starts of a fixed share of those states only: each cut
+    // of a start brings its own states, and every one of them in every start is the
+    // long form's work.
+    if (++StartsWithAJournal % StartStride() != 0) return;
     for (int Cut = 1;; ++Cut) {
       const auto Run = State.Clone();
       Run->KillAfter(Cut);
@@ -862,7 +866,10 @@ class TZCrashExplorer {
     return qEnvironmentVariable("ZELT_CRASH_STATES") == u"all" ? 4096 : KStatesPerCut;
   }
   static constexpr std::size_t KStatesPerCut = 64;
+  static int StartStride() { return WalkStates() > KStatesPerCut ? 1 : KStartStride; }
+  static constexpr int KStartStride = 32;
   int Checked = 0;
+  int StartsWithAJournal = 0;
   int StartCuts = 0;
 
  private:

@@ -168,9 +168,11 @@ QString RunErrorsMessage(bool Install, const QString& FolderState, const QString
                                "(voir le fichier \"lisez-moi.txt\")."));
 }
 
-QString RunSuccessMessage(bool Install, const QString& WebPage) {
-  return (Install ? QStringLiteral("L'installation s'est déroulée avec succès.")
-                  : QStringLiteral("La désinstallation s'est déroulée avec succès.")) +
+QString RunSuccessMessage(bool Install, const QString& WebPage, const QString& Upgrade) {
+  return (!Upgrade.isEmpty()
+              ? QStringLiteral("La mise à jour s'est déroulée avec succès : %1.").arg(Upgrade)
+          : Install ? QStringLiteral("L'installation s'est déroulée avec succès.")
+                    : QStringLiteral("La désinstallation s'est déroulée avec succès.")) +
          QStringLiteral(
              "\n\r\n\rN'oubliez pas de visiter régulièrement notre site web pour d'éventuelles "
              "mises à jour :\n\r") +

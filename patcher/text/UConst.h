@@ -98,5 +98,8 @@ QString SearchedFoldersHeading();
 // message says what to do instead.
 QString RunErrorsMessage(bool Install, const QString& FolderState = QString(),
                          const QString& FirstProblem = QString(), bool Permission = false);
-// A clean installation or removal, naming the project's web page.
-QString RunSuccessMessage(bool Install, const QString& WebPage);
+// A clean installation or removal, naming the project's web page. Upgrade: the
+// installation replaced another version, said as a clause ("la version 1.1 … remplace
+// la version 1.0").
+QString RunSuccessMessage(bool Install, const QString& WebPage,
+                          const QString& Upgrade = QString());
