@@ -171,7 +171,7 @@ TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, boo
         case TZEntryState::Changed:
         case TZEntryState::Unreadable:
           ++Result.Changed;
-          Result.ChangedEntries.push_back({EntryText(Entry.FFile), Finding.Why});
+          Result.ChangedEntries.push_back({ShownPath(EntryText(Entry.FFile)), Finding.Why});
           break;
       }
     }

@@ -333,7 +333,7 @@ TEST_P(FolderStatesTable, StatusInstallAndUninstall) {
       const QString Text = Session.LastWalkText(false);
       EXPECT_TRUE(Text.startsWith(QStringLiteral("La traduction a été retirée, sauf")));
       for (const char* File : C.Kept)
-        EXPECT_TRUE(Text.contains(QString::fromUtf8(File).replace(u'/', u'\\'))) << File;
+        EXPECT_TRUE(Text.contains(QDir::toNativeSeparators(QString::fromUtf8(File)))) << File;
       EXPECT_TRUE(Text.contains(QStringLiteral("réinstallez les fichiers du mod")));
     }
   }
@@ -482,7 +482,7 @@ const TZVersionCase KVersionCases[] = {
      false,
      TZArchive::V11,
      "La version 1.0 de la traduction est installée ; l'archive contient la version 1.1, mais "
-     "le fichier « scripts\\titles.txt »",
+     "le fichier « scripts/titles.txt »",
      false,
      true,
      true,
@@ -550,7 +550,9 @@ TEST_P(VersionStatesTable, StatusUpgradeAndRemoval) {
     EXPECT_EQ(Started.Ok(), C.Archive != TZArchive::None);
     ASSERT_TRUE(Session.GameValid());
     const TZInstalledState State = Session.InstalledState();
-    EXPECT_TRUE(State.Text.startsWith(QString::fromUtf8(C.Status))) << State.Text.toStdString();
+    // Paths in the status with the system's separator.
+    EXPECT_TRUE(State.Text.startsWith(QDir::toNativeSeparators(QString::fromUtf8(C.Status))))
+        << State.Text.toStdString();
     EXPECT_EQ(Session.CanInstall(), C.CanInstall);
     EXPECT_EQ(Session.CanUninstall(), C.CanUninstall);
     EXPECT_EQ(State.Upgrade, C.Upgrade);
@@ -568,7 +570,7 @@ TEST_P(VersionStatesTable, StatusUpgradeAndRemoval) {
       case TZVersionEnd::AsShippedKeeping:
         // The files in neither state stay as they were, and the rest as shipped.
         const auto Stays = [&](const QString& Path) {
-          return Session.Patcher().KeptFiles().contains(QString(Path).replace(u'/', u'\\')) ||
+          return Session.Patcher().KeptFiles().contains(QDir::toNativeSeparators(Path)) ||
                  std::any_of(C.Unknown.begin(), C.Unknown.end(),
                              [&](const char* File) { return Path == QLatin1String(File); });
         };

@@ -40,3 +40,5 @@ QString FindPath(const QString& Folder, const QString& Relative) {
 }
 
 QString SlashedPath(QString Path) { return Path.replace(u'\\', u'/'); }
+
+QString ShownPath(const QString& Path) { return QDir::toNativeSeparators(SlashedPath(Path)); }

@@ -46,3 +46,6 @@ QString JoinPath(const QString& Folder, const QString& Relative);
 QString FindPath(const QString& Folder, const QString& Relative);
 // A list path as the walk's journal writes it: "/" between names.
 QString SlashedPath(QString Path);
+// A list path as the player reads it: the system's separator between names (the lists
+// hold backslashes, which are no separator on Linux).
+QString ShownPath(const QString& Path);

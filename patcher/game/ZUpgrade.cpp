@@ -113,7 +113,7 @@ TZUpgradeFindings FindUpgrade(const TZTPFileHeaderArr& Old, const TZTranslationF
     if (Item.Move == TZUpgradeMove::Blocked) {
       const TZTPFileHeader& Entry =
           Item.New >= 0 ? New[std::size_t(Item.New)] : Old[std::size_t(Item.Old)];
-      Result.Blocked.push_back({EntryText(Entry.FFile), Item.Why});
+      Result.Blocked.push_back({ShownPath(EntryText(Entry.FFile)), Item.Why});
     } else if (Item.Move != TZUpgradeMove::Keep) {
       ++Result.Changes;
     }

@@ -281,7 +281,7 @@ bool TZWalk::TakeByState(const TZTPFileHeader& Entry, const TZEntryFinding& Find
         return false;
       }
       Line(true, WalkText(TZWalkText::EntryKept, Path, Finding.Why));
-      FKept << File;
+      FKept << ShownPath(File);
       break;
   }
   *Planned = false;
