@@ -79,6 +79,12 @@ TFormThread::TFormThread(TZAction Action, TZActionHost& Host, std::shared_ptr<TZ
   // Deleted on the user-interface thread once the thread has finished (QThread's
   // destructor waits for a thread that is still finishing).
   connect(this, &QThread::finished, QCoreApplication::instance(), [this, End] {
+    // The body stored Ended before it returned, so the flag is acquired here first:
+    // Qt's event queue orders the body before this call too, but through a mutex that
+    // ThreadSanitizer cannot see, and ServeUntil may hand this call out (while it
+    // handles window messages) before it has read the flag itself.
+    [[maybe_unused]] const bool BodyEnded = End->Ended.load(std::memory_order_acquire);
+    Q_ASSERT(BodyEnded);
     delete this;
     End->Released.store(true);
   });
