@@ -119,9 +119,17 @@ class Walk : public ::testing::Test {
     QString Data = {};  // the walk's data folder, when not the demo's (1.0)
   };
   std::vector<TZRoad> Roads() const {
+    std::vector<TZRoad> All = CleanRoads();
+    for (TZRoad& Road : PartlyRoads()) All.push_back(std::move(Road));
+    return All;
+  }
+  // The fault sweep takes these apart, each road's sweep taking minutes under Wine.
+  std::vector<TZRoad> CleanRoads() const {
     return {{"install", true, Pristine(), &Before, &After},
-            {"removal", false, Installed(), &After, &Before},
-            {"install from partly installed", true, Partly(), &Midway, &After},
+            {"removal", false, Installed(), &After, &Before}};
+  }
+  std::vector<TZRoad> PartlyRoads() const {
+    return {{"install from partly installed", true, Partly(), &Midway, &After},
             {"removal from partly installed", false, Partly(), &Midway, &Before}};
   }
   // The upgrade, a test of its own (each sweep takes minutes under Wine).
@@ -284,7 +292,11 @@ TEST_F(Walk, ProblemsFoundBeforeTheFirstChangeChangeNothing) {
 
 // A failure at any call of either walk: the folder is as before the walk, or, for a
 // failure that the walk may lose (a folder sync), as after it.
-TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) { FailEachCall(Roads()); }
+TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) { FailEachCall(CleanRoads()); }
+
+TEST_F(Walk, AFailureAtAnyCallFromAPartlyInstalledFolderLeavesItAsBeforeOrAsAfter) {
+  FailEachCall(PartlyRoads());
+}
 
 // The same over an upgrade: the folder is exactly the recorded version or the new one.
 TEST_F(Walk, AFailureAtAnyCallOfAnUpgradeLeavesOneVersionOrTheOther) {
