@@ -39,6 +39,12 @@ QString FindPath(const QString& Folder, const QString& Relative) {
   return Found.Status == TZResolvedPath::Ambiguous ? JoinPath(Folder, Relative) : Found.Path;
 }
 
+bool IsPlainText(const QByteArray& Bytes) {
+  for (const char C : Bytes)
+    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) return false;
+  return QString::fromUtf8(Bytes).toUtf8() == Bytes;
+}
+
 QString SlashedPath(QString Path) { return Path.replace(u'\\', u'/'); }
 
 QString ShownPath(const QString& Path) { return QDir::toNativeSeparators(SlashedPath(Path)); }

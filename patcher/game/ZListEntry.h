@@ -32,6 +32,10 @@ QString EntryText(const TZTPShortString<Capacity>& Field) {
 // "null": the text that marks a missing value in a list field.
 bool IsNullText(const QString& Text);
 
+// Bytes that are UTF-8 and hold no control character (NUL included): what the text of
+// a list's path can become in the files the walk keeps (its journal, the record).
+bool IsPlainText(const QByteArray& Bytes);
+
 // A relative list path is safe when it stays inside the folder it is joined to.
 bool IsSafeRelativePath(const QString& Path);
 // Both paths that an entry names (FFile and PatchFile) are safe.

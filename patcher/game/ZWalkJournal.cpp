@@ -44,14 +44,6 @@ bool IsUndoName(const QString& Name) {
   return KName.match(Name).hasMatch();
 }
 
-// Bytes that are UTF-8 and hold no control character (NUL included): what the text
-// of a list's path can become.
-bool IsPlainText(const QByteArray& Bytes) {
-  for (const char C : Bytes)
-    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) return false;
-  return QString::fromUtf8(Bytes).toUtf8() == Bytes;
-}
-
 // A path that the walk could have written: a list's safe relative path with "/", or
 // in the hidden folder one of the files of the installed state (the folder list, the
 // record and its patches), the only paths there a walk changes.

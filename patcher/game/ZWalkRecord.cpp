@@ -25,13 +25,6 @@ bool IsDigest(const QString& Text) {
 
 bool IsDigestOrNull(const QString& Text) { return IsNullText(Text) || IsDigest(Text); }
 
-// Bytes that are UTF-8 and hold no control character.
-bool IsPlainText(const QByteArray& Bytes) {
-  for (const char C : Bytes)
-    if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) return false;
-  return QString::fromUtf8(Bytes).toUtf8() == Bytes;
-}
-
 // A game file's path as the record writes it ("/" between names) that a list could
 // have named: safe, outside the hidden folder, and carried by Windows-1252 in at most
 // 255 bytes.
