@@ -330,6 +330,7 @@ class TZPausingFileSystem final : public TZFileSystem {
   }
   bool SyncFolder(const QString& F, TZOsError* E) override { return B().SyncFolder(F, E); }
   qint64 FreeSpace(const QString& F, TZOsError* E) override { return B().FreeSpace(F, E); }
+  qint64 VolumeOf(const QString& P, TZOsError* E) override { return B().VolumeOf(P, E); }
   bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
     return B().HardLink(F, T, E);
   }

@@ -78,6 +78,7 @@ class TZNoSyncFileSystem final : public TZFileSystem {
     return Native().LockFile(P, C, E);
   }
   qint64 FreeSpace(const QString& F, TZOsError* E) override { return Native().FreeSpace(F, E); }
+  qint64 VolumeOf(const QString& P, TZOsError* E) override { return Native().VolumeOf(P, E); }
 
  private:
   static TZFileSystem& Native() { return NativeFileSystem(); }

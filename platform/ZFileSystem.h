@@ -111,8 +111,9 @@ class TZFileSystem {
   // Removes a file; a file with the read-only attribute is refused, as on Windows.
   virtual bool Remove(const QString& Path, TZOsError* Error) = 0;
   // Renames From to To in one step. With Replace an existing To is replaced
-  // atomically (unless it has the read-only attribute); without it, an existing To
-  // makes the call fail.
+  // atomically (unless it has the read-only attribute), a symbolic link at To included:
+  // the link goes, and nothing it names is touched; without it, an existing To makes
+  // the call fail.
   virtual bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) = 0;
   // The read-only attribute: on POSIX, no write permission bit at all.
   virtual bool IsReadOnly(const QString& Path) = 0;
@@ -148,6 +149,10 @@ class TZFileSystem {
   // existing folder), or -1 with Error when the system does not tell. A query: it
   // changes nothing.
   virtual qint64 FreeSpace(const QString& Folder, TZOsError* Error) = 0;
+  // The volume that holds Path (an existing file or folder, its own name not followed):
+  // the device number on POSIX, the volume's serial number on Windows; -1 with Error
+  // when it cannot be told. Two names on one volume can be renamed into each other.
+  virtual qint64 VolumeOf(const QString& Path, TZOsError* Error) = 0;
 };
 
 // Confinement. While a TZConfinement is open on a thread, every call of the seam made
@@ -160,6 +165,12 @@ class TZFileSystem {
 // opened with O_NOFOLLOW (openat, renameat, linkat, ...), so that no link put in place
 // between a check and the call is followed either; on Windows each name is checked
 // for a reparse point and files are opened with FILE_FLAG_OPEN_REPARSE_POINT.
+//
+// What the calls make beneath the root (files, folders, the lock file) belongs to the
+// root's owner and group when the process runs as the administrator (POSIX: root, a
+// walk run with sudo), so that the player who owns the game folder goes on alone.
+// Every file is opened without blocking (a FIFO put in a file's place cannot hold the
+// program) and judged on what was opened: a name that is not a regular file fails.
 //
 // A walk and a recovery run inside one, with the game folder as root. Confinements
 // nest; the innermost one holds. Root ends with a separator.

@@ -174,6 +174,11 @@ class TZAt {
       FFailure = MakeError("open", Confined->Root, errno);
       return;
     }
+    struct stat Root;
+    if (::geteuid() == 0 && ::fstat(FDir, &Root) == 0) {
+      FOwner = Root.st_uid;
+      FGroup = Root.st_gid;
+    }
     QString Reached = Confined->Root;
     for (qsizetype I = 0; I + 1 < Confined->Names.size(); ++I) {
       const QByteArray Name = Native(Confined->Names[I]);
@@ -223,6 +228,15 @@ class TZAt {
     return FConfined && StatNoFollow(&St) && S_ISLNK(St.st_mode);
   }
 
+  // As the administrator beneath a confinement, gives what a call just made (an open
+  // descriptor, or the entry's name when Fd is -1) to the owner of the root; false with
+  // errno set when that fails. Elsewhere nothing to do.
+  bool GiveToRootOwner(int Fd) const {
+    if (FOwner == static_cast<uid_t>(-1)) return true;
+    if (Fd >= 0) return ::fchown(Fd, FOwner, FGroup) == 0;
+    return ::fchownat(FDir, Name(), FOwner, FGroup, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+
   static bool IsLink(int Dir, const QByteArray& Name) {
     struct stat St;
     return ::fstatat(Dir, Name.constData(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(St.st_mode);
@@ -234,8 +248,36 @@ class TZAt {
   int FDir = -1;
   bool FConfined = false;
   bool FLinkOnTheWay = false;
+  uid_t FOwner = static_cast<uid_t>(-1);  // the root's owner, when running as root beneath it
+  gid_t FGroup = static_cast<gid_t>(-1);  // and its group
   TZOsError FFailure;
 };
+
+// Opens a regular file without blocking (a FIFO or a device swapped in since a check
+// cannot hold the call) and judges the type on the descriptor itself: -1 with errno set
+// when the name is no regular file (EISDIR for a folder, EINVAL for anything else). The
+// descriptor is made blocking again for the reads and writes. Same, when given, is the
+// file that a check looked at: another file in its place since then fails as busy.
+int OpenRegular(const TZAt& At, int Flags, mode_t Mode, const struct stat* Same = nullptr) {
+  const int Fd = ::openat(At.Dir(), At.Name(),
+                          Flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | At.NoFollowOpen(), Mode);
+  if (Fd < 0) return -1;
+  struct stat St;
+  int Code = 0;
+  if (::fstat(Fd, &St) != 0)
+    Code = errno;
+  else if (!S_ISREG(St.st_mode))
+    Code = S_ISDIR(St.st_mode) ? EISDIR : EINVAL;
+  else if (Same && (St.st_dev != Same->st_dev || St.st_ino != Same->st_ino))
+    Code = EBUSY;
+  else if (const int FdFlags = ::fcntl(Fd, F_GETFL); FdFlags < 0 ||
+                                                     ::fcntl(Fd, F_SETFL, FdFlags & ~O_NONBLOCK) != 0)
+    Code = errno;
+  if (Code == 0) return Fd;
+  ::close(Fd);
+  errno = Code;
+  return -1;
+}
 
 // Asks the kernel whether others hold the file in a way Share does not allow: a
 // lease probe, and where the kernel refuses the lease (a file that the caller does
@@ -341,8 +383,11 @@ class TZPosixFileSystem final : public TZFileSystem {
     const int Flags = Access == TZAccess::Read    ? O_RDONLY
                       : Access == TZAccess::Write ? O_WRONLY
                                                   : O_RDWR;
-    const int Fd = ::openat(At.Dir(), At.Name(), Flags | O_CLOEXEC | O_NOCTTY | At.NoFollowOpen());
-    if (Fd < 0) return Fail(Error, "open", Path, errno);
+    const int Fd = OpenRegular(At, Flags, 0, &St);
+    if (Fd < 0) {
+      if (errno == ELOOP && At.EntryIsLink()) return Fail(Error, LinkRefused("open", Path));
+      return Fail(Error, "open", Path, errno);
+    }
     return std::make_unique<TZPosixFile>(Fd, Path);
   }
 
@@ -354,10 +399,17 @@ class TZPosixFileSystem final : public TZFileSystem {
     struct stat St;
     if (How == TZCreate::Replace && At.Stat(&St) && NoWriteBit(St))
       return Fail(Error, "create", Path, EACCES);
-    const int Flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | At.NoFollowOpen() |
-                      (How == TZCreate::NewOnly ? O_EXCL : O_TRUNC);
-    const int Fd = ::openat(At.Dir(), At.Name(), Flags, 0666);
-    if (Fd < 0) return Fail(Error, "create", Path, errno);
+    const int Flags = O_RDWR | O_CREAT | (How == TZCreate::NewOnly ? O_EXCL : O_TRUNC);
+    const int Fd = OpenRegular(At, Flags, 0666);
+    if (Fd < 0) {
+      if (errno == ELOOP && At.EntryIsLink()) return Fail(Error, LinkRefused("create", Path));
+      return Fail(Error, "create", Path, errno);
+    }
+    if (!At.GiveToRootOwner(Fd)) {
+      const int Code = errno;
+      ::close(Fd);
+      return Fail(Error, "chown", Path, Code);
+    }
     return std::make_unique<TZPosixFile>(Fd, Path);
   }
 
@@ -379,7 +431,9 @@ class TZPosixFileSystem final : public TZFileSystem {
     if (!Source.Ok()) return Refuse(Error, Source.Failure());
     if (!Target.Ok()) return Refuse(Error, Target.Failure());
     if (Source.EntryIsLink()) return Refuse(Error, LinkRefused("rename", From));
-    if (Target.EntryIsLink()) return Refuse(Error, LinkRefused("rename", To));
+    // renameat replaces a link at the target's name itself, never what it names: an undo
+    // puts the file back over a link that another program put in its place.
+    if (!Replace && Target.EntryIsLink()) return Refuse(Error, LinkRefused("rename", To));
     if (Replace) {
       struct stat St;
       if (Target.StatNoFollow(&St) && S_ISREG(St.st_mode) && NoWriteBit(St))
@@ -471,8 +525,11 @@ class TZPosixFileSystem final : public TZFileSystem {
   bool MakeFolder(const QString& Path, TZOsError* Error) override {
     const TZAt At(Path);
     if (!At.Ok()) return Refuse(Error, At.Failure());
-    if (::mkdirat(At.Dir(), At.Name(), 0777) == 0) return true;
-    return Refuse(Error, "mkdir", Path, errno);
+    if (::mkdirat(At.Dir(), At.Name(), 0777) != 0) return Refuse(Error, "mkdir", Path, errno);
+    if (At.GiveToRootOwner(-1)) return true;
+    const int Code = errno;
+    ::unlinkat(At.Dir(), At.Name(), AT_REMOVEDIR);
+    return Refuse(Error, "chown", Path, Code);
   }
 
   bool RemoveFolder(const QString& Path, TZOsError* Error) override {
@@ -495,6 +552,20 @@ class TZPosixFileSystem final : public TZFileSystem {
       return -1;
     }
     return qint64(Vfs.f_bavail) * qint64(Vfs.f_frsize);
+  }
+
+  qint64 VolumeOf(const QString& Path, TZOsError* Error) override {
+    const TZAt At(Path);
+    if (!At.Ok()) {
+      Refuse(Error, At.Failure());
+      return -1;
+    }
+    struct stat St;
+    if (!At.StatNoFollow(&St)) {
+      Refuse(Error, "stat", Path, errno);
+      return -1;
+    }
+    return static_cast<qint64>(St.st_dev);
   }
 
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
@@ -543,6 +614,11 @@ class TZPosixFileSystem final : public TZFileSystem {
       if (::fstat(Fd, &Held) != 0 || !S_ISREG(Held.st_mode)) {
         ::close(Fd);
         return Fail(Error, "open", Path, EINVAL);
+      }
+      if (Create && !At.GiveToRootOwner(Fd)) {
+        const int Code = errno;
+        ::close(Fd);
+        return Fail(Error, "chown", Path, Code);
       }
       if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
         const int Code = errno;

@@ -260,8 +260,8 @@ TEST_F(Confinement, EveryCallThroughALinkIsRefusedNamingIt) {
       {"remove a link", [&](TZOsError* E) { return Fs.Remove(FileLnk, E); }, FileLnk},
       {"rename from a link",
        [&](TZOsError* E) { return Fs.Rename(FileLnk, Game("sub/x"), true, E); }, FileLnk},
-      {"rename over a link",
-       [&](TZOsError* E) { return Fs.Rename(Game("sub/own.txt"), FileLnk, true, E); }, FileLnk},
+      {"rename onto a link without replacing",
+       [&](TZOsError* E) { return Fs.Rename(Game("sub/own.txt"), FileLnk, false, E); }, FileLnk},
       {"rename into",
        [&](TZOsError* E) { return Fs.Rename(Game("sub/own.txt"), Game("lnk/own.txt"), false, E); },
        Lnk},
@@ -292,6 +292,17 @@ TEST_F(Confinement, EveryCallThroughALinkIsRefusedNamingIt) {
   EXPECT_FALSE(Fs.DirExists(Lnk));
   EXPECT_EQ(Fs.NameKind(Lnk), TZNameKind::Link);
   EXPECT_EQ(Fs.NameKind(Game("lnk/precious.txt")), TZNameKind::Link);
+}
+
+// An undo puts a game file back over a link that another program put in its place:
+// the link goes, and the file it named stays as it was.
+TEST_F(Confinement, ARenameThatReplacesALinkReplacesTheLinkItself) {
+  TZConfinement Scope(Root());
+  TZOsError Error;
+  ASSERT_TRUE(Fs.Rename(Game("sub/own.txt"), Game("file-lnk"), true, &Error)) << Error.Text().toStdString();
+  EXPECT_EQ(Fs.NameKind(Game("file-lnk")), TZNameKind::File);
+  EXPECT_EQ(ReadFileBytes(Path("real/file-lnk")), "own");
+  EXPECT_EQ(ReadFileBytes(Path("outside/precious.txt")), "precious");
 }
 
 TEST_F(Confinement, RealFilesBeneathTheRootWorkAsEver) {

@@ -279,6 +279,32 @@ class TZWinFileSystem final : public TZFileSystem {
     return qint64(Free.QuadPart);
   }
 
+  // The serial number of the volume, read from a handle of the name itself (a reparse
+  // point is not followed beneath a confinement).
+  qint64 VolumeOf(const QString& Path, TZOsError* Error) override {
+    if (const auto Refused = Refusal("CreateFileW", Path)) {
+      Refuse(Error, *Refused);
+      return -1;
+    }
+    const HANDLE Handle = CreateFileW(
+        Native(Path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | NoFollowFlag(Path), nullptr);
+    if (Handle == INVALID_HANDLE_VALUE) {
+      Refuse(Error, "CreateFileW", Path);
+      return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION Info;
+    const bool Ok = GetFileInformationByHandle(Handle, &Info);
+    const DWORD Code = GetLastError();
+    CloseHandle(Handle);
+    if (!Ok) {
+      if (Error) *Error = MakeError("GetFileInformationByHandle", Path, Code);
+      return -1;
+    }
+    return qint64(Info.dwVolumeSerialNumber);
+  }
+
   bool ListFolder(const QString& Folder, QStringList* Names, TZOsError* Error) override {
     if (const auto Refused = Refusal("FindFirstFileW", Folder)) return Refuse(Error, *Refused);
     QString Pattern = QDir::toNativeSeparators(Folder);

@@ -86,6 +86,10 @@ class TZFaultFileSystem final : public TZFileSystem {
     return FFreeSpace >= 0 ? FFreeSpace : FBase.FreeSpace(Folder, Error);
   }
   void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
+  // A query too.
+  qint64 VolumeOf(const QString& Path, TZOsError* Error) override {
+    return FBase.VolumeOf(Path, Error);
+  }
 
  private:
   struct TZArmed {

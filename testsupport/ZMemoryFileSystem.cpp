@@ -584,7 +584,7 @@ bool TZMemoryFileSystem::Rename(const QString& From, const QString& To, bool Rep
   if (As<TZLink>(Moved) && Confined) return Refuse(Error, "rename", From);
   if (!Target.Folder || Target.Name.isEmpty()) return Fail(Error, "rename", To, KOsNotFound);
   const TZEntry* Old = EntryAt(Target);
-  if (As<TZLink>(Old) && Confined) return Refuse(Error, "rename", To);
+  if (As<TZLink>(Old) && Confined && !Replace) return Refuse(Error, "rename", To);
   if (Old && !SameEntry(Old, Moved)) {
     if (As<TZFolder>(Old)) return Fail(Error, "rename", To, KOsIsFolder);
     if (!Replace) return Fail(Error, "rename", To, KOsFileExists);
@@ -702,4 +702,21 @@ std::unique_ptr<TZFileLock> TZMemoryFileSystem::LockFile(const QString& Path, bo
 qint64 TZMemoryFileSystem::FreeSpace(const QString& Folder, TZOsError* Error) {
   if (!DirExists(Folder)) return Fail(Error, "statvfs", Folder, KOsNotFound), -1;
   return FFreeSpace;
+}
+
+qint64 TZMemoryFileSystem::VolumeOf(const QString& Path, TZOsError* Error) {
+  if (NameKind(Path) == TZNameKind::None) {
+    Fail(Error, "stat", Path, KOsNotFound);
+    return -1;
+  }
+  qint64 Id = 1;
+  qsizetype Longest = -1;
+  for (const auto& [Folder, Volume] : FVolumes) {
+    const QString Inside = Folder.endsWith(u'/') ? Folder : Folder + u'/';
+    if ((Path == Folder || Path.startsWith(Inside)) && Folder.size() > Longest) {
+      Id = Volume;
+      Longest = Folder.size();
+    }
+  }
+  return Id;
 }

@@ -89,6 +89,11 @@ bool TZAtomicFile::Commit(TZOsError* Error) {
   bool Ok = FFile->Flush() && FFile->Close();
   if (!Ok) {
     Failure = FFile->Error();
+  } else if (ConfinedPathOf(FTarget, nullptr) && Fs.NameKind(FTarget) == TZNameKind::Link) {
+    // Beneath the game folder a link put in the target's place is refused: the walk that
+    // read the file is undone, and the link stays as it is.
+    Failure = LinkRefused("rename", FTarget);
+    Ok = false;
   } else if (Fs.IsReadOnly(FTarget)) {
     // The rename would be refused, and the temporary file, read-only too once given
     // the target's permissions, could no longer be removed.

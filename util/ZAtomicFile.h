@@ -25,7 +25,7 @@ class TZAtomicFile {
   // Flushes and closes the temporary file and renames it over the target (which may
   // not exist yet). On failure the target is as it was and the temporary file is gone.
   // A read-only target fails with access denied, the temporary file untouched by its
-  // permissions.
+  // permissions. Beneath an open confinement a target that is a link is refused.
   bool Commit(TZOsError* Error);
 
   const QString& TempPath() const { return FTempPath; }

@@ -71,7 +71,7 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindi
     Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
     return TZWalkEnd::Refused;
   }
-  if (!Plan(Entries, Found) || !CheckSpace()) return TZWalkEnd::Refused;
+  if (!Plan(Entries, Found) || !CheckTargets() || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
     return TZWalkEnd::Unchanged;
@@ -543,6 +543,42 @@ bool TZWalk::CheckSpace() const {
                       FSetup.GameDir, ByteCountText(Needed, true), ByteCountText(Free),
                       ByteCountText(Needed - Free, true)));
   return false;
+}
+
+bool TZWalk::CheckTargets() const {
+  TZFileSystem& Fs = FileSystem();
+  const QString Hidden = QString::fromUtf16(KWalkFolderName) + u'/';
+  TZOsError Error;
+  const qint64 GameVolume = Fs.VolumeOf(FSetup.GameDir, &Error);
+  bool Clean = true;
+  QStringList Told;  // folders on another volume, each told once
+  for (const TZPlanned& Planned : FPlan) {
+    const TZWalkStep& Step = Planned.Step;
+    if (Step.Path.startsWith(Hidden)) continue;  // the walk's own folder
+    const QString Path = WalkPath(FSetup.GameDir, Step.Path);
+    const bool OnFile = Step.Kind == TZWalkStep::Replace || Step.Kind == TZWalkStep::Create ||
+                        Step.Kind == TZWalkStep::Remove;
+    const TZNameKind Kind = Fs.NameKind(Path);
+    if (OnFile && Kind != TZNameKind::None && Kind != TZNameKind::File &&
+        Kind != TZNameKind::Link) {  // a link is told by the path's resolution
+      Line(true, WalkText(TZWalkText::NotARegularFile, Path));
+      Clean = false;
+      continue;
+    }
+    // The nearest folder that exists: the one whose volume the new names join.
+    QString Folder = FolderOf(Path);
+    while (Folder.size() >= FSetup.GameDir.size() && !Fs.DirExists(Folder))
+      Folder = FolderOf(Folder);
+    if (GameVolume < 0 || Folder.size() < FSetup.GameDir.size() || Told.contains(Folder))
+      continue;  // the game folder itself
+    const qint64 Volume = Fs.VolumeOf(Folder, &Error);
+    if (Volume >= 0 && Volume != GameVolume) {
+      Line(true, WalkText(TZWalkText::OtherVolume, Folder, FSetup.GameDir.chopped(1)));
+      Told << Folder;
+      Clean = false;
+    }
+  }
+  return Clean;
 }
 
 void TZWalk::ListPlan() const {

@@ -8,6 +8,8 @@
 //            is checked as its operation checks it (each patch against the file's
 //            present text); nothing is written. Any problem ends the walk there:
 //            Refused.
+//            Every name it writes must be a regular file or nothing, and on the game
+//            folder's volume.
 //   (a dry run lists the plan on the walk's lines and ends: Unchanged)
 //   Journal  the plan is written durably (patcher/game/ZWalkJournal.h) before the first
 //            change.
@@ -155,6 +157,10 @@ class TZWalk {
   bool PlanRecordFiles(bool Acting);
   // Room on the game's volume for what the plan writes; false (told) when short.
   bool CheckSpace() const;
+  // Every name a step writes is a regular file or nothing, and every folder a step
+  // writes in lies on the game folder's volume (the walk's own files, in the hidden
+  // folder, are renamed into it); false (each told) otherwise.
+  bool CheckTargets() const;
   void ListPlan() const;
   // Phase 2. False (with the failure told) when the journal could not be written.
   bool WriteJournal();

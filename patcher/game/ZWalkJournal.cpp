@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <cstring>
 
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkRecord.h"
@@ -57,6 +58,26 @@ bool IsWalkPath(const QString& Path) {
 
 QString HiddenPath(const QString& GameDir, const char16_t* Name) {
   return WalkFolderOf(GameDir) + QString::fromUtf16(Name);
+}
+
+// Whether the regular file File holds exactly the bytes of the regular file Copy: a
+// file that is still its undo copy needs no undo (the step had not changed it, or an
+// earlier undo already gave it back), whatever keeps the copy from taking its place
+// (another volume, a full disk).
+bool SameBytes(const QString& File, const QString& Copy) {
+  TZFileSystem& Fs = FileSystem();
+  if (Fs.NameKind(File) != TZNameKind::File) return false;
+  const auto A = Fs.Open(File, TZAccess::Read, TZShare::ReadWrite, nullptr);
+  const auto B = Fs.Open(Copy, TZAccess::Read, TZShare::ReadWrite, nullptr);
+  if (!A || !B || A->Size() < 0 || A->Size() != B->Size()) return false;
+  QByteArray BufferA(KCopyBlockSize, Qt::Uninitialized), BufferB(KCopyBlockSize, Qt::Uninitialized);
+  for (;;) {
+    const qint64 GotA = ReadFully(*A, BufferA.data(), KCopyBlockSize);
+    const qint64 GotB = ReadFully(*B, BufferB.data(), KCopyBlockSize);
+    if (GotA < 0 || GotA != GotB) return false;
+    if (GotA == 0) return true;
+    if (std::memcmp(BufferA.constData(), BufferB.constData(), std::size_t(GotA)) != 0) return false;
+  }
 }
 
 }  // namespace
@@ -223,8 +244,11 @@ bool UndoWalk(const QString& GameDir, const TZWalkJournal& Journal, const TZWalk
         const QString Second = Copy + QStringLiteral(".undo");
         if (Fs.NameKind(Second) == TZNameKind::File) Fs.Remove(Second, nullptr);
         if (!MakeUndoCopy(Copy, Second, &Error) || !Fs.Rename(Second, Path, true, &Error)) {
-          Failed(Error);
-          break;
+          if (Fs.NameKind(Second) == TZNameKind::File) Fs.Remove(Second, nullptr);
+          if (!SameBytes(Path, Copy)) {
+            Failed(Error);
+            break;
+          }
         }
         Changed(Path);
         Changed(Second);

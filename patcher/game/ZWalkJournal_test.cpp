@@ -379,6 +379,7 @@ class TZKillingFileSystem final : public TZFileSystem {
     return !Dead(E) && B().SyncFolder(F, E);
   }
   qint64 FreeSpace(const QString& F, TZOsError* E) override { return B().FreeSpace(F, E); }
+  qint64 VolumeOf(const QString& P, TZOsError* E) override { return B().VolumeOf(P, E); }
   bool HardLink(const QString& F, const QString& T, TZOsError* E) override {
     if (Dead(E)) return false;
     if (!FNoHardLinks) return B().HardLink(F, T, E);

@@ -28,6 +28,17 @@ const char16_t* Template(TZWalkText Id) {
       return u"Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un lien "
              u"symbolique (ou une jonction), que le programme ne suit pas : aucun fichier n'a été "
              u"modifié. Supprimez ce lien (pas ce vers quoi il mène), puis relancez le programme.";
+    case TZWalkText::NotARegularFile:
+      return u"Le nom \"%1\" n'est pas celui d'un fichier ordinaire (c'est un dossier, un tube, "
+             u"une socket ou un périphérique) : le programme ne peut ni le remplacer ni le "
+             u"garder pour le rendre ensuite. Aucun fichier n'a été modifié. Déplacez ou "
+             u"supprimez ce qui porte ce nom, puis relancez le programme.";
+    case TZWalkText::OtherVolume:
+      return u"Le dossier \"%1\" est sur un autre disque (ou une autre partition) que le dossier "
+             u"du jeu \"%2\" : un point de montage ou une jonction s'y trouve. La traduction ne "
+             u"peut être installée ou retirée qu'en une fois, sur un seul disque : aucun fichier "
+             u"n'a été modifié. Remplacez ce point de montage par un vrai dossier (ou déplacez "
+             u"le jeu entier sur un seul disque), puis relancez le programme.";
     case TZWalkText::FolderBusy:
       return u"Une autre installation ou désinstallation est en cours sur le dossier du jeu "
              u"\"%1\" (dans une autre fenêtre du programme, ou avec zelt-pack).";

@@ -224,11 +224,15 @@ QByteArray TZTextLines::Encode() const {
 }
 
 void TZTextLines::Save(const QString& Path) const {
-  // A rename would put a plain file in place of a symbolic link and leave the file
-  // it names unchanged: replace the file the link leads to instead, as a rewrite in
-  // place would.
-  const QFileInfo Info(Path);
-  const QString Resolved = Info.isSymbolicLink() ? Info.canonicalFilePath() : QString();
+  // Outside a walk, a rename would put a plain file in place of a symbolic link and
+  // leave the file it names unchanged: replace the file the link leads to instead, as a
+  // rewrite in place would. Beneath the game folder of a walk nothing is followed: a
+  // link there (put in place of the text since it was read) is refused by the rename.
+  QString Resolved;
+  if (!ConfinedPathOf(Path, nullptr)) {
+    const QFileInfo Info(Path);
+    if (Info.isSymbolicLink()) Resolved = Info.canonicalFilePath();
+  }
   TZAtomicFile File(Resolved.isEmpty() ? Path : Resolved);
   TZOsError Error;
   if (!File.Open(&Error)) ThrowFileError(Error);
