@@ -1,5 +1,7 @@
 #include "patcher/game/ZWalkLock.h"
 
+#include <algorithm>
+
 #include "patcher/game/ZWalkText.h"
 #include "platform/ZOsErrorText.h"
 
@@ -32,6 +34,16 @@ TZWalkLock::TZResult TZWalkLock::Take(const QString& GameDir, bool Make, bool Lo
       }
     }
     TZOsError Failure;
+    // A look at the folder (a start, a status) makes nothing when the hidden folder
+    // holds only the installed translation's record: no lock file, no journal to undo,
+    // no leftover to clear. A walk makes the lock file before anything else, and takes
+    // the lock again before it changes anything.
+    if (!Make && !Look) {
+      QStringList Names;
+      if (Fs.ListFolder(Folder, &Names, nullptr) &&
+          std::all_of(Names.begin(), Names.end(), IsInstalledStateName))
+        return NotNeeded;
+    }
     std::unique_ptr<TZFileLock> File = Fs.LockFile(LockPath, !Look, &Failure);
     if (File) {
       Lock->reset(new TZWalkLock(GameDir, std::move(File), Look));

@@ -26,8 +26,10 @@ class TZWalkLock {
 
   // Takes the lock of GameDir (ending with a separator). Make: the hidden folder is
   // made when missing (a walk is about to write); else a missing hidden folder gives
-  // NotNeeded. Look: a look that writes nothing (a dry run): no lock file is made and
-  // none removed; without one, NotNeeded.
+  // NotNeeded. Without Make, a folder with neither a lock file nor a journal gives
+  // NotNeeded too: a look at the folder makes no file where no walk is. Look: a look
+  // that writes nothing (a dry run): no lock file is made and none removed; without
+  // one, NotNeeded.
   static TZResult Take(const QString& GameDir, bool Make, bool Look,
                        std::unique_ptr<TZWalkLock>* Lock, TZOsError* Error);
 
