@@ -35,3 +35,11 @@ bool MakeSymbolicLink(const QString& Target, const QString& Link) {
   DeleteFileW(Native(Link).c_str());
   return false;
 }
+
+bool MakeFifo(const QString&) { return false; }
+
+bool RunningAsAdministrator() { return false; }
+
+std::optional<TZOwner> OwnerOf(const QString&) { return std::nullopt; }
+
+bool SetOwner(const QString&, TZOwner) { return false; }

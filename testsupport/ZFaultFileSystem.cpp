@@ -78,6 +78,7 @@ TZFaultFileSystem::TZFaultFileSystem(TZFileSystem& Base) : FBase(Base) {}
 
 const TZFault* TZFaultFileSystem::ShouldFail(TZFileOp Op, const QString& Path, TZOsError* Error) {
   FCalls.push_back({Op, Path});
+  if (FBeforeCall) FBeforeCall(FCalls.size() - 1, FCalls.back());
   for (TZArmed& Armed : FFaults) {
     const TZFault& F = Armed.Fault;
     if (F.Op != Op || (!F.PathPart.isEmpty() && !Path.contains(F.PathPart))) continue;
@@ -155,4 +156,20 @@ std::unique_ptr<TZFileLock> TZFaultFileSystem::LockFile(const QString& Path, boo
     return nullptr;
   }
   return FBase.LockFile(Path, Create, Error);
+}
+
+qint64 TZFaultFileSystem::VolumeOf(const QString& Path, TZOsError* Error) {
+  const qint64 Base = FBase.VolumeOf(Path, Error);
+  if (Base < 0) return Base;
+  qint64 Id = Base;
+  qsizetype Longest = -1;
+  for (const auto& [Folder, Volume] : FVolumes) {
+    const bool Inside = Path == Folder || (Path.startsWith(Folder) && Path.size() > Folder.size() &&
+                                           (Path[Folder.size()] == u'/' || Path[Folder.size()] == u'\\'));
+    if (Inside && Folder.size() > Longest) {
+      Id = Volume;
+      Longest = Folder.size();
+    }
+  }
+  return Id;
 }

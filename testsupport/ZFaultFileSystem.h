@@ -6,6 +6,8 @@
 // operation cleanly, then fail each recorded call in turn.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/ZFileSystem.h"
@@ -58,6 +60,11 @@ class TZFaultFileSystem final : public TZFileSystem {
   const std::vector<TZFileCall>& Calls() const { return FCalls; }
   void ClearCalls() { FCalls.clear(); }
   int InjectedCount() const { return FInjected; }
+  // Runs Hook before each recorded call reaches the base (or fails), with the call's
+  // position among the recorded calls: a test changes the files there, as another
+  // program would between two calls of the operation (a race, at a chosen moment).
+  using TZCallHook = std::function<void(std::size_t Index, const TZFileCall& Call)>;
+  void BeforeEachCall(TZCallHook Hook) { FBeforeCall = std::move(Hook); }
 
   // Decides whether the call fails and returns the fault that fires (nullptr when
   // none); records the call either way. Used by the open handles too.
@@ -86,10 +93,10 @@ class TZFaultFileSystem final : public TZFileSystem {
     return FFreeSpace >= 0 ? FFreeSpace : FBase.FreeSpace(Folder, Error);
   }
   void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
-  // A query too.
-  qint64 VolumeOf(const QString& Path, TZOsError* Error) override {
-    return FBase.VolumeOf(Path, Error);
-  }
+  // A query too; SetVolume makes Folder and what lies below it answer Id, as a mount
+  // point would (the longest folder given wins).
+  qint64 VolumeOf(const QString& Path, TZOsError* Error) override;
+  void SetVolume(const QString& Folder, qint64 Id) { FVolumes[Folder] = Id; }
 
  private:
   struct TZArmed {
@@ -104,4 +111,6 @@ class TZFaultFileSystem final : public TZFileSystem {
   std::vector<TZFileCall> FCalls;
   int FInjected = 0;
   qint64 FFreeSpace = -1;
+  TZCallHook FBeforeCall;
+  std::map<QString, qint64> FVolumes;  // SetVolume's answers, by folder
 };

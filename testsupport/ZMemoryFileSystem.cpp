@@ -705,18 +705,7 @@ qint64 TZMemoryFileSystem::FreeSpace(const QString& Folder, TZOsError* Error) {
 }
 
 qint64 TZMemoryFileSystem::VolumeOf(const QString& Path, TZOsError* Error) {
-  if (NameKind(Path) == TZNameKind::None) {
-    Fail(Error, "stat", Path, KOsNotFound);
-    return -1;
-  }
-  qint64 Id = 1;
-  qsizetype Longest = -1;
-  for (const auto& [Folder, Volume] : FVolumes) {
-    const QString Inside = Folder.endsWith(u'/') ? Folder : Folder + u'/';
-    if ((Path == Folder || Path.startsWith(Inside)) && Folder.size() > Longest) {
-      Id = Volume;
-      Longest = Folder.size();
-    }
-  }
-  return Id;
+  if (NameKind(Path) != TZNameKind::None) return 1;
+  Fail(Error, "stat", Path, KOsNotFound);
+  return -1;
 }

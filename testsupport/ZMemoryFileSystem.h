@@ -94,9 +94,8 @@ class TZMemoryFileSystem final : public TZFileSystem {
   // As much as SetFreeSpace says (by default more than any test writes).
   qint64 FreeSpace(const QString& Folder, TZOsError* Error) override;
   void SetFreeSpace(qint64 Bytes) { FFreeSpace = Bytes; }
-  // Everything at and below Folder lies on volume Id (a mount point); the rest on 1.
+  // One volume holds everything: 1 for any name that exists.
   qint64 VolumeOf(const QString& Path, TZOsError* Error) override;
-  void SetVolume(const QString& Folder, qint64 Id) { FVolumes[Folder] = Id; }
 
   // One file's content and state; shared with its open handles, so that a file
   // removed while open stays readable through them, as on POSIX.
@@ -140,5 +139,4 @@ class TZMemoryFileSystem final : public TZFileSystem {
   int FChangingCalls = 0;
   bool FKilled = false;
   qint64 FFreeSpace = qint64(1) << 40;
-  std::map<QString, qint64> FVolumes;  // mount points, by folder path
 };

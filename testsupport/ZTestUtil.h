@@ -15,6 +15,14 @@ QString SourceDir();
 // Files of Folder, recursively, relative to it, sorted.
 QStringList FilesBelow(const QString& Folder);
 
+// Every name below Folder, relative to it with "/", hidden ones included: a file by its
+// bytes, a folder as "<dir>", a symbolic link as "-> " and its target (not followed),
+// anything else (a FIFO) as "<other>". The lock file of the hidden folder counts as
+// empty (Windows cannot read it while its lock is held).
+std::map<QString, QByteArray> TreeOf(const QString& Folder);
+// Copies the tree From to To (made anew), links as links.
+void CopyTree(const QString& From, const QString& To);
+
 // A game folder's files (relative path to bytes) without those of the program's hidden
 // folder ".zelt-walk", where an installation leaves its record: the game as the player
 // sees it.

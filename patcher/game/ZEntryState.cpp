@@ -21,6 +21,14 @@ TZEntryFinding CannotRead(const EZFileError& E) {
   return Found(TZEntryState::Unreadable, WalkText(TZWalkText::ReasonUnreadable, E.Message()));
 }
 
+// A name that is no regular file (a folder, a FIFO, a device) is in no state: the walks
+// neither read nor replace it.
+std::optional<TZEntryFinding> NotAFile(const QString& File) {
+  const TZNameKind Kind = FileSystem().NameKind(File);
+  if (Kind != TZNameKind::Folder && Kind != TZNameKind::Other) return std::nullopt;
+  return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonNotAFile));
+}
+
 bool SameDigest(const QString& Digest, const QString& Expected) {
   return !IsNullText(Expected) && Digest.compare(Expected, Qt::CaseInsensitive) == 0;
 }
@@ -34,6 +42,7 @@ qint64 SizeOf(const QString& Path) {
 // "$A": the file the installation adds, against the data folder's.
 TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
   const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (const auto Odd = NotAFile(File)) return *Odd;
   if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
   const QString Source = FindPath(Place.WorkingDir, EntryText(Entry.FFile));
   QString Expected = EntryText(Entry.FileSHA1);
@@ -60,6 +69,7 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
 // "$D": the file the removal deletes.
 TZEntryFinding FindDeleted(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
   const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (const auto Odd = NotAFile(File)) return *Odd;
   if (!FileSystem().FileExists(File)) return Found(TZEntryState::Original);
   const QString Expected = EntryText(Entry.FileSHA1);
   if (IsNullText(Expected)) return Found(TZEntryState::Translated);
@@ -78,6 +88,7 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   const TZEntryState Before = InstallList ? TZEntryState::Original : TZEntryState::Translated;
   const TZEntryState After = InstallList ? TZEntryState::Translated : TZEntryState::Original;
   const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (const auto Odd = NotAFile(File)) return *Odd;
   if (!FileSystem().FileExists(File))
     return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonMissing));
   const QString PatchName = EntryText(Entry.PatchFile);

@@ -71,7 +71,10 @@ TZWalkEnd TZWalk::Run(const TZTPFileHeaderArr& Entries, const TZTranslationFindi
     Line(true, HiddenFolderMessage(FSetup.GameDir, Hidden));
     return TZWalkEnd::Refused;
   }
-  if (!Plan(Entries, Found) || !CheckTargets() || !CheckSpace()) return TZWalkEnd::Refused;
+  // The targets are judged even after a failed check: a name that is no regular file
+  // fails its entry's check too, and the sentence that says why is this one.
+  const bool Planned = Plan(Entries, Found);
+  if (!CheckTargets() || !Planned || !CheckSpace()) return TZWalkEnd::Refused;
   if (DryRun) {
     ListPlan();
     return TZWalkEnd::Unchanged;

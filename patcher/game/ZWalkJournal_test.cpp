@@ -61,21 +61,6 @@ std::string Differences(const TZState& A, const TZState& B) {
   return ("differ: " + Paths.join(u", ")).toStdString();
 }
 
-void CopyTree(const QString& From, const QString& To) {
-  QDir(To).removeRecursively();
-  QDir().mkpath(To);
-  QDirIterator It(From, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (It.hasNext()) {
-    const QString Path = It.next();
-    const QString Target = To + u'/' + QDir(From).relativeFilePath(Path);
-    if (It.fileInfo().isDir())
-      QDir().mkpath(Target);
-    else
-      QFile::copy(Path, Target);
-  }
-}
-
 class TZQuiet final : public TZSessionEvents {
  public:
   void CheckStep(TZCheckStep) override {}

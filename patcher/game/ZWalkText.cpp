@@ -147,6 +147,8 @@ const char16_t* Template(TZWalkText Id) {
              u"modifiés : aucun fichier du jeu n'a été modifié, la traduction est toujours "
              u"installée. Désinstallez-la avec l'archive de sa version (%2).";
     case TZWalkText::ReasonMissing: return u"il est introuvable";
+    case TZWalkText::ReasonNotAFile:
+      return u"ce n'est pas un fichier ordinaire (c'est un dossier, un tube ou un périphérique)";
     case TZWalkText::ReasonOtherContent:
       return u"il existe déjà, avec un autre contenu que celui de la traduction";
     case TZWalkText::ReasonAddedChanged:

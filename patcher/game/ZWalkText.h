@@ -71,6 +71,7 @@ enum class TZWalkText {
   RecordSourcesDamaged,          // %1 the hidden folder, %2 the installed version
   // What an entry holds when it is neither as the game is without the translation nor
   // as the translation leaves it: clauses about the file ("il …"), completed below.
+  ReasonNotAFile,
   ReasonMissing,
   ReasonOtherContent,
   ReasonAddedChanged,
