@@ -316,3 +316,45 @@ TEST_F(LinkRace, AnInstallationNeverWritesThroughALinkSwappedInAtAnyCall) { Race
 TEST_F(LinkRace, ARemovalNeverWritesThroughALinkSwappedInAtAnyCall) { Race(false); }
 
 }  // namespace
+
+namespace {
+
+// An undo whose copy cannot take the file's place (the copy's rename refused, as across
+// two volumes) is still done where the file holds the copy's bytes: the step had not
+// changed it. Where it had, the undo fails and the journal stays.
+TEST(WalkUndo, AFileThatIsStillItsUndoCopyNeedsNoRename) {
+  struct {
+    const char* Name;
+    QByteArray Now;  // the game file's bytes when the undo runs
+    bool Undone;
+  } const Cases[] = {
+      {"the step had not begun", "original", true},
+      {"the step had replaced the file", "translated", false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QTemporaryDir Root;
+    const QString Game = Root.filePath("game") + u'/';
+    WriteFileBytes(Game + "scripts/titles.txt", Case.Now);
+    WriteFileBytes(Game + ".zelt-walk/u1", "original");
+    TZWalkJournal Journal;
+    Journal.Steps.push_back({TZWalkStep::Replace, QStringLiteral("scripts/titles.txt"), "u1"});
+    TZFaultFileSystem Refusing;
+    TZFault Rename;
+    Rename.Op = TZFileOp::Rename;
+    Rename.Times = -1;
+    Refusing.Inject(Rename);
+    QStringList Said;
+    bool Undone = false;
+    {
+      TZScopedFileSystem Scope(Refusing);
+      Undone = UndoWalk(QDir::toNativeSeparators(Game), Journal,
+                        [&](bool, const QString& Text) { Said << Text; });
+    }
+    EXPECT_EQ(Undone, Case.Undone) << Said.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFileBytes(Game + "scripts/titles.txt"), Case.Now);
+    EXPECT_TRUE(QFile::exists(Game + ".zelt-walk/u1"));  // kept until the journal goes
+  }
+}
+
+}  // namespace
