@@ -294,7 +294,16 @@ bool TZDRPatcher::CheckSources(bool Install) {
 
 TZTranslationFindings TZDRPatcher::TranslationState() {
   if (!FListsLoaded) return {};
-  return FindTranslationState(FInstFile, true, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
+  return FindTranslationState(FInstFile, true, InstallPlace(), *FTextPatcher);
+}
+
+TZEntryPlace TZDRPatcher::InstallPlace() const {
+  TZEntryPlace Place{FWorkingDir, FDuskreachDir};
+  if (FRecord) {
+    Place.Kept = KeptOriginalsOf(FRecord->Entries);
+    Place.Added = AddedFilesOf(FRecord->Entries);
+  }
+  return Place;
 }
 
 void TZDRPatcher::ReadRecord() {
@@ -345,10 +354,17 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   const bool ByRecord = !Install && FRecord && !(ByArchive && FListsLoaded);
   const bool Upgrade = Install && OtherVersionRecorded();
   if (!Install && !ByRecord && !FListsLoaded) return false;
-  const TZTPFileHeaderArr& Entries = Install ? FInstFile : ByRecord ? FRecord->Entries : FUnstFile;
+  // A removal by the archive's lists gives back the game files that the record keeps,
+  // whatever the lists say of them.
+  TZTPFileHeaderArr Merged;
+  if (!Install && !ByRecord && FRecord) Merged = WithRestores(FUnstFile, FRecord->Entries);
+  const TZTPFileHeaderArr& Entries = Install    ? FInstFile
+                                     : ByRecord ? FRecord->Entries
+                                     : FRecord  ? Merged
+                                                : FUnstFile;
   const QString DataDir = ByRecord ? WalkFolderOf(FDuskreachDir) : FWorkingDir;
-  const TZTranslationFindings Found =
-      FindTranslationState(Entries, Install, {DataDir, FDuskreachDir}, *FTextPatcher);
+  TZEntryPlace Place = Install ? InstallPlace() : TZEntryPlace{DataDir, FDuskreachDir};
+  const TZTranslationFindings Found = FindTranslationState(Entries, Install, Place, *FTextPatcher);
   const TZTranslationFindings Recorded = Upgrade ? RecordState() : TZTranslationFindings{};
   // Nothing left to do: every entry already where the walk leads.
   const bool Nothing = Upgrade ? UpgradeState(Recorded, Found).Changes == 0 &&
@@ -373,6 +389,7 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   if (Install) {
     Setup.Removal = &FUnstFile;
     Setup.Identity = FIdentity;
+    if (FRecord) Setup.Installed = &FRecord->Entries;
   }
   if (Upgrade) {
     Setup.Recorded = &FRecord->Entries;
@@ -382,6 +399,16 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   FWalkEnd = Walk.Run(Entries, Found, DryRun);
   FKept = Walk.Kept();
   return true;
+}
+
+TZTPFileHeaderArr WithRestores(const TZTPFileHeaderArr& Removal, const TZTPFileHeaderArr& Record) {
+  const TZKeptOriginals Kept = KeptOriginalsOf(Record);
+  TZTPFileHeaderArr Entries;
+  for (const TZTPFileHeader& Entry : Record)
+    if (EntryKind(Entry) == TZEntryKind::Restore) Entries.push_back(Entry);
+  for (const TZTPFileHeader& Entry : Removal)
+    if (!Kept.count(KeptKey(EntryText(Entry.FFile)))) Entries.push_back(Entry);
+  return Entries;
 }
 
 TZRecovery TZDRPatcher::Recover(bool DryRun) {

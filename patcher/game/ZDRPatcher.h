@@ -201,6 +201,8 @@ class TZDRPatcher {
   std::function<void(qint64 Done, qint64 Total)>& OnWalkProgress() { return FEventWalkProgress; }
 
  private:
+  // Where the install list's entries are read, with the game files that the record keeps.
+  TZEntryPlace InstallPlace() const;
   static std::optional<QString> GetSteamSourceModPath();
   bool Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive = false);
   std::vector<TZSourceFinding> FindingsOf(const TZTPFileHeaderArr& Entries, const QString& Folder,
@@ -241,3 +243,7 @@ class TZDRPatcher {
   std::atomic<bool> FStop{false};
   static_assert(std::atomic<bool>::is_always_lock_free);
 };
+
+// A removal list (the archive's) with the "$R" entries of a record in place of whatever
+// it says of the files that they give back.
+TZTPFileHeaderArr WithRestores(const TZTPFileHeaderArr& Removal, const TZTPFileHeaderArr& Record);

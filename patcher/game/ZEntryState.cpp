@@ -4,6 +4,8 @@
 
 #include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
+#include "patcher/game/ZWalkJournal.h"
+#include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
@@ -39,7 +41,9 @@ qint64 SizeOf(const QString& Path) {
   return File ? File->Size() : -1;
 }
 
-// "$A": the file the installation adds, against the data folder's.
+// "$A": the file the installation adds, against the data folder's. A file of other
+// content is the game's own, which the installation replaces and keeps; where the
+// record keeps the game's own file for that path already, it is that one or Changed.
 TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
   const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
   if (const auto Odd = NotAFile(File)) return *Odd;
@@ -47,9 +51,17 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
   const QString Source = FindPath(Place.WorkingDir, EntryText(Entry.FFile));
   QString Expected = EntryText(Entry.FileSHA1);
   const bool SourceThere = FileSystem().FileExists(Source);
+  const auto Kept = Place.Kept.find(KeptKey(EntryText(Entry.FFile)));
   const TZEntryFinding Other =
-      Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonOtherContent));
+      Kept != Place.Kept.end()
+          ? Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonNotKeptOriginal))
+      : Place.Added.count(KeptKey(EntryText(Entry.FFile)))
+          ? Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonOtherContent))
+          : Found(TZEntryState::Original);
   try {
+    if (Kept != Place.Kept.end() &&
+        SameDigest(TZSHA1().HashFile(File), Kept->second))
+      return FoundByDigest(TZEntryState::Original);
     // Files of another size differ: the large ones are not read for that.
     const qint64 Size = SizeOf(File), SourceSize = SourceThere ? SizeOf(Source) : -1;
     if (Size >= 0 && SourceSize >= 0 && Size != SourceSize) return Other;
@@ -64,6 +76,26 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
   } catch (const EZFileError& E) {
     return CannotRead(E);
   }
+}
+
+// "$R": a game file that the installation replaced, given back from its kept copy.
+TZEntryFinding FindRestored(const TZTPFileHeader& Entry, const TZEntryPlace& Place) {
+  const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
+  if (const auto Odd = NotAFile(File)) return *Odd;
+  const QString Kept = WalkFolderOf(Place.GameDir) + EntryText(Entry.PatchFile);
+  try {
+    const bool There = FileSystem().FileExists(File);
+    const QString Digest = There ? TZSHA1().HashFile(File) : QString();
+    if (There && SameDigest(Digest, EntryText(Entry.FilePatchedSHA1)))
+      return FoundByDigest(TZEntryState::Original);
+    if (There && !SameDigest(Digest, EntryText(Entry.FileSHA1)))
+      return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonReplacedChanged, Kept));
+  } catch (const EZFileError& E) {
+    return CannotRead(E);
+  }
+  if (FileSystem().NameKind(Kept) != TZNameKind::File)
+    return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonKeptMissing, Kept));
+  return FoundByDigest(TZEntryState::Translated);
 }
 
 // "$D": the file the removal deletes.
@@ -146,6 +178,8 @@ TZEntryFinding FindEntryState(const TZTPFileHeader& Entry, bool InstallList,
       return InstallList ? FindAdded(Entry, Place) : Found(TZEntryState::Original);
     case TZEntryKind::Delete:
       return InstallList ? Found(TZEntryState::Original) : FindDeleted(Entry, Place);
+    case TZEntryKind::Restore:
+      return InstallList ? Found(TZEntryState::Original) : FindRestored(Entry, Place);
     case TZEntryKind::Patch: return FindPatched(Entry, InstallList, Place, Patcher);
     case TZEntryKind::Other: break;
   }
@@ -158,7 +192,8 @@ namespace {
 bool Counts(const TZTPFileHeader& Entry, bool InstallList) {
   switch (EntryKind(Entry)) {
     case TZEntryKind::Add: return InstallList;
-    case TZEntryKind::Delete: return !InstallList;
+    case TZEntryKind::Delete:
+    case TZEntryKind::Restore: return !InstallList;
     case TZEntryKind::Patch: return true;
     case TZEntryKind::Other: return false;
   }

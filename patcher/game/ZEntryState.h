@@ -5,9 +5,16 @@
 // translation leaves it (Translated), or neither (Changed: by the player or another
 // program):
 //   "$A" (install list)    absent: Original; the data folder's file (FileSHA1):
-//                          Translated; any other content: Changed;
+//                          Translated; any other content: the game's own file, which
+//                          the installation replaces and keeps (Original), unless the
+//                          record keeps the game's own file for that path already: then
+//                          that file is Original, and any other content Changed; or
+//                          unless the record names the file as one it added: Changed;
 //   "$D" (uninstall list)  absent: Original; present: Translated, unless FileSHA1
 //                          names other content (the player changed the added file);
+//   "$R" (the record)      the file as installed (FileSHA1), or absent: Translated; the
+//                          game's own (FilePatchedSHA1): Original; other content, or
+//                          the kept copy missing from the hidden folder: Changed;
 //   "$P" (either list)     the list's patch applies: the state before the list's walk;
 //                          its reverse applies (every new text in place): the state
 //                          after it; neither: Changed, naming the first lines that
@@ -21,6 +28,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "patcher/text/ZTPTypes.h"
@@ -45,6 +54,12 @@ struct TZEntryFinding {
 struct TZEntryPlace {
   QString WorkingDir;  // the program's data: the files to add, the patch files
   QString GameDir;
+  // The game files that the installed translation's record keeps, by list path
+  // (patcher/game/ZWalkRecord.h): the digest of each as the game ships it.
+  std::map<QString, QString> Kept = {};
+  // The files that the record says the installed translation added (by the same key):
+  // another content there is that file changed, not the game's own.
+  std::set<QString> Added = {};
 };
 
 // The state of Entry of the install list (InstallList true) or of the uninstall list.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <map>
 
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkRecord.h"
 #include "patcher/text/ZTextFile.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZRecordingSink.h"
@@ -104,7 +106,9 @@ struct TZFileSetting {
 };
 
 // Where a walk leaves the folder.
-enum class TZEnd { AsStart, AsInstalled, AsShipped, AsShippedKeeping };
+// AsInstalledKeeping: the game's files as installed, the hidden folder keeping the start's
+// file of the case's Kept (its digest its name) for the removal to give back.
+enum class TZEnd { AsStart, AsInstalled, AsShipped, AsShippedKeeping, AsInstalledKeeping };
 
 struct TZWalkExpect {
   TZOutcome Outcome;
@@ -255,16 +259,18 @@ const TZCase KCases[] = {
      {TZOutcome::Errors, TZEnd::AsStart, {"resource/drx_english.txt|il est introuvable"}},
      {TZOutcome::RemovedExceptKept, TZEnd::AsShippedKeeping},
      {"resource/drx_english.txt"}},
-    // The player's own file where the translation adds one: never replaced.
+    // Another file where the translation adds one, and no record: the game's own, replaced
+    // and kept in the hidden folder for the removal to give back.
     {"another file where one is added",
      false,
      {{"lisez-moi_drx_fr.txt", TZHow::Edited, 0, true}},
-     TZTranslationState::Changed,
+     TZTranslationState::NotInstalled,
      0,
-     6,
-     1,
-     {TZOutcome::Errors, TZEnd::AsStart, {"lisez-moi_drx_fr.txt|avec un autre contenu"}},
-     {TZOutcome::NotInstalled, TZEnd::AsStart}},
+     7,
+     0,
+     {TZOutcome::Success, TZEnd::AsInstalledKeeping, {"lisez-moi_drx_fr.txt|est gardé dans"}},
+     {TZOutcome::NotInstalled, TZEnd::AsStart},
+     {"lisez-moi_drx_fr.txt"}},
     {"an added file changed since",
      true,
      {{"materials/vgui/chapters/chapter1_fr.vtf", TZHow::Edited}},
@@ -319,7 +325,16 @@ TEST_P(FolderStatesTable, StatusInstallAndUninstall) {
     if (Want.End == TZEnd::AsInstalled) Expected = Installed;
     if (Want.End == TZEnd::AsShipped) Expected = Pristine;
     if (Want.End == TZEnd::AsShippedKeeping) Expected = &Kept;
-    EXPECT_EQ(End, *Expected) << Differences(End, *Expected);
+    if (Want.End == TZEnd::AsInstalledKeeping) {
+      const QByteArray Original = Start.at(QString::fromUtf8(C.Kept.front()));
+      const QString Name = ".zelt-walk/" + KeptOriginalName(QString::fromLatin1(
+                                               QCryptographicHash::hash(Original, QCryptographicHash::Sha1).toHex()));
+      EXPECT_TRUE(End.count(Name) && End.at(Name) == Original) << Differences(End, *Installed);
+      EXPECT_TRUE(GameFilesOf(End) == GameFilesOf(*Installed))
+          << Differences(GameFilesOf(End), GameFilesOf(*Installed));
+    } else {
+      EXPECT_EQ(End, *Expected) << Differences(End, *Expected);
+    }
     for (const char* Named : Want.Named) {
       const QStringList Parts = QString::fromUtf8(Named).split(u'|');
       const QString File = QDir::toNativeSeparators(Parts[0]);
@@ -518,7 +533,8 @@ const TZVersionCase KVersionCases[] = {
      {},
      true,
      TZArchive::V11,
-     "2 fichiers ne sont ni d'origine ni traduits : la désinstallation retire",
+     "Le fichier « scripts/chapters.txt » n'est ni d'origine ni traduit : la désinstallation "
+     "retire",
      false,
      true,
      false,

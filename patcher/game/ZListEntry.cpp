@@ -9,6 +9,7 @@ TZEntryKind EntryKind(const TZTPFileHeader& Entry) {
   if (Tag == "$A") return TZEntryKind::Add;
   if (Tag == "$P") return TZEntryKind::Patch;
   if (Tag == "$D") return TZEntryKind::Delete;
+  if (Tag == "$R") return TZEntryKind::Restore;
   return TZEntryKind::Other;
 }
 

@@ -18,6 +18,11 @@ enum class TZEntryKind {
   Add,     // "$A": a file the installation adds (and a removal leaves alone)
   Patch,   // "$P": a game text file rewritten from a patch file
   Delete,  // "$D": a file the removal deletes
+  // "$R": a game file that the installation replaced, which the removal gives back from
+  // the copy kept in the hidden folder (the record's entries; FileSHA1 the file as
+  // installed, FilePatchedSHA1 and PatchFileSHA1 the game's own, PatchFile the kept
+  // copy's name there)
+  Restore,
   Other,   // any other tag: no walk acts on it
 };
 

@@ -256,8 +256,10 @@ void TZSetupSession::CheckGame(bool Tell) {
   FGameState = Answer([&] { return FPatcher->GameDirState(FPatcher->DuskreachDir()); },
                       TZGameDirState::NotTheGame);
   if (Tell) FEvents.CheckStep(TZCheckStep::GameFiles);
-  FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
+  // The record first: the game files that it keeps and the files that it added decide
+  // the states of the install list's entries.
   FPatcher->ReadRecord();
+  FFound = Answer([&] { return FPatcher->TranslationState(); }, TZTranslationFindings{});
   if (FPatcher->RecordDamaged() && Tell) FReport.ErrorLine(DamagedRecordMessage(GameDir()));
   FRecordFound = Answer([&] { return FPatcher->RecordState(); }, TZTranslationFindings{});
   FUpgrade = FPatcher->UpgradeState(FRecordFound, FFound);

@@ -12,7 +12,8 @@ bool Acts(const TZTPFileHeader& Entry, bool InstallList) {
   if (!IsSafeEntry(Entry)) return false;
   switch (EntryKind(Entry)) {
     case TZEntryKind::Add: return InstallList;
-    case TZEntryKind::Delete: return !InstallList;
+    case TZEntryKind::Delete:
+    case TZEntryKind::Restore: return !InstallList;
     case TZEntryKind::Patch: return true;
     case TZEntryKind::Other: break;
   }

@@ -1,5 +1,6 @@
 #include "patcher/game/ZWalk.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
 #include <optional>
 
@@ -36,6 +37,14 @@ qint64 SizeOf(const QString& Path) {
   TZOsError Error;
   const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
   return File ? std::max<qint64>(File->Size(), 0) : 0;
+}
+
+// A temporary name of the hidden folder, of those that the clean-up knows.
+QString TempName() {
+  static const char KAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  QString Name;
+  for (int I = 0; I < 8; ++I) Name += QLatin1Char(KAlphabet[QRandomGenerator::global()->bounded(36)]);
+  return Name + QStringLiteral(".tmp");
 }
 
 // Room for the journal, the folder record and each folder made, whatever their size.
@@ -138,6 +147,10 @@ bool TZWalk::Replaces(const QString& Relative) const {
 
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
   TZListingCache Listings;  // the plan changes nothing: each folder is listed once
+  if (Install() && FSetup.Installed) {
+    FOriginalsBefore = KeptOriginalsOf(*FSetup.Installed);
+    FAddedBefore = AddedFilesOf(*FSetup.Installed);
+  }
   bool Clean = true;
   bool Blocked = false;  // an installation stopped by entries in neither state
   if (Install() && FSetup.Recorded && FSetup.RecordedFound) {
@@ -185,6 +198,7 @@ bool TZWalk::PlanEntry(const TZTPFileHeader& Entry, const QString& DataDir, bool
   switch (EntryKind(Entry)) {
     case TZEntryKind::Add: Clean = PlanAdd(Entry); break;
     case TZEntryKind::Delete: Clean = PlanDelete(Entry); break;
+    case TZEntryKind::Restore: Clean = PlanRestore(Entry); break;
     case TZEntryKind::Patch: Clean = PlanPatch(Entry, DataDir, After); break;
     case TZEntryKind::Other: break;
   }
@@ -299,6 +313,7 @@ bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
   bool Clean = FSetup.TextPatcher.CheckCopy(Source, Target);
   Clean = PlanFoldersOf(Relative) && Clean;
   const bool Over = Replaces(Relative);
+  if (Over && !FFilesMade.contains(Relative)) Clean = PlanKeep(Entry, Target) && Clean;
   FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
                     Over ? NextUndoName() : QString()},
                    [this, Source, Target] { FSetup.TextPatcher.Copy(Source, Target); },
@@ -306,6 +321,83 @@ bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
                    SizeOf(Source)});
   FFilesMade << Relative;
   return Clean;
+}
+
+bool TZWalk::PlanKeep(const TZTPFileHeader& Entry, const QString& Target) {
+  const QString Key = KeptKey(EntryText(Entry.FFile));
+  if (const auto Before = FOriginalsBefore.find(Key); Before != FOriginalsBefore.end()) {
+    FOriginals[Key] = Before->second;  // the record keeps it: what stands there now is replaced
+    return true;
+  }
+  if (FAddedBefore.count(Key)) return true;  // the installed translation's own file
+  QString Digest;
+  try {
+    Digest = TZSHA1().HashFile(Target).toLower();
+  } catch (const EZFileError& E) {
+    Line(true, E.Message());
+    return false;
+  }
+  // The translation's own file already (its state could not be read before): nothing
+  // of the game's to keep.
+  if (Digest.compare(EntryText(Entry.FileSHA1), Qt::CaseInsensitive) == 0) return true;
+  FOriginals[Key] = Digest;
+  const QString Name = KeptOriginalName(Digest);
+  const QString Kept = WalkFolderOf(FSetup.GameDir) + Name;
+  // Two game files of the same bytes share one kept copy.
+  if (std::any_of(FPlan.begin(), FPlan.end(),
+                  [&](const TZPlanned& P) { return P.Step.Path.endsWith(u'/' + Name); }) ||
+      FileSystem().NameKind(Kept) == TZNameKind::File)
+    return true;
+  FPlan.push_back({{TZWalkStep::Create, QString::fromUtf16(KWalkFolderName) + u'/' + Name, {}},
+                   [this, Target, Kept] {
+                     TZOsError Error;
+                     if (!::MakeUndoCopy(Target, Kept, &Error)) ThrowFileError(Error);
+                     Line(false, WalkText(TZWalkText::GameFileKept, Target, Kept));
+                   },
+                   TZWalkText::WouldKeepFile});
+  return true;
+}
+
+bool TZWalk::PlanRestore(const TZTPFileHeader& Entry) {
+  QString Relative, Target;
+  if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
+  const QString Kept = WalkFolderOf(FSetup.GameDir) + EntryText(Entry.PatchFile);
+  // The kept copy is proven before anything changes: a removal gives back the game's
+  // own bytes or nothing.
+  QString Digest;
+  try {
+    Digest = TZSHA1().HashFile(Kept);
+  } catch (const EZFileError& E) {
+    Line(true, E.Message());
+    return false;
+  }
+  if (Digest.compare(EntryText(Entry.FilePatchedSHA1), Qt::CaseInsensitive) != 0) {
+    Line(true, WalkText(TZWalkText::DigestMismatch, Kept, Digest, EntryText(Entry.FilePatchedSHA1)));
+    return false;
+  }
+  bool Clean = true;
+  const bool Over = FileSystem().FileExists(Target);
+  if (Over) Clean = FSetup.TextPatcher.CheckDelete(Target);
+  Clean = PlanFoldersOf(Relative) && Clean;
+  FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
+                    Over ? NextUndoName() : QString()},
+                   [this, Kept, Target] { GiveBack(Kept, Target); },
+                   TZWalkText::WouldRestoreKept});
+  FFilesMade.removeAll(Relative);
+  return Clean;
+}
+
+void TZWalk::GiveBack(const QString& Kept, const QString& Target) const {
+  // A second name of the kept copy takes the file's place in one step: no copy of its
+  // bytes where the volume has hard links, and the kept copy stays until the record goes.
+  const QString Temp = WalkFolderOf(FSetup.GameDir) + TempName();
+  TZOsError Error;
+  if (!::MakeUndoCopy(Kept, Temp, &Error)) ThrowFileError(Error);
+  if (!FileSystem().Rename(Temp, Target, true, &Error)) {
+    FileSystem().Remove(Temp, nullptr);
+    ThrowFileError(Error);
+  }
+  Line(false, WalkText(TZWalkText::KeptFileGivenBack, Target));
 }
 
 // The folders of Relative that do not exist yet are made first, parents first; a file
@@ -481,7 +573,10 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
                      Writes});
   };
   if (Install() && !(FSetup.Removal && Acting)) return true;
+  const TZKeptOriginals Kept = OriginalsAfter();
   if (Install()) {
+    for (const auto& [Path, Digest] : Kept)
+      if (!Wanted.contains(KeptOriginalName(Digest))) Wanted << KeptOriginalName(Digest);
     // The reverse patches first, each once; one already there with its digest stays.
     for (const TZTPFileHeader& Entry : *FSetup.Removal) {
       if (!IsSafeEntry(Entry) || EntryKind(Entry) != TZEntryKind::Patch) continue;
@@ -507,9 +602,9 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
     // Made from the files as the steps before left them.
     Write(
         Name,
-        [this, Target = Hidden + Name] {
+        [this, Kept, Target = Hidden + Name] {
           WriteFileAtomically(Target, RecordOfInstallation(FSetup.Identity, *FSetup.Removal,
-                                                           *FEntries, FSetup.GameDir)
+                                                           *FEntries, FSetup.GameDir, Kept)
                                           .Format());
         },
         KRecordRoom);
@@ -526,6 +621,19 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
                      std::nullopt});
   }
   return true;
+}
+
+TZKeptOriginals TZWalk::OriginalsAfter() const {
+  TZKeptOriginals Kept = FOriginals;
+  if (!Install() || !FEntries) return Kept;
+  // What the record kept and the archive's version still replaces stays kept.
+  for (const TZTPFileHeader& Entry : *FEntries) {
+    if (!IsSafeEntry(Entry) || EntryKind(Entry) != TZEntryKind::Add) continue;
+    const QString Key = KeptKey(EntryText(Entry.FFile));
+    if (const auto Before = FOriginalsBefore.find(Key); Before != FOriginalsBefore.end())
+      Kept.emplace(Key, Before->second);
+  }
+  return Kept;
 }
 
 // A replaced or removed file stays on the volume until the walk ends, as the undo
@@ -691,7 +799,9 @@ bool TZWalk::Verify() const {
     if (!Planned.Entry || !Planned.Verified) continue;
     const TZTPFileHeader& Entry = *Planned.Entry;
     const TZEntryKind Kind = EntryKind(Entry);
-    if (!(Kind == TZEntryKind::Patch || (Install() && Kind == TZEntryKind::Add))) continue;
+    if (!(Kind == TZEntryKind::Patch || Kind == TZEntryKind::Restore ||
+          (Install() && Kind == TZEntryKind::Add)))
+      continue;
     const QString Expected = EntryText(Entry.FilePatchedSHA1);
     if (IsNullText(Expected)) continue;
     const QString Path = FindPath(FSetup.GameDir, EntryText(Entry.FFile));

@@ -14,7 +14,10 @@
 //   Journal  the plan is written durably (patcher/game/ZWalkJournal.h) before the first
 //            change.
 //   Act      the steps, in the list's order; each file replaced or removed gets its
-//            undo copy first, folders that added files need are made first.
+//            undo copy first, folders that added files need are made first. A game
+//            file that an added file replaces is kept first, in the hidden folder (a
+//            second name, no copy where the volume allows it), and a removal gives it
+//            back from there ("$R" entries of the record).
 //   Verify   each file whose entry gives FilePatchedSHA1 has that digest, unless the
 //            entry gives the digest before the walk too and the file had another one
 //            (found by its lines only, it keeps what the list does not know of).
@@ -94,6 +97,9 @@ struct TZWalkSetup {
   // hidden folder). The installation takes it back and installs its own in one walk.
   const TZTPFileHeaderArr* Recorded = nullptr;
   const TZTranslationFindings* RecordedFound = nullptr;
+  // An installation: the entries of the game folder's record, whatever translation it
+  // names (the game files it keeps, the files it added), as the states were read.
+  const TZTPFileHeaderArr* Installed = nullptr;
 };
 
 class TZWalk {
@@ -141,6 +147,16 @@ class TZWalk {
   bool PlanEntry(const TZTPFileHeader& Entry, const QString& DataDir, bool Verified,
                  const QString& After = QString());
   bool PlanAdd(const TZTPFileHeader& Entry);
+  // A game file that the installation is about to replace, kept in the hidden folder
+  // (a step of its own before the replacement) unless the record keeps it already.
+  bool PlanKeep(const TZTPFileHeader& Entry, const QString& Target);
+  // "$R": the game's own file given back from its kept copy.
+  bool PlanRestore(const TZTPFileHeader& Entry);
+  // Puts the kept copy Kept back at Target (a step's act); throws EZFileError.
+  void GiveBack(const QString& Kept, const QString& Target) const;
+  // The game files that the record of this installation keeps: those it keeps now and
+  // those that the record kept and the install list still replaces.
+  TZKeptOriginals OriginalsAfter() const;
   bool PlanFoldersOf(const QString& Relative);
   bool PlanDelete(const TZTPFileHeader& Entry);
   bool PlanPatch(const TZTPFileHeader& Entry, const QString& DataDir, const QString& After);
@@ -188,6 +204,11 @@ class TZWalk {
   QStringList FFilesMade;       // files that the plan makes, by journal path
   QStringList FFoldersRemoved;  // by journal path
   const TZTPFileHeaderArr* FEntries = nullptr;
+  // The game files kept in the hidden folder: by the record before the walk, and as the
+  // installation leaves them (its record's "$R" entries).
+  TZKeptOriginals FOriginalsBefore;
+  TZKeptOriginals FOriginals;
+  std::set<QString> FAddedBefore;  // the files that the record says the translation added
   int FUndoCopies = 0;
   TZWalkJournal FJournal;
   QStringList FKept;

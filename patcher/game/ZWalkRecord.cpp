@@ -13,7 +13,10 @@
 
 namespace {
 
-const QByteArray KMagic = "zelt-record 1";
+// Version 2 adds the game files that the installation replaced ("restore" lines);
+// version 1, which has none, is read as ever.
+const QByteArray KMagic = "zelt-record 2";
+const QByteArray KMagicFirst = "zelt-record 1";
 const QByteArray KEnd = "end";
 constexpr int KShortDigest = 12;
 constexpr int KMaxEntries = 255;
@@ -90,6 +93,10 @@ QByteArray TZWalkRecord::Format() const {
                 EntryText(Entry.FileSHA1).toUtf8() + ' ' +
                 EntryText(Entry.FilePatchedSHA1).toUtf8() + ' ' + Path + '\n';
         break;
+      case TZEntryKind::Restore:
+        Text += "restore " + EntryText(Entry.FilePatchedSHA1).toUtf8() + ' ' +
+                EntryText(Entry.FileSHA1).toUtf8() + ' ' + Path + '\n';
+        break;
       case TZEntryKind::Add:
       case TZEntryKind::Other: break;  // nothing a removal acts on
     }
@@ -100,7 +107,10 @@ QByteArray TZWalkRecord::Format() const {
 std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
   if (!Text.endsWith('\n') || Text.size() > KWalkRecordLimit) return std::nullopt;
   const QList<QByteArray> Lines = Text.chopped(1).split('\n');
-  if (Lines.size() < 4 || Lines.first() != KMagic || Lines.last() != KEnd) return std::nullopt;
+  if (Lines.size() < 4 || (Lines.first() != KMagic && Lines.first() != KMagicFirst) ||
+      Lines.last() != KEnd)
+    return std::nullopt;
+  const bool Restores = Lines.first() == KMagic;
   for (const QByteArray& Line : Lines)
     if (!IsPlainText(Line)) return std::nullopt;
   TZWalkRecord Record;
@@ -138,6 +148,15 @@ std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
       Store(Entry.FileSHA1, Parts[1]);
       Store(Entry.FilePatchedSHA1, Parts[2]);
       Path = Parts[3];
+    } else if (Restores && Line.startsWith(u"restore ")) {
+      const QStringList Parts = Fields(Line.mid(8), 3);
+      if (Parts.size() != 3 || !IsDigest(Parts[0]) || !IsDigest(Parts[1])) return std::nullopt;
+      Store(Entry.Tag, QStringLiteral("$R"));
+      Store(Entry.PatchFile, KeptOriginalName(Parts[0]));
+      Store(Entry.PatchFileSHA1, Parts[0]);
+      Store(Entry.FileSHA1, Parts[1]);
+      Store(Entry.FilePatchedSHA1, Parts[0]);
+      Path = Parts[2];
     } else {
       return std::nullopt;
     }
@@ -150,9 +169,27 @@ std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
 
 TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
                                   const TZTPFileHeaderArr& Removal,
-                                  const TZTPFileHeaderArr& Install, const QString& GameDir) {
+                                  const TZTPFileHeaderArr& Install, const QString& GameDir,
+                                  const TZKeptOriginals& Kept) {
   TZWalkRecord Record;
   Record.Identity = Identity;
+  // The game files that the translation replaced come first: whatever the removal list
+  // says of them, the removal gives them back.
+  for (const TZTPFileHeader& Entry : Install) {
+    if (!IsSafeEntry(Entry) || EntryKind(Entry) != TZEntryKind::Add) continue;
+    const auto Original = Kept.find(KeptKey(EntryText(Entry.FFile)));
+    if (Original == Kept.end()) continue;
+    const QString Installed = TZSHA1().HashFile(
+        ResolvePath(GameDir, EntryText(Entry.FFile), TZLinks::Refuse).Path);
+    TZTPFileHeader Restore;
+    Store(Restore.Tag, QStringLiteral("$R"));
+    Restore.FFile = Entry.FFile;
+    Store(Restore.PatchFile, KeptOriginalName(Original->second));
+    Store(Restore.PatchFileSHA1, Original->second);
+    Store(Restore.FileSHA1, Installed);
+    Store(Restore.FilePatchedSHA1, Original->second);
+    Record.Entries.push_back(Restore);
+  }
   // An added file's digest, where the removal list lacks it, is the install list's.
   QHash<QString, QString> Added;
   for (const TZTPFileHeader& Entry : Install)
@@ -162,6 +199,7 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
     if (!IsSafeEntry(Listed)) continue;
     TZTPFileHeader Entry = Listed;
     const QString File = EntryText(Entry.FFile);
+    if (Kept.count(KeptKey(File))) continue;  // given back, not deleted
     switch (EntryKind(Entry)) {
       case TZEntryKind::Delete:
         if (IsNullText(EntryText(Entry.FileSHA1)))
@@ -179,6 +217,7 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
         break;
       }
       case TZEntryKind::Add:
+      case TZEntryKind::Restore:
       case TZEntryKind::Other: continue;
     }
     Record.Entries.push_back(Entry);
@@ -188,9 +227,30 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
 
 QString RecordPatchName(const QString& Digest) { return u'p' + Digest.toLower(); }
 
+QString KeptOriginalName(const QString& Digest) { return u'o' + Digest.toLower(); }
+
 bool IsRecordFileName(const QString& Name) {
   return Name == QString::fromUtf16(KWalkRecordName) ||
-         (Name.size() == 41 && Name.front() == u'p' && IsDigest(Name.mid(1)));
+         (Name.size() == 41 && (Name.front() == u'p' || Name.front() == u'o') &&
+          IsDigest(Name.mid(1)));
+}
+
+QString KeptKey(const QString& ListPath) { return SlashedPath(ListPath).toCaseFolded(); }
+
+TZKeptOriginals KeptOriginalsOf(const TZTPFileHeaderArr& Entries) {
+  TZKeptOriginals Kept;
+  for (const TZTPFileHeader& Entry : Entries)
+    if (EntryKind(Entry) == TZEntryKind::Restore && IsSafeEntry(Entry))
+      Kept[KeptKey(EntryText(Entry.FFile))] = EntryText(Entry.FilePatchedSHA1).toLower();
+  return Kept;
+}
+
+std::set<QString> AddedFilesOf(const TZTPFileHeaderArr& Entries) {
+  std::set<QString> Added;
+  for (const TZTPFileHeader& Entry : Entries)
+    if (EntryKind(Entry) == TZEntryKind::Delete && IsSafeEntry(Entry))
+      Added.insert(KeptKey(EntryText(Entry.FFile)));
+  return Added;
 }
 
 QString WalkRecordPath(const QString& GameDir) {

@@ -10,7 +10,11 @@
 //                 file as the installation left it and, where the installation started
 //                 from the game's own file, as the game ships it;
 //   "p<SHA-1>"    each reverse patch, named by its digest, so that two versions that
-//                 patch a file the same way share it.
+//                 patch a file the same way share it;
+//   "o<SHA-1>"    each game file that the installation replaced by a file of the
+//                 translation, as the game ships it, named by its digest: a second name
+//                 of the file (a hard link), a copy only on a volume without them. The
+//                 record names it ("restore" lines) and the removal gives it back.
 // Added files are never copied: a removal only deletes them. An installation writes
 // these files as steps of its journal (the patches first, then the record, each
 // renamed into place), a removal removes them the same way, so that a crash leaves
@@ -24,6 +28,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <map>
+#include <set>
 #include <optional>
 
 #include "patcher/text/ZTPTypes.h"
@@ -61,7 +67,8 @@ struct TZWalkRecord {
   // The removal list of the installed translation, as a list gives it ("$D" and "$P"
   // entries, paths with backslashes), but for each "$P" entry's PatchFile, which is its
   // reverse patch's name in the hidden folder (RecordPatchName), and FileSHA1, which
-  // is the digest of the file as the installation left it.
+  // is the digest of the file as the installation left it; and a "$R" entry for each
+  // game file that the installation replaced (patcher/game/ZListEntry.h).
   TZTPFileHeaderArr Entries;
 
   QByteArray Format() const;
@@ -73,17 +80,32 @@ struct TZWalkRecord {
   static std::optional<TZWalkRecord> Parse(const QByteArray& Text);
 };
 
+// The game files that an installation replaced, kept in the hidden folder: the digest of
+// each as the game ships it, by its list path (KeptKey).
+using TZKeptOriginals = std::map<QString, QString>;
+// A list path as TZKeptOriginals knows it: "/" between names, letter case folded.
+QString KeptKey(const QString& ListPath);
+// The originals that a record's "$R" entries keep.
+TZKeptOriginals KeptOriginalsOf(const TZTPFileHeaderArr& Entries);
+// The files that a record's "$D" entries name: files of the installed translation, by
+// KeptKey, which no installation takes for the game's own.
+std::set<QString> AddedFilesOf(const TZTPFileHeaderArr& Entries);
+
 // The record of an installation just done: Removal (the archive's removal list) with
 // each patched file's digest as the installation left it in GameDir, the added files'
 // digests (from Install, the install list, where Removal lacks them), the patches named
-// as the hidden folder keeps them. Reads each patched file; throws EZFileError when one
-// cannot be read.
+// as the hidden folder keeps them, and a "$R" entry (before them) for each added file whose
+// game file Kept keeps, in place of what Removal says of that path. Reads each patched
+// and each replaced file; throws EZFileError when one cannot be read.
 TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
                                   const TZTPFileHeaderArr& Removal,
-                                  const TZTPFileHeaderArr& Install, const QString& GameDir);
+                                  const TZTPFileHeaderArr& Install, const QString& GameDir,
+                                  const TZKeptOriginals& Kept = {});
 
 // The name in the hidden folder of the reverse patch whose SHA-1 is Digest.
 QString RecordPatchName(const QString& Digest);
+// The name in the hidden folder of the kept game file whose SHA-1 is Digest.
+QString KeptOriginalName(const QString& Digest);
 // The record and its patches: the names of the hidden folder that stay there while the
 // translation is installed.
 bool IsRecordFileName(const QString& Name);

@@ -32,9 +32,14 @@ TEST(WalkRecord, WrittenAndReadBack) {
       Entry("$D", QStringLiteral("lisez-moi.txt"), QStringLiteral("null")),
       Entry("$P", QStringLiteral("scripts\\titles.txt"), KA, KB, QStringLiteral("null")),
       Entry("$P", QStringLiteral("scripts\\chapters.txt"), KB, KA, KC)};
+  // A game file that the installation replaced: its kept copy is named by its digest.
+  TZTPFileHeader Replaced = Entry("$R", QStringLiteral("materials\\menu.vtf"), KA, KB, KB);
+  Replaced.PatchFile.Assign(KeptOriginalName(KB).toLatin1());
+  Record.Entries.push_back(Replaced);
   const QByteArray Text = Record.Format();
-  EXPECT_TRUE(Text.startsWith("zelt-record 1\nversion 1.1 b\xc3\xaata\nlist cccc"));
+  EXPECT_TRUE(Text.startsWith("zelt-record 2\nversion 1.1 b\xc3\xaata\nlist cccc"));
   EXPECT_TRUE(Text.contains("\ndelete " + KA.toLatin1() + " resource/drx french.txt\n"));
+  EXPECT_TRUE(Text.contains("\nrestore " + KB.toLatin1() + ' ' + KA.toLatin1() + " materials/menu.vtf\n"));
   EXPECT_TRUE(Text.endsWith("\nend\n"));
   const std::optional<TZWalkRecord> Back = TZWalkRecord::Parse(Text);
   ASSERT_TRUE(Back);
@@ -54,13 +59,21 @@ TEST(WalkRecord, WrittenAndReadBack) {
 TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
   const QByteArray Head = "zelt-record 1\nversion 1.0\nlist " + KA.toLatin1() + '\n';
   const QByteArray A = KA.toLatin1(), B = KB.toLatin1();
+  const QByteArray Head2 = "zelt-record 2\nversion 1.0\nlist " + A + '\n';
   struct Case {
     const char* Why;
     QByteArray Text;
   } const Cases[] = {
       {"cut before its end", Head + "delete " + A + " a.txt\n"},
       {"no final line feed", Head + "end"},
-      {"another version", "zelt-record 2\nversion 1.0\nlist " + A + "\nend\n"},
+      {"another version", "zelt-record 3\nversion 1.0\nlist " + A + "\nend\n"},
+      {"a restore in a record of the first version",
+       Head + "restore " + A + " " + B + " menu.vtf\nend\n"},
+      {"a restore without the game's digest",
+       Head2 + "restore null " + B + " menu.vtf\nend\n"},
+      {"a restore without the installed digest",
+       Head2 + "restore " + A + " null menu.vtf\nend\n"},
+      {"a restore with a missing field", Head2 + "restore " + A + " menu.vtf\nend\n"},
       {"no list digest", "zelt-record 1\nversion 1.0\nend\n"},
       {"a short digest", Head + "delete abc a.txt\nend\n"},
       {"a digest in capitals", Head + "delete " + KA.toUpper().toLatin1() + " a.txt\nend\n"},
@@ -86,11 +99,15 @@ TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
   for (const Case& C : Cases) EXPECT_FALSE(TZWalkRecord::Parse(C.Text)) << C.Why;
   // A path with spaces, and a name of Windows-1252 beyond ASCII, are what lists hold.
   EXPECT_TRUE(TZWalkRecord::Parse(Head + "patch " + B + " null null sous titres/é.txt\nend\n"));
+  // A record of the first version is read as ever.
+  EXPECT_TRUE(TZWalkRecord::Parse(Head + "delete " + A + " a.txt\nend\n"));
+  EXPECT_TRUE(TZWalkRecord::Parse(Head2 + "restore " + A + " " + B + " menu.vtf\nend\n"));
 }
 
 TEST(WalkRecord, NamesAndLabels) {
   EXPECT_TRUE(IsRecordFileName(QStringLiteral("record")));
   EXPECT_TRUE(IsRecordFileName(RecordPatchName(KA)));
+  EXPECT_TRUE(IsRecordFileName(KeptOriginalName(KA)));
   for (const QString& Name :
        {QStringLiteral("journal"), QStringLiteral("folders"), QStringLiteral("u1"),
         QStringLiteral("p") + QString(39, u'a'), QStringLiteral("p") + KA + u'x',

@@ -51,6 +51,8 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::WouldPatchFile: return u"Fichier à modifier : \"%1\"";
     case TZWalkText::WouldRemoveFile: return u"Fichier à supprimer : \"%1\"";
     case TZWalkText::WouldRemoveFolder: return u"Dossier à supprimer : \"%1\"";
+    case TZWalkText::WouldKeepFile: return u"Fichier du jeu à garder pour la désinstallation : \"%1\"";
+    case TZWalkText::WouldRestoreKept: return u"Fichier du jeu à rendre : \"%1\"";
     case TZWalkText::NothingToChange: return u"Aucun fichier à modifier.";
     case TZWalkText::NoSpaceInstall:
       return u"Espace disque insuffisant pour installer la traduction dans \"%1\" : il faut %2 "
@@ -60,6 +62,11 @@ const char16_t* Template(TZWalkText Id) {
              u"et il reste %3 sur ce disque. Libérez au moins %4, puis relancez le programme.";
     case TZWalkText::FolderNotMade: return u"Impossible de créer le dossier \"%1\" : %2";
     case TZWalkText::FolderNotRemoved: return u"Impossible de supprimer le dossier \"%1\" : %2";
+    case TZWalkText::GameFileKept:
+      return u"Le fichier du jeu \"%1\", que la traduction remplace, est gardé dans \"%2\" : "
+             u"la désinstallation le rendra.";
+    case TZWalkText::KeptFileGivenBack:
+      return u"Le fichier du jeu \"%1\" est rendu tel que le jeu le fournit.";
     case TZWalkText::UndoCopyFailed:
       return u"Impossible de préparer l'annulation de la modification de \"%1\" : %2";
     case TZWalkText::DigestMismatch:
@@ -147,6 +154,15 @@ const char16_t* Template(TZWalkText Id) {
              u"modifiés : aucun fichier du jeu n'a été modifié, la traduction est toujours "
              u"installée. Désinstallez-la avec l'archive de sa version (%2).";
     case TZWalkText::ReasonMissing: return u"il est introuvable";
+    case TZWalkText::ReasonNotKeptOriginal:
+      return u"il n'est ni le fichier du jeu que la traduction installée a gardé, ni celui de "
+             u"la traduction";
+    case TZWalkText::ReasonReplacedChanged:
+      return u"il a été modifié depuis l'installation ; le fichier d'origine du jeu reste "
+             u"gardé dans \"%1\", d'où vous pouvez le reprendre";
+    case TZWalkText::ReasonKeptMissing:
+      return u"le fichier d'origine du jeu que la traduction avait gardé, \"%1\", est "
+             u"introuvable : réinstallez ce fichier du mod Duskreach 1.0";
     case TZWalkText::ReasonNotAFile:
       return u"ce n'est pas un fichier ordinaire (c'est un dossier, un tube ou un périphérique)";
     case TZWalkText::ReasonOtherContent:

@@ -25,6 +25,8 @@ enum class TZWalkText {
   WouldPatchFile,
   WouldRemoveFile,
   WouldRemoveFolder,
+  WouldKeepFile,
+  WouldRestoreKept,
   NothingToChange,
   // Short of room on the game's volume: %1 game folder, %2 needed, %3 free, %4 to free.
   NoSpaceInstall,
@@ -33,6 +35,8 @@ enum class TZWalkText {
   FolderNotMade,     // %1 folder, %2 reason
   FolderNotRemoved,  // %1 folder, %2 reason
   UndoCopyFailed,    // %1 game file, %2 reason
+  GameFileKept,        // %1 game file, %2 its kept copy
+  KeptFileGivenBack,   // %1 game file
   DigestMismatch,    // %1 game file, %2 digest found, %3 digest expected
   // The undo of a walk, and where the folder stands.
   Undoing,
@@ -72,6 +76,9 @@ enum class TZWalkText {
   // What an entry holds when it is neither as the game is without the translation nor
   // as the translation leaves it: clauses about the file ("il …"), completed below.
   ReasonNotAFile,
+  ReasonNotKeptOriginal,   // the record keeps the game's own file for that path
+  ReasonReplacedChanged,   // %1 the kept copy of the game's own file
+  ReasonKeptMissing,       // %1 the kept copy of the game's own file
   ReasonMissing,
   ReasonOtherContent,
   ReasonAddedChanged,
