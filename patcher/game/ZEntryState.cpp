@@ -5,6 +5,7 @@
 #include "hash/ZHash.h"
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZTextFile.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZResolvePath.h"
@@ -80,6 +81,11 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   const QString File = FindPath(Place.GameDir, EntryText(Entry.FFile));
   if (!FileSystem().FileExists(File))
     return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonMissing));
+  // Read whole to be matched: beyond the limit it is no text of the game, and is not
+  // read at all (a digest of gigabytes would tell nothing more).
+  if (const qint64 Size = SizeOf(File); Size > KTextFileLimit)
+    return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonTooLarge, ByteCountText(Size),
+                                                 ByteCountText(KTextFileLimit)));
   const QString PatchName = EntryText(Entry.PatchFile);
   const QString PatchFile = FindPath(Place.WorkingDir, PatchName);
   try {

@@ -9,7 +9,7 @@ TEST(Messages, SharedAndUnknownTexts) {
   EXPECT_EQ(TextPatcherErrorMessage(4001), TextPatcherErrorMessage(1001));
   EXPECT_EQ(TextPatcherErrorMessage(3002), TextPatcherErrorMessage(1005));
   EXPECT_EQ(TextPatcherErrorMessage(4002), TextPatcherErrorMessage(1002));
-  for (int Code : {0, 5000, 5003, 5006, 1007, 6003, 65535})
+  for (int Code : {0, 5000, 5003, 5006, 1008, 2011, 6003, 65535})
     EXPECT_EQ(TextPatcherErrorMessage(quint16(Code)), QStringLiteral("Inconnue")) << Code;
   for (int Code : {0, 999, 1003})
     EXPECT_EQ(DRPatcherErrorMessage(quint16(Code)), QStringLiteral("Inconnue")) << Code;
