@@ -112,12 +112,13 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile,
 
   Fire(FEventCopyFileStart, SourceFile, DestFile);
   const qint32 Total = KiBRounded(Size);
-  const bool Copied = CopyInChunks(*Source, *Target, Size, Chunk,
-                                   [&](qint64 Read) {
-                                     ThrowIfStopped();
-                                     Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
-                                   },
-                                   Proof.Written) &&
+  const bool Copied = CopyInChunks(
+                          *Source, *Target, Size, Chunk,
+                          [&](qint64 Read) {
+                            ThrowIfStopped();
+                            Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
+                          },
+                          Proof.Written) &&
                       Target->Flush() && Target->Close();
   FLastOsError = Target->Error().Code ? Target->Error().Code : Source->Error().Code;
   Source.reset();
@@ -317,8 +318,7 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
     return Problem(ZTPError::PatchTargetNotEditable, FileToPatch);
   // Both are read whole: a file beyond any text of the game is refused by its size.
   if (IsTooLargeForText(PatchFile)) return Problem(ZTPError::PatchFileTooLarge, PatchFile);
-  if (IsTooLargeForText(FileToPatch))
-    return Problem(ZTPError::PatchTargetTooLarge, FileToPatch);
+  if (IsTooLargeForText(FileToPatch)) return Problem(ZTPError::PatchTargetTooLarge, FileToPatch);
   return std::nullopt;
 }
 
