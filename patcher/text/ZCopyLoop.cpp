@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -23,36 +24,47 @@ TZBuffer NewBuffer(std::size_t Bytes) {
   return TZBuffer(static_cast<char*>(::operator new(std::max(Bytes, KPage), KAlign)));
 }
 
-// Runs a sink on a thread of its own, one block at a time: Hand waits until the block
-// handed before is done, so that with two buffers the copy fills one while the sink
-// reads the other.
+// Runs a sink on a thread of its own over a ring of KDepth buffers: the copy fills one
+// while the sink reads the blocks before it, in order. A ring rather than two buffers:
+// a thread woken takes tens of microseconds to run again on a busy machine, as long as
+// hashing a whole block, so with one block in hand each side mostly waited for the
+// other (measured: no gain at all over hashing on the copy's thread).
 class TZBlockWorker {
  public:
-  explicit TZBlockWorker(const TZBlockSink& Sink) : FSink(Sink), FThread([this] { Run(); }) {}
+  static constexpr int KDepth = 8;
+
+  TZBlockWorker(const TZBlockSink& Sink, char* const* Buffers)
+      : FSink(Sink), FBuffers(Buffers), FThread([this] { Run(); }) {}
   ~TZBlockWorker() {
     {
       const std::lock_guard Lock(FMutex);
       FEnd = true;
     }
-    FChanged.notify_all();
+    FToWorker.notify_one();
     FThread.join();
   }
   TZBlockWorker(const TZBlockWorker&) = delete;
   TZBlockWorker& operator=(const TZBlockWorker&) = delete;
 
-  void Hand(const char* Data, qint64 Size) {
+  // The buffer for the next block, once the sink is done with the block it last held.
+  char* Free() {
     std::unique_lock Lock(FMutex);
-    FChanged.wait(Lock, [this] { return FData == nullptr; });
-    if (FFailure) return;  // the sink failed: nothing more goes to it
-    FData = Data;
-    FSize = Size;
-    Lock.unlock();
-    FChanged.notify_all();
+    FToCopy.wait(Lock, [this] { return FPosted - FDone < KDepth; });
+    return FBuffers[FPosted % KDepth];
+  }
+  // Hands the block just written in the buffer that Free gave.
+  void Hand(qint64 Size) {
+    {
+      const std::lock_guard Lock(FMutex);
+      FSizes[FPosted % KDepth] = Size;
+      ++FPosted;
+    }
+    FToWorker.notify_one();
   }
   // Waits until every block handed is done; rethrows what the sink threw.
   void Drain() {
     std::unique_lock Lock(FMutex);
-    FChanged.wait(Lock, [this] { return FData == nullptr; });
+    FToCopy.wait(Lock, [this] { return FDone == FPosted; });
     if (FFailure) std::rethrow_exception(FFailure);
   }
 
@@ -60,29 +72,35 @@ class TZBlockWorker {
   void Run() {
     std::unique_lock Lock(FMutex);
     for (;;) {
-      FChanged.wait(Lock, [this] { return FData != nullptr || FEnd; });
-      if (FData == nullptr) return;  // ended with nothing left
-      const char* const Data = FData;
-      const qint64 Size = FSize;
+      FToWorker.wait(Lock, [this] { return FDone < FPosted || FEnd; });
+      if (FDone == FPosted) return;  // ended with nothing left
+      const int Slot = int(FDone % KDepth);
+      const qint64 Size = FSizes[Slot];
+      const bool Failed = FFailure != nullptr;  // the sink failed: nothing more goes to it
       Lock.unlock();
       std::exception_ptr Failure;
-      try {
-        FSink(Data, Size);
-      } catch (...) {
-        Failure = std::current_exception();
+      if (!Failed) {
+        try {
+          FSink(FBuffers[Slot], Size);
+        } catch (...) {
+          Failure = std::current_exception();
+        }
       }
       Lock.lock();
-      FData = nullptr;
       if (Failure) FFailure = Failure;
-      FChanged.notify_all();
+      ++FDone;
+      FToCopy.notify_one();
     }
   }
 
   const TZBlockSink& FSink;
+  char* const* FBuffers;  // KDepth buffers, each of a whole block
   std::mutex FMutex;
-  std::condition_variable FChanged;
-  const char* FData = nullptr;  // the block being handed or read by the sink; null: none
-  qint64 FSize = 0;
+  std::condition_variable FToWorker;  // a block handed, or the end
+  std::condition_variable FToCopy;    // a block done
+  qint64 FSizes[KDepth] = {};
+  qint64 FPosted = 0;  // blocks handed; block N lies in buffer N % KDepth
+  qint64 FDone = 0;    // blocks the sink is done with, in order
   bool FEnd = false;
   std::exception_ptr FFailure;
   std::thread FThread;  // last: it starts once every other member is ready
@@ -120,20 +138,25 @@ bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint6
   const bool Threaded = Written && Size > Block;
   // Before the worker, so that they outlive it: it may still read one when a read, a
   // write or Progress ends the copy.
-  const TZBuffer Buffers[2] = {NewBuffer(Bytes), Threaded ? NewBuffer(Bytes) : TZBuffer()};
+  std::vector<TZBuffer> Buffers;
+  std::vector<char*> Pointers;
+  const qint64 Blocks = (Size + Block - 1) / Block;
+  for (qint64 I = 0; I < (Threaded ? std::min<qint64>(Blocks, TZBlockWorker::KDepth) : 1); ++I) {
+    Buffers.push_back(NewBuffer(Bytes));
+    Pointers.push_back(Buffers.back().get());
+  }
+  Pointers.resize(TZBlockWorker::KDepth, nullptr);
   const std::unique_ptr<TZBlockWorker> Worker =
-      Threaded ? std::make_unique<TZBlockWorker>(Written) : nullptr;
+      Threaded ? std::make_unique<TZBlockWorker>(Written, Pointers.data()) : nullptr;
   Progress(0);
   qint64 Done = 0;
-  for (int Turn = 0; Done < Size; Turn ^= Worker ? 1 : 0) {
-    // The worker is done with this buffer: Hand returned only once the block before
-    // the last one handed, which lay in it, was done.
-    char* const Buffer = Buffers[Turn].get();
+  while (Done < Size) {
+    char* const Buffer = Worker ? Worker->Free() : Pointers[0];
     const qint64 Want = std::min(Block, Size - Done);
     if (ReadFully(Source, Buffer, Want) != Want) return false;
     if (!Target.Write(Buffer, Want)) return false;
     if (Worker)
-      Worker->Hand(Buffer, Want);
+      Worker->Hand(Want);
     else if (Written)
       Written(Buffer, Want);
     for (qint64 Mark = Done + Chunk; Mark < Done + Want; Mark += Chunk) Progress(Mark);

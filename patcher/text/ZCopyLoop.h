@@ -34,11 +34,11 @@ using TZBlockSink = std::function<void(const char* Data, qint64 Size)>;
 //
 // Written, when given, gets every block after Target took it, the very bytes handed
 // to the write, so that a digest of them needs no second read. For a file of more
-// than one block it runs on a thread of its own, one block behind the copy: a digest
-// costs about as much as the copy itself, and the two then take the time of the
-// slower one instead of their sum. Every call has returned when CopyInChunks does
-// (whatever way it ends); an exception that Written throws stops the calls and comes
-// out of CopyInChunks once the copy's own loop is done.
+// than one block it runs on a thread of its own, up to eight blocks behind the copy
+// (each in a buffer of its own): a digest costs about as much as the copy itself, and
+// the two then take the time of the slower one instead of their sum. Every call has
+// returned when CopyInChunks does (whatever way it ends); an exception that Written
+// throws stops the calls and comes out of CopyInChunks once the copy's own loop is done.
 bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint64 Chunk,
                   const std::function<void(qint64 BytesRead)>& Progress,
                   const TZBlockSink& Written = {});
