@@ -1,6 +1,7 @@
 // bench/copy: the engine's Copy of a 256 MiB file in the program's 2 KiB chunks, one
 // progress event per chunk formatted into the program's progress line, against `cp`
-// of the same file in the same run. Prints the times and the ratio.
+// of the same file in the same run; and the copy that an installation makes, proving
+// the SHA-1 of the bytes it writes. Prints the times and the ratios.
 //
 //   copy [--size MIB] [--runs N] [--dir FOLDER]
 #include <fcntl.h>
@@ -13,8 +14,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "hash/ZHash.h"
 #include "patcher/report/ZReport.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
@@ -138,7 +141,8 @@ double TimePlainLoop(const QString& From, const QString& To) {
   return Timer.nsecsElapsed() / 1e9;
 }
 
-double TimeEngine(const QString& From, const QString& To, qint64& Events) {
+double TimeEngine(const QString& From, const QString& To, qint64& Events,
+                  const QString& Digest = QString()) {
   Settle(To);
   TZTextPatcher Patcher;
   Patcher.SetBufferSize(2048);
@@ -152,9 +156,15 @@ double TimeEngine(const QString& From, const QString& To, qint64& Events) {
     ++Count;
     Progress(Sender, Current, Total);
   };
+  // As the walk proves an added file: a digest of the blocks as they are written.
+  TZCopyProof Proof;
+  auto Stream = std::make_shared<TZSHA1Stream>();
+  if (!Digest.isEmpty())
+    Proof = {[Stream](const char* Data, qint64 Size) { Stream->Add(Data, Size); },
+             [Stream, Digest] { return Stream->Finish() == Digest; }};
   QElapsedTimer Timer;
   Timer.start();
-  Patcher.Copy(From, To);
+  Patcher.Copy(From, To, Proof);
   const double Seconds = Timer.nsecsElapsed() / 1e9;
   if (Patcher.LastError() != 0) qFatal("Copy failed");
   Events = Count;
@@ -186,19 +196,22 @@ int main(int argc, char** argv) {
   TimeCp(Source, Dir.filePath(QStringLiteral("warm")), false);  // page cache
   // The runs alternate the tools, so that a busy moment of the machine falls on all of
   // them; each figure is the median of its runs.
-  std::vector<double> Cps, CpSyncs, Engines, Loops, Plains;
+  const QString Digest = TZSHA1().HashFile(Source);
+  std::vector<double> Cps, CpSyncs, Engines, Proven, Loops, Plains;
   qint64 Events = 0;
   for (int Run = 0; Run < Runs; ++Run) {
     Cps.push_back(TimeCp(Source, Dir.filePath(QStringLiteral("cp.out")), false));
     CpSyncs.push_back(TimeCp(Source, Dir.filePath(QStringLiteral("cps.out")), true));
     Engines.push_back(TimeEngine(Source, Dir.filePath(QStringLiteral("engine.out")), Events));
+    Proven.push_back(
+        TimeEngine(Source, Dir.filePath(QStringLiteral("proven.out")), Events, Digest));
     TZNoSyncFileSystem NoSync;
     TZScopedFileSystem Scope(NoSync);
     Plains.push_back(TimePlainLoop(Source, Dir.filePath(QStringLiteral("plain.out"))));
     Loops.push_back(TimeEngine(Source, Dir.filePath(QStringLiteral("loop.out")), Events));
   }
   const double Cp = Median(Cps), CpSync = Median(CpSyncs), Engine = Median(Engines),
-               Loop = Median(Loops), Plain = Median(Plains);
+               Proof = Median(Proven), Loop = Median(Loops), Plain = Median(Plains);
   const double Size = double(MiB);
   std::printf("copy of %lld MiB, chunks of 2048 bytes, %lld progress events, median of %d runs\n",
               static_cast<long long>(MiB), static_cast<long long>(Events), Runs);
@@ -206,11 +219,16 @@ int main(int argc, char** argv) {
   std::printf("  cp + fsync       %7.3f s  %7.0f MiB/s\n", CpSync, Size / CpSync);
   std::printf("  engine Copy      %7.3f s  %7.0f MiB/s  (flushed to disk, then renamed)\n", Engine,
               Size / Engine);
+  std::printf("  engine, proven   %7.3f s  %7.0f MiB/s  (the same, SHA-1 of the bytes written)\n",
+              Proof, Size / Proof);
   std::printf("  engine, no fsync %7.3f s  %7.0f MiB/s  (the same, the disk left to write-back)\n",
               Loop, Size / Loop);
   std::printf("  read/write 64 KiB %6.3f s  %7.0f MiB/s  (no events, no flush)\n", Plain,
               Size / Plain);
   std::printf("ratio engine / cp + fsync           %.2f  (same durability)\n", Engine / CpSync);
+  std::printf("ratio proven engine / cp + fsync    %.2f  (an installation's copy)\n",
+              Proof / CpSync);
+  std::printf("ratio proven engine / engine        %.2f  (the proof's cost)\n", Proof / Engine);
   std::printf("ratio engine without fsync / cp     %.2f  (same work)\n", Loop / Cp);
   std::printf("ratio read/write 64 KiB / cp       %.2f\n", Plain / Cp);
   std::printf("ratio engine / cp                    %.2f  (cp leaves the data in the page cache)\n",

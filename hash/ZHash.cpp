@@ -43,6 +43,24 @@ QByteArray DigestOf(const char* Data, qsizetype Size) {
 
 }  // namespace
 
+struct TZSHA1Stream::TZContext {
+  TZMdCtx Ctx = StartSha1();
+};
+
+TZSHA1Stream::TZSHA1Stream() : FContext(std::make_unique<TZContext>()) {}
+
+TZSHA1Stream::~TZSHA1Stream() = default;
+
+void TZSHA1Stream::Add(const char* Data, qint64 Size) {
+  if (Size > 0) Check(EVP_DigestUpdate(FContext->Ctx.get(), Data, static_cast<size_t>(Size)));
+}
+
+QString TZSHA1Stream::Finish() {
+  const QByteArray Hex = FinishHex(FContext->Ctx.get());
+  Check(EVP_DigestInit_ex(FContext->Ctx.get(), EVP_sha1(), nullptr));
+  return QString::fromLatin1(Hex);
+}
+
 qint32 KiBRoundedHalfEven(qint64 Bytes) {
   qint64 Whole = Bytes / 1024;
   const qint64 Rest = Bytes % 1024;

@@ -8,6 +8,9 @@
 // throws EZFileError too, without the completion event (the part read is no digest of
 // the file). The digest itself comes from OpenSSL (EVP).
 //
+// TZSHA1Stream is the same digest of bytes handed to it piece by piece, for a caller
+// that has them in hand already (a copy that proves what it wrote).
+//
 // Events are raised synchronously on the calling thread. One thread at a time.
 #pragma once
 
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 class TZSHA1;
 
@@ -26,6 +30,24 @@ using TZSHA1HashFileCompleteEvent = std::function<void(TZSHA1* Sender, const QSt
 
 // A byte count in KiB, rounded to the nearest integer, an exact half to the even one.
 qint32 KiBRoundedHalfEven(qint64 Bytes);
+
+// The digest of bytes given in order, in pieces of any size. One thread at a time.
+class TZSHA1Stream {
+ public:
+  TZSHA1Stream();
+  ~TZSHA1Stream();
+  TZSHA1Stream(const TZSHA1Stream&) = delete;
+  TZSHA1Stream& operator=(const TZSHA1Stream&) = delete;
+
+  void Add(const char* Data, qint64 Size);
+  // The digest of every byte added, in lower-case hexadecimal; the stream then starts
+  // again from no byte.
+  QString Finish();
+
+ private:
+  struct TZContext;
+  std::unique_ptr<TZContext> FContext;
+};
 
 class TZSHA1 {
  public:

@@ -60,6 +60,12 @@ TEST_P(NistVectors, HoldForStringsAndForFilesWithTheSameBytes) {
     const TZVector& V = Vectors[I];
     EXPECT_EQ(Hasher.HashStr(V.Msg), V.Digest)
         << "vector " << I << ", " << V.Msg.size() << " bytes";
+    // In two pieces cut anywhere, as a copy hands its blocks over.
+    TZSHA1Stream Stream;
+    const qsizetype Cut = V.Msg.size() * 3 / 7;
+    Stream.Add(V.Msg.constData(), Cut);
+    Stream.Add(V.Msg.constData() + Cut, V.Msg.size() - Cut);
+    EXPECT_EQ(Stream.Finish(), QString::fromLatin1(V.Digest)) << "stream of vector " << I;
     const QString File = Dir.filePath(QString::number(I));
     WriteFileBytes(File, V.Msg);
     EXPECT_EQ(Hasher.HashFile(File), QString::fromLatin1(V.Digest)) << "file of vector " << I;
@@ -167,6 +173,19 @@ TEST(HashFile, AReadFailingPartWayIsAnErrorNotADigest) {
   EXPECT_THROW(Hasher.HashFile(Dir.filePath("f")), EZFileError);
   EXPECT_EQ(Events.Progress.size(), 1u);
   EXPECT_EQ(Events.Completes, 0);
+}
+
+// Finish gives the digest of everything added since the last Finish: a stream serves
+// file after file.
+TEST(HashStream, FinishStartsAgainFromNoByte) {
+  TZSHA1Stream Stream;
+  EXPECT_EQ(Stream.Finish(), QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+  for (int Round = 0; Round < 2; ++Round) {
+    Stream.Add("ab", 2);
+    Stream.Add("", 0);
+    Stream.Add("c", 1);
+    EXPECT_EQ(Stream.Finish(), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d")) << Round;
+  }
 }
 
 TEST(HashStr, TextIsHashedInWindows1252) {

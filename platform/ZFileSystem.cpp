@@ -99,11 +99,17 @@ QByteArray ReadWholeFile(const QString& Path, qint64 Limit, bool* TooLarge) {
   std::unique_ptr<TZFileHandle> File =
       FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
   if (!File) ThrowFileError(Error);
+  // A file that says it is larger is refused unread.
+  const qint64 Claimed = File->Size();
+  if (Claimed > Limit) {
+    if (TooLarge) *TooLarge = true;
+    return QByteArray();
+  }
   // Read straight into the array; the size is a hint only (the file may change), and
   // never more than the limit allows.
   constexpr qint64 KStep = 64 * 1024;
   QByteArray Data;
-  Data.resize(std::min(std::max<qint64>(File->Size(), 0), Limit) + 1);
+  Data.resize(std::max<qint64>(Claimed, 0) + 1);
   qint64 Used = 0;
   for (;;) {
     if (Data.size() - Used < KStep / 4 && Data.size() <= Limit)

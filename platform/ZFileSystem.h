@@ -220,7 +220,7 @@ class TZScopedFileSystem {
 QByteArray ReadWholeFile(const QString& Path);
 // The same for a file that may hold at most Limit bytes: never reads more than Limit
 // + 1 of them, whatever size the file claims; a larger file sets *TooLarge and yields
-// nothing.
+// nothing (one that claims a larger size is not read at all).
 QByteArray ReadWholeFile(const QString& Path, qint64 Limit, bool* TooLarge);
 
 #ifdef _WIN32

@@ -79,6 +79,14 @@ TZFaultFileSystem::TZFaultFileSystem(TZFileSystem& Base) : FBase(Base) {}
 const TZFault* TZFaultFileSystem::ShouldFail(TZFileOp Op, const QString& Path, TZOsError* Error) {
   FCalls.push_back({Op, Path});
   if (FBeforeCall) FBeforeCall(FCalls.size() - 1, FCalls.back());
+  for (std::size_t I = 0; I < FHooks.size(); ++I) {
+    TZHookArmed& Armed = FHooks[I];
+    const TZHook& H = Armed.Hook;
+    if (H.Op != Op || (!H.PathPart.isEmpty() && !Path.contains(H.PathPart))) continue;
+    if (Armed.Seen++ != H.Skip) continue;
+    const std::function<void()> Action = H.Action;  // the vector may grow meanwhile
+    if (Action) Action();
+  }
   for (TZArmed& Armed : FFaults) {
     const TZFault& F = Armed.Fault;
     if (F.Op != Op || (!F.PathPart.isEmpty() && !Path.contains(F.PathPart))) continue;

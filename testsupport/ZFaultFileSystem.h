@@ -3,7 +3,8 @@
 // close, remove, rename, chmod, folder sync, hard link, folder making, removal and
 // listing, locking, and "in use" (an open refused as a
 // sharing violation). It also records every call, so a test can first run an
-// operation cleanly, then fail each recorded call in turn.
+// operation cleanly, then fail each recorded call in turn; and it runs a test's hook
+// at a chosen call, to change the files under an operation at that very moment.
 #pragma once
 
 #include <functional>
@@ -44,6 +45,16 @@ struct TZFault {
   bool Partial = false;   // Write: put half of the data on disk before failing
 };
 
+// Action runs once, at the matching call after Skip others, before that call goes on
+// (and before any fault decides it). It should change files without the seam
+// (testsupport/ZTestUtil.h), or its own calls are recorded too.
+struct TZHook {
+  TZFileOp Op = TZFileOp::Open;
+  QString PathPart;  // the call's path must contain this; empty matches any path
+  int Skip = 0;      // matching calls let through before the one it runs at
+  std::function<void()> Action;
+};
+
 struct TZFileCall {
   TZFileOp Op;
   QString Path;
@@ -55,6 +66,7 @@ class TZFaultFileSystem final : public TZFileSystem {
 
   void Inject(const TZFault& Fault) { FFaults.push_back({Fault, 0, 0}); }
   void ClearFaults() { FFaults.clear(); }
+  void Hook(TZHook Hook) { FHooks.push_back({std::move(Hook), 0}); }
   // Calls that reached this file system, in order; FileExists, DirExists, NameKind
   // and IsReadOnly are queries and are not recorded.
   const std::vector<TZFileCall>& Calls() const { return FCalls; }
@@ -107,7 +119,12 @@ class TZFaultFileSystem final : public TZFileSystem {
   std::unique_ptr<TZFileHandle> Wrap(std::unique_ptr<TZFileHandle> File, const QString& Path);
 
   TZFileSystem& FBase;
+  struct TZHookArmed {
+    TZHook Hook;
+    int Seen;  // matching calls so far; past Skip once it has run
+  };
   std::vector<TZArmed> FFaults;
+  std::vector<TZHookArmed> FHooks;
   std::vector<TZFileCall> FCalls;
   int FInjected = 0;
   qint64 FFreeSpace = -1;

@@ -7,6 +7,7 @@
 #include "patcher/game/ZWalkJournal.h"
 #include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
+#include "patcher/text/ZTextFile.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZResolvePath.h"
@@ -123,6 +124,11 @@ TZEntryFinding FindPatched(const TZTPFileHeader& Entry, bool InstallList, const 
   if (const auto Odd = NotAFile(File)) return *Odd;
   if (!FileSystem().FileExists(File))
     return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonMissing));
+  // Read whole to be matched: beyond the limit it is no text of the game, and is not
+  // read at all (a digest of gigabytes would tell nothing more).
+  if (const qint64 Size = SizeOf(File); Size > KTextFileLimit)
+    return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonTooLarge, ByteCountText(Size),
+                                                 ByteCountText(KTextFileLimit)));
   const QString PatchName = EntryText(Entry.PatchFile);
   const QString PatchFile = FindPath(Place.WorkingDir, PatchName);
   try {

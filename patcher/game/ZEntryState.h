@@ -20,7 +20,9 @@
 //                          after it; neither: Changed, naming the first lines that
 //                          hold neither text. The file's digest, where the list gives
 //                          one (FileSHA1 before the walk, FilePatchedSHA1 after it),
-//                          is the quick answer; the patch lines are the proof.
+//                          is the quick answer; the patch lines are the proof. A
+//                          file beyond the largest text read whole (KTextFileLimit,
+//                          patcher/text/ZTextFile.h) is Changed, unread.
 // A file that cannot be read is Unreadable: the walks' own checks tell why.
 //
 // Runs on its caller's thread, reading through the file-system seam; writes nothing.

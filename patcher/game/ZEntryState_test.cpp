@@ -16,6 +16,7 @@
 
 #include "patcher/game/ZSetupSession.h"
 #include "patcher/game/ZWalkRecord.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTextFile.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZRecordingSink.h"
@@ -360,6 +361,69 @@ INSTANTIATE_TEST_SUITE_P(Demo, FolderStatesTable, ::testing::ValuesIn(KCases),
                            Name.replace(u' ', u'_').remove(u'\'');
                            return Name.toStdString();
                          });
+
+// A patched text file grown far beyond any text of the game (its text, then gigabytes
+// of zeros, as a disk that failed or a program gone wrong leaves it): it is in neither
+// state, told with its size and the limit, without being read; an installation is
+// refused before any change, and a removal leaves it as it is.
+TEST_F(FolderStates, ATextFarTooLargeIsInNeitherStateAndIsNeverRead) {
+  const QString Big = QStringLiteral("scripts/titles.txt");
+  constexpr qint64 KSize = qint64(3) << 30;
+  struct {
+    const char* Name;
+    bool FromInstalled;
+    int Translated, Original;
+    TZOutcome Install, Uninstall;
+  } const Cases[] = {
+      {"shipped", false, 0, 6, TZOutcome::Errors, TZOutcome::NotInstalled},
+      {"installed", true, 6, 0, TZOutcome::Errors, TZOutcome::RemovedExceptKept},
+  };
+  for (const auto& Case : Cases) {
+    for (const bool Install : {true, false}) {
+      SCOPED_TRACE(std::string(Case.Name) + (Install ? ", install" : ", uninstall"));
+      TZState Start = Case.FromInstalled ? *Installed : *Pristine;
+      const QByteArray Text = Start.at(Big);
+      Start.erase(Big);
+      LayOut(Game(), Start);
+      WriteFileBytes(Game() + u'/' + Big, Text);
+      QFile File(Game() + u'/' + Big);
+      if (!File.resize(KSize)) GTEST_SKIP() << "no sparse file of 3 GiB here";
+      TZQuiet Quiet;
+      TZRecordingSink Sink;
+      TZDirectExecutor Direct;
+      TZSetupSession Session(Quiet, Sink, Direct, {Data(), DemoGameVersion(), {}});
+      ASSERT_TRUE(Session.Start(QDir::toNativeSeparators(Game())).Ok());
+      const TZTranslationFindings& Found = Session.Translation();
+      EXPECT_EQ(Found.State, TZTranslationState::Changed);
+      EXPECT_EQ(Found.Translated, Case.Translated);
+      EXPECT_EQ(Found.Original, Case.Original);
+      ASSERT_EQ(Found.ChangedEntries.size(), 1u);
+      EXPECT_EQ(Found.ChangedEntries[0].File, QDir::toNativeSeparators(Big));
+      EXPECT_EQ(Found.ChangedEntries[0].Why,
+                WalkText(TZWalkText::ReasonTooLarge, QStringLiteral("3,0 Go"),
+                         ByteCountText(KTextFileLimit)));
+      EXPECT_TRUE(Found.ChangedEntries[0].Why.contains(QStringLiteral("256,0 Mo")));
+      EXPECT_EQ(Install ? Session.Install() : Session.Uninstall(),
+                Install ? Case.Install : Case.Uninstall)
+          << Sink.Lines.join(u'\n').toStdString();
+      if (Install) {
+        EXPECT_EQ(Sink.Errors().filter(QDir::toNativeSeparators(Big)).size(), 1)
+            << Sink.Lines.join(u'\n').toStdString();
+        EXPECT_TRUE(Sink.Lines.filter(u"-->").isEmpty());  // no operation began
+      }
+      // The large file as it was; the others as before, or removed around it.
+      EXPECT_EQ(QFileInfo(File).size(), KSize);
+      ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+      EXPECT_EQ(File.read(Text.size()), Text);
+      File.close();
+      QFile::remove(File.fileName());
+      TZState Expected = !Install && Case.FromInstalled ? *Pristine : Start;
+      Expected.erase(Big);
+      const TZState End = StateOf(Game());
+      EXPECT_EQ(End, Expected) << Differences(End, Expected);
+    }
+  }
+}
 
 // The same folders with the record that an installation leaves, against another
 // version's archive, or none: the upgrade from 1.0 to 1.1 (one more line translated,

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "hash/ZHash.h"
@@ -61,6 +62,45 @@ QString QuotedNames(const QStringList& Names) {
 
 QString RecordPath() {
   return QString::fromUtf16(KWalkFolderName) + u'/' + QString::fromUtf16(KWalkFoldersName);
+}
+
+bool SameDigest(const QString& Found, const QString& Expected) {
+  return Found.compare(Expected, Qt::CaseInsensitive) == 0;
+}
+
+// A copy that proves it wrote the bytes of the digest the list gives: a file changed
+// after the source check never takes a game file's place. None without a digest.
+TZCopyProof DigestProof(const QString& Digest) {
+  if (IsNullText(Digest)) return {};
+  auto Stream = std::make_shared<TZSHA1Stream>();
+  return {[Stream](const char* Data, qint64 Size) { Stream->Add(Data, Size); },
+          [Stream, Digest] { return SameDigest(Stream->Finish(), Digest); }};
+}
+
+// Replaces Target by a copy of Source in one step (util/ZAtomicFile.h), hashing the
+// bytes as they are written: false, Target as it was, when they do not have Digest
+// (unless it is null). Throws EZFileError.
+bool CopyWithDigest(const QString& Source, const QString& Target, const QString& Digest) {
+  TZOsError Error;
+  std::unique_ptr<TZFileHandle> In =
+      FileSystem().Open(Source, TZAccess::Read, TZShare::ReadWrite, &Error);
+  if (!In) ThrowFileError(Error);
+  TZAtomicFile Out(Target);
+  if (!Out.Open(&Error)) ThrowFileError(Error);
+  TZSHA1Stream Stream;
+  const std::unique_ptr<char[]> Block(new char[KCopyBlockSize]);
+  for (;;) {
+    const qint64 Got = In->Read(Block.get(), KCopyBlockSize);
+    if (Got < 0) ThrowFileError(In->Error());
+    if (Got == 0) break;
+    if (!Out.Write(QByteArrayView(Block.get(), Got), &Error)) ThrowFileError(Error);
+    Stream.Add(Block.get(), Got);
+  }
+  In.reset();
+  if (!IsNullText(Digest) && !SameDigest(Stream.Finish(), Digest))
+    return false;  // Out removes its temporary file
+  if (!Out.Commit(&Error)) ThrowFileError(Error);
+  return true;
 }
 
 }  // namespace
@@ -316,7 +356,9 @@ bool TZWalk::PlanAdd(const TZTPFileHeader& Entry) {
   if (Over && !FFilesMade.contains(Relative)) Clean = PlanKeep(Entry, Target) && Clean;
   FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
                     Over ? NextUndoName() : QString()},
-                   [this, Source, Target] { FSetup.TextPatcher.Copy(Source, Target); },
+                   [this, Source, Target, Digest = EntryText(Entry.FileSHA1)] {
+                     FSetup.TextPatcher.Copy(Source, Target, DigestProof(Digest));
+                   },
                    Over ? TZWalkText::WouldReplaceFile : TZWalkText::WouldAddFile,
                    SizeOf(Source)});
   FFilesMade << Relative;
@@ -593,8 +635,14 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
       }
       QString Source;
       if (!ResolveData(FSetup.WorkingDir, EntryText(Entry.PatchFile), &Source)) return false;
+      // Proven by its name, as it was in the source check: the removal trusts it.
       Write(
-          Name, [Source, Target] { WriteFileAtomically(Target, ReadWholeFile(Source)); },
+          Name,
+          [this, Source, Target, Digest = Name.mid(1)] {
+            if (CopyWithDigest(Source, Target, Digest)) return;
+            Line(true, WalkText(TZWalkText::DataFileChanged, Source));
+            FStepFailed = true;
+          },
           SizeOf(Source));
     }
     const QString Name = QString::fromUtf16(KWalkRecordName);
@@ -740,8 +788,9 @@ bool TZWalk::Act() {
       }
       if (!Planned.Step.Undo.isEmpty() && !MakeUndoCopy(Planned.Step)) return false;
       Patcher.LastError();
+      FStepFailed = false;
       Planned.Act();
-      if (Patcher.LastError() != 0) return false;
+      if (Patcher.LastError() != 0 || FStepFailed) return false;
       // The step's name changed in its folder: durable before the journal goes.
       SyncFolderAfterRename(FolderOf(WalkPath(FSetup.GameDir, Planned.Step.Path)));
       Done += Planned.Writes;

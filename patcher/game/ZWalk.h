@@ -213,4 +213,5 @@ class TZWalk {
   TZWalkJournal FJournal;
   QStringList FKept;
   bool FStopped = false;
+  bool FStepFailed = false;  // the step that Act runs failed, and told why, without throwing
 };

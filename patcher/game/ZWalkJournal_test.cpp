@@ -24,6 +24,7 @@
 #include "platform/ZPathCase.h"
 #include "platform/ZTestFiles.h"
 #include "platform/ZTestSteam.h"
+#include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZMemoryFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
@@ -489,6 +490,62 @@ TEST_F(Walk, AFileWithoutItsDigestAfterTheWalkUndoesIt) {
   EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
   EXPECT_EQ(Sink.Errors().filter(GameFile("scripts/titles.txt")).size(), 1)
       << Sink.Lines.join(u'\n').toStdString();
+}
+
+// A data file changed after the source check (by another program, a failing disk, an
+// archive still being unpacked), at the moment its copy opens it: the bytes written are
+// not those of the list's digest, so they never take their place, the walk is undone,
+// and the file is named as damaged. So for an added file and for a reverse patch that
+// the record keeps in the hidden folder.
+TEST_F(Walk, ADataFileChangedAfterTheChecksIsNamedAndTheWalkUndone) {
+  struct {
+    const char* File;  // in the data folder
+    const char* Said;  // what the error line says of it
+  } const Cases[] = {
+      {"sound/vo/intro_fr.wav", "de la traduction est endommagé"},
+      {"resource/fr/extra/notes_fr.txt", "de la traduction est endommagé"},
+      {"patches/titles.unpatch", "de la traduction est endommagé"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    const QString Source = QDir::toNativeSeparators(Data() + u'/' + QString::fromUtf8(Case.File));
+    // A clean installation shows which opening of the file is the copy's: the one that
+    // the temporary file's creation follows.
+    CopyTree(Pristine(), Game());
+    TZFaultFileSystem Recorder;
+    {
+      TZScopedFileSystem Scope(Recorder);
+      ASSERT_EQ(RunWalk(true), TZOutcome::Success) << Sink.Lines.join(u'\n').toStdString();
+    }
+    int Skip = -1, Opens = 0;
+    const std::vector<TZFileCall>& Calls = Recorder.Calls();
+    for (std::size_t I = 0; I + 1 < Calls.size() && Skip < 0; ++I) {
+      if (Calls[I].Op != TZFileOp::Open || !Calls[I].Path.contains(Source)) continue;
+      if (Calls[I + 1].Op == TZFileOp::Create) Skip = Opens;
+      ++Opens;
+    }
+    ASSERT_GT(Skip, 0) << "the checks open it first";
+
+    CopyTree(Pristine(), Game());
+    const QByteArray Checked = ReadFileBytes(Source);
+    QByteArray Changed = Checked;
+    Changed[Changed.size() / 2] = char(Changed[Changed.size() / 2] ^ 1);
+    TZFaultFileSystem Faults;
+    Faults.Hook({TZFileOp::Open, Source, Skip, [&] { WriteFileBytes(Source, Changed); }});
+    Sink.Lines.clear();
+    TZOutcome Outcome;
+    {
+      TZScopedFileSystem Scope(Faults);
+      Outcome = RunWalk(true);
+    }
+    WriteFileBytes(Source, Checked);
+    EXPECT_EQ(Outcome, TZOutcome::Errors);
+    EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
+    const QStringList Named = Sink.Errors().filter(Source);
+    ASSERT_EQ(Named.size(), 1) << Sink.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Named[0].contains(QString::fromUtf8(Case.Said))) << Named[0].toStdString();
+    EXPECT_EQ(Sink.Lines.filter(WalkText(TZWalkText::UndoneInstall)).size(), 1);
+  }
 }
 
 TEST_F(Walk, ADryRunListsWhatWouldChangeAndWritesNothing) {

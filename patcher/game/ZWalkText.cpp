@@ -69,6 +69,11 @@ const char16_t* Template(TZWalkText Id) {
       return u"Le fichier du jeu \"%1\" est rendu tel que le jeu le fournit.";
     case TZWalkText::UndoCopyFailed:
       return u"Impossible de préparer l'annulation de la modification de \"%1\" : %2";
+    case TZWalkText::DataFileChanged:
+      return u"Le fichier « %1 » de la traduction est endommagé : il a changé depuis sa "
+             u"vérification (modifié par un autre programme, disque défaillant ou archive encore "
+             u"en cours de décompression) et n'a pas été copié. Retéléchargez l'archive présente "
+             u"sur notre site internet, puis relancez le programme.";
     case TZWalkText::DigestMismatch:
       return u"Le fichier \"%1\" n'a pas le contenu attendu après la modification (SHA-1 %2 au "
              u"lieu de %3).";
@@ -173,6 +178,9 @@ const char16_t* Template(TZWalkText Id) {
       return u"il ne correspond ni au texte d'origine ni à la traduction (%1)";
     case TZWalkText::ReasonPartly: return u"il n'est traduit qu'en partie (déjà traduit : %1)";
     case TZWalkText::ReasonUnreadable: return u"il ne peut pas être lu (%1)";
+    case TZWalkText::ReasonTooLarge:
+      return u"il est bien trop grand pour un fichier texte du jeu (%1, au plus %2) : ce "
+             u"n'est ni le fichier d'origine ni sa traduction";
     case TZWalkText::ReasonNoPatch:
       return u"son patch \"%1\" est introuvable ou ne contient aucune modification lisible";
     case TZWalkText::ReasonSeveralMatches:

@@ -37,6 +37,7 @@ enum class TZWalkText {
   UndoCopyFailed,    // %1 game file, %2 reason
   GameFileKept,        // %1 game file, %2 its kept copy
   KeptFileGivenBack,   // %1 game file
+  DataFileChanged,   // %1 file of the data folder whose copy is not what was checked
   DigestMismatch,    // %1 game file, %2 digest found, %3 digest expected
   // The undo of a walk, and where the folder stands.
   Undoing,
@@ -85,6 +86,7 @@ enum class TZWalkText {
   ReasonLinesNeither,      // %1 the lines (LineNumbersText)
   ReasonPartly,            // %1 the lines already translated
   ReasonUnreadable,        // %1 why
+  ReasonTooLarge,          // %1 its size, %2 the largest text file read (ByteCountText)
   ReasonNoPatch,           // %1 patch file
   ReasonSeveralMatches,    // %1 the names that match, ignoring letter case
   OneLine,                 // %1 number

@@ -117,7 +117,7 @@ TEST(Report, EveryErrorWritesHeadingAndFilledTemplate) {
   Report.ReadPatchError(6001, QStringLiteral("/d/p.txt"), 4);
   Report.ReadPatchError(6002, QStringLiteral("/d/p.txt"), 5);
   Report.DeleteFileError(3000, QStringLiteral("/g/x"));
-  Report.CopyFileError(1007, QStringLiteral("/g/y"));
+  Report.CopyFileError(1008, QStringLiteral("/g/y"));
   EXPECT_EQ(
       Sink.Lines,
       (QStringList{

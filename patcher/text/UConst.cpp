@@ -26,6 +26,11 @@ const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
     case ZTPError::CopyWriteFailed: return u"Impossible d'écrire dans le fichier \"%s\"";
     case ZTPError::CopyDestNotRemovable: return KCannotDelete;
     case ZTPError::CopyRenameFailed: return u"Impossible de renommer le fichier \"%s\"";
+    case ZTPError::CopySourceChanged:
+      return u"Le fichier \"%s\" de la traduction est endommagé : il a changé depuis sa "
+             u"vérification (modifié par un autre programme, disque défaillant ou archive encore "
+             u"en cours de décompression) et n'a pas été installé.\nVeuillez retélécharger "
+             u"l'archive présente sur notre site internet puis relancer le programme.";
     case ZTPError::PatchFileMissing:
       return u"Impossible de charger le patch \"%s\".\nFichier introuvable";
     case ZTPError::PatchTargetMissing:
@@ -44,6 +49,12 @@ const char16_t* TextPatcherTemplate(TZTextPatcherError Code) {
     case ZTPError::PatchLineOutOfRange: return u"La valeur de la ligne (%d) est hors limite";
     case ZTPError::PatchLineMismatch:
       return u"Impossible de patcher la ligne %d.\nLes valeurs à remplacer ne correspondent pas";
+    case ZTPError::PatchTargetTooLarge:
+      return u"Le fichier à patcher \"%s\" est trop grand : un fichier texte du jeu ne dépasse "
+             u"pas 256 Mo.\nRemettez-y le fichier d'origine (réinstallez les fichiers du mod "
+             u"Duskreach 1.0), puis relancez le programme.";
+    case ZTPError::PatchFileTooLarge:
+      return u"Le patch \"%s\" est trop grand : un fichier patch ne dépasse pas 256 Mo.";
     case ZTPError::DeleteFileMissing:
       return u"Impossible de supprimer le fichier \"%s\".\nFichier introuvable";
     case ZTPError::DeleteFileInUse: return KCannotAccess;

@@ -24,6 +24,9 @@ enum : TZTextPatcherError {
   CopyWriteFailed = 1004,
   CopyDestNotRemovable = 1005,
   CopyRenameFailed = 1006,
+  // The bytes copied are not the file that was checked (TZCopyProof): the source
+  // changed since, and the copy never took the destination's place.
+  CopySourceChanged = 1007,
   // Patch
   PatchFileMissing = 2000,
   PatchTargetMissing = 2001,
@@ -34,6 +37,9 @@ enum : TZTextPatcherError {
   PatchFileEmpty = 2006,
   PatchLineOutOfRange = 2007,
   PatchLineMismatch = 2008,
+  // Beyond KTextFileLimit (patcher/text/ZTextFile.h): refused before either is read.
+  PatchTargetTooLarge = 2009,
+  PatchFileTooLarge = 2010,
   // Delete
   DeleteFileMissing = 3000,
   DeleteFileInUse = 3001,

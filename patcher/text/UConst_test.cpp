@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "patcher/text/ZTextFile.h"
+#include "patcher/text/ZTextPatcher.h"
 #include "platform/ZOsErrorText.h"
 
 TEST(Messages, SharedAndUnknownTexts) {
@@ -9,10 +11,26 @@ TEST(Messages, SharedAndUnknownTexts) {
   EXPECT_EQ(TextPatcherErrorMessage(4001), TextPatcherErrorMessage(1001));
   EXPECT_EQ(TextPatcherErrorMessage(3002), TextPatcherErrorMessage(1005));
   EXPECT_EQ(TextPatcherErrorMessage(4002), TextPatcherErrorMessage(1002));
-  for (int Code : {0, 5000, 5003, 5006, 1007, 6003, 65535})
+  for (int Code : {0, 5000, 5003, 5006, 1008, 2011, 6003, 65535})
     EXPECT_EQ(TextPatcherErrorMessage(quint16(Code)), QStringLiteral("Inconnue")) << Code;
   for (int Code : {0, 999, 1003})
     EXPECT_EQ(DRPatcherErrorMessage(quint16(Code)), QStringLiteral("Inconnue")) << Code;
+}
+
+// The sentences of the copy's proof and of a text too large name the file, and the
+// limit that the engine holds to.
+TEST(Messages, DamagedDataAndTextsTooLargeNameTheFileAndTheLimit) {
+  EXPECT_TRUE(TextPatcherErrorMessage(ZTPError::CopySourceChanged)
+                  .startsWith(QStringLiteral("Le fichier \"%s\" de la traduction est endommagé")));
+  const QString Limit = QString::number(KTextFileLimit >> 20) + QStringLiteral(" Mo");
+  for (const TZTextPatcherError Code :
+       {ZTPError::PatchTargetTooLarge, ZTPError::PatchFileTooLarge}) {
+    const QString Text = TextPatcherErrorMessage(Code);
+    EXPECT_TRUE(Text.contains(QStringLiteral("\"%s\" est trop grand"))) << Code;
+    EXPECT_TRUE(Text.contains(QStringLiteral("pas ") + Limit)) << Code;
+    EXPECT_TRUE(TZTextPatcher::IsCriticalError(Code)) << Code;
+  }
+  EXPECT_TRUE(TZTextPatcher::IsCriticalError(ZTPError::CopySourceChanged));
 }
 
 TEST(Messages, TextsAsTheUserReadsThem) {

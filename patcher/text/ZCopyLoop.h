@@ -23,10 +23,22 @@ qint32 KiBRounded(qint64 Bytes);
 // a read fails.
 qint64 ReadFully(TZFileHandle& File, char* Buffer, qint64 Size);
 
+// What a copy hands on of the bytes it has written: each block once, in order.
+using TZBlockSink = std::function<void(const char* Data, qint64 Size)>;
+
 // Copies the first Size bytes of Source to Target. Progress gets the bytes read so
 // far before the first chunk, after each chunk and at the end: 0, Chunk, 2 Chunk,
 // ... and Size (once each; Size 0 gives 0 alone). False when a read or a write
 // fails or Source ends before Size bytes; the events up to the failing block have
 // then been raised.
+//
+// Written, when given, gets every block after Target took it, the very bytes handed
+// to the write, so that a digest of them needs no second read. For a file of more
+// than one block it runs on a thread of its own, up to eight blocks behind the copy
+// (each in a buffer of its own): a digest costs about as much as the copy itself, and
+// the two then take the time of the slower one instead of their sum. Every call has
+// returned when CopyInChunks does (whatever way it ends); an exception that Written
+// throws stops the calls and comes out of CopyInChunks once the copy's own loop is done.
 bool CopyInChunks(TZFileHandle& Source, TZFileHandle& Target, qint64 Size, qint64 Chunk,
-                  const std::function<void(qint64 BytesRead)>& Progress);
+                  const std::function<void(qint64 BytesRead)>& Progress,
+                  const TZBlockSink& Written = {});

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/ZFileSystem.h"
+#include "platform/ZOsErrorText.h"
 #include "util/ZAtomicFile.h"
 #include "util/ZCodePage.h"
 
@@ -145,7 +146,18 @@ TZTextLines TZTextLines::Decode(QByteArray Bytes) {
   return Result;
 }
 
-TZTextLines TZTextLines::Load(const QString& Path) { return Decode(ReadWholeFile(Path)); }
+TZTextLines TZTextLines::Load(const QString& Path) {
+  bool TooLarge = false;
+  QByteArray Bytes = ReadWholeFile(Path, KTextFileLimit, &TooLarge);
+  if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
+  return Decode(std::move(Bytes));
+}
+
+bool IsTooLargeForText(const QString& Path) {
+  TZOsError Error;
+  const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, &Error);
+  return File && File->Size() > KTextFileLimit;
+}
 
 QString TZTextLines::Line(qsizetype Index) const {
   const TZSpan& Span = FLines[static_cast<std::size_t>(Index)];

@@ -29,12 +29,23 @@
 
 enum class TZTextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
+// The largest text file that is read whole: well above the largest text of the game
+// (a few MiB), far below what the memory of a player's machine holds several times
+// over (a file is held as bytes, as lines, and as the text written back).
+constexpr qint64 KTextFileLimit = qint64(256) << 20;
+
+// Whether the file at Path holds more than KTextFileLimit bytes. False when its size
+// cannot be told: reading it then fails on its own.
+bool IsTooLargeForText(const QString& Path);
+
 class TZTextLines {
  public:
   TZTextLines() = default;
 
   static TZTextLines Decode(QByteArray Bytes);
-  // Reads the whole file through the file-system seam; throws EZFileError.
+  // Reads the whole file through the file-system seam; throws EZFileError, also for a
+  // file of more than KTextFileLimit bytes (the system's "file too large"), which is
+  // never read beyond the limit.
   static TZTextLines Load(const QString& Path);
 
   TZTextEncoding Encoding() const { return FEncoding; }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/ZOsErrorText.h"
+#include "testsupport/ZFaultFileSystem.h"
+#include "testsupport/ZTestUtil.h"
 
 namespace {
 
@@ -170,6 +176,33 @@ TEST(TextLines, LargeFileRoundTrip) {
   const TZTextLines Text = TZTextLines::Decode("\xEF\xBB\xBF" + In);
   EXPECT_EQ(Text.Count(), 50000);
   EXPECT_TRUE(Text.Encode() == "\xEF\xBB\xBF" + Expected);
+}
+
+// A file beyond the largest text read whole is refused by the size it gives, unread,
+// with the system's own "too large"; a file that grows past the limit while it is
+// read is refused as well, its reading stopped at the limit.
+TEST(TextLines, AFileBeyondTheLimitIsRefusedUnread) {
+  QTemporaryDir Dir;
+  const QString Path = Dir.filePath("big.txt");
+  WriteFileBytes(Path, "line\r\n");
+  QFile File(Path);
+  ASSERT_TRUE(File.resize(KTextFileLimit + 1));
+  EXPECT_TRUE(IsTooLargeForText(Path));
+  TZFaultFileSystem Faults;
+  TZScopedFileSystem Scope(Faults);
+  try {
+    TZTextLines::Load(Path);
+    ADD_FAILURE() << "loaded";
+  } catch (const EZFileError& E) {
+    EXPECT_EQ(E.Error().Code, KOsFileTooLarge);
+    EXPECT_EQ(E.Error().Path, Path);
+  }
+  for (const TZFileCall& Call : Faults.Calls())
+    EXPECT_NE(Call.Op, TZFileOp::Read) << Call.Path.toStdString();
+  ASSERT_TRUE(File.resize(4));
+  EXPECT_FALSE(IsTooLargeForText(Path));
+  EXPECT_EQ(LinesOf(TZTextLines::Load(Path)), QStringList{"line"});
+  EXPECT_FALSE(IsTooLargeForText(Dir.filePath("missing")));  // its reading tells
 }
 
 TEST(TextHelpers, ParseInteger) {

@@ -72,7 +72,8 @@ TZTextPatcherError TZTextPatcher::LastError() {
 // ===========================================================================
 // Copy and delete
 
-void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
+void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile,
+                         const TZCopyProof& Proof) {
   const qint64 Chunk = std::max<quint16>(FBufferSize, 1);  // 0 would never advance
   TZFileSystem& Fs = FileSystem();
   // With every name taken (a one-letter name has 62), the check below fails with 1003.
@@ -111,17 +112,24 @@ void TZTextPatcher::Copy(const QString& SourceFile, const QString& DestFile) {
 
   Fire(FEventCopyFileStart, SourceFile, DestFile);
   const qint32 Total = KiBRounded(Size);
-  const bool Copied = CopyInChunks(*Source, *Target, Size, Chunk,
-                                   [&](qint64 Read) {
-                                     ThrowIfStopped();
-                                     Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
-                                   }) &&
+  const bool Copied = CopyInChunks(
+                          *Source, *Target, Size, Chunk,
+                          [&](qint64 Read) {
+                            ThrowIfStopped();
+                            Fire(FEventCopyFileProgress, KiBRounded(Read), Total);
+                          },
+                          Proof.Written) &&
                       Target->Flush() && Target->Close();
   FLastOsError = Target->Error().Code ? Target->Error().Code : Source->Error().Code;
   Source.reset();
   Target.reset();
   if (!Copied)  // the guard removes the temporary file
     return Fail(ZTPError::CopyWriteFailed, DestFile);
+  // The bytes written are the file that was checked, or they never take its place.
+  if (Proof.Holds && !Proof.Holds()) {
+    FLastOsError = 0;
+    return Fail(ZTPError::CopySourceChanged, SourceFile);
+  }
 
   // From here on the complete copy is kept, under whichever name it ends with. The
   // rename replaces the destination in one step, so it is never missing.
@@ -225,8 +233,12 @@ void TZTextPatcher::Convert(const QString& SourceFile, const QString& DestFile) 
   if (HeldForReading(SourceFile)) return Fail(ZTPError::IniInUse, QString());
   if (!CanOpenFile(SourceFile, KOpenReadExclusive)) return Fail(ZTPError::IniUnreadable, QString());
 
+  // A list names at most 255 files: a text beyond any game text is no list.
+  bool TooLarge = false;
+  const QByteArray IniText = ReadWholeFile(SourceFile, KTextFileLimit, &TooLarge);
+  if (TooLarge) return Fail(ZTPError::IniUnreadable, QString());
   Fire(FEventConvertListReadStart, SourceFile);
-  const TZIniFile Ini(ReadWholeFile(SourceFile));
+  const TZIniFile Ini(IniText);
   const qint32 Count = Ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("FilesCount"), -1);
   if (Count <= 0 || Count > KIniMaxFilesCount) return Fail(ZTPError::IniNoFilesCount, QString());
   TZTPFileHeaderArr Accepted;
@@ -304,6 +316,9 @@ std::optional<std::pair<TZTextPatcherError, QString>> TZTextPatcher::PatchAccess
     return Problem(ZTPError::PatchFileUnreadable, PatchFile);
   if (!CanOpenFile(FileToPatch, KOpenReadWriteExclusive))
     return Problem(ZTPError::PatchTargetNotEditable, FileToPatch);
+  // Both are read whole: a file beyond any text of the game is refused by its size.
+  if (IsTooLargeForText(PatchFile)) return Problem(ZTPError::PatchFileTooLarge, PatchFile);
+  if (IsTooLargeForText(FileToPatch)) return Problem(ZTPError::PatchTargetTooLarge, FileToPatch);
   return std::nullopt;
 }
 
@@ -424,12 +439,12 @@ std::optional<TZPatchMatch> TZTextPatcher::MatchPatch(const QString& PatchFile,
   TZTPPatchLineArr Records;
   ReadPatchMuted(PatchFile, Records, true);
   if (Records.empty()) return std::nullopt;
-  const QByteArray Bytes = ReadWholeFile(FileToPatch);
-  const TZTextLines Present = TZTextLines::Decode(Bytes);
+  // Decoded once: the copies share its text and differ only by the lines replaced.
+  const TZTextLines Present = TZTextLines::Load(FileToPatch);
   TZPatchMatch Match;
-  TZTextLines Lines = TZTextLines::Decode(Bytes);
+  TZTextLines Lines = Present;
   Match.Forward = ApplyInMemory(Records, Lines, false) == nullptr;
-  Lines = TZTextLines::Decode(Bytes);
+  Lines = Present;
   Match.Reverse = ApplyInMemory(Records, Lines, true) == nullptr;
   if (Match.Forward || Match.Reverse) return Match;
   // Neither way: each record against the present text, to name the lines.

@@ -45,6 +45,16 @@ struct TZPatchMatch {
 };
 inline constexpr int KPatchMatchNamed = 5;
 
+// What a copy proves of the bytes it writes before the copy takes its place (an added
+// file against the list's digest of it): Written gets each block as it is written
+// (the bytes themselves, not read again; see CopyInChunks for the thread it runs on),
+// and Holds, once the copy is complete and flushed, tells whether they are the file
+// that was checked. Both or neither are set.
+struct TZCopyProof {
+  std::function<void(const char* Data, qint64 Size)> Written;
+  std::function<bool()> Holds;
+};
+
 using TZTPCopyFileStartEvent =
     std::function<void(TZTextPatcher* Sender, const QString& SourceFile, const QString& DestFile)>;
 using TZTPCopyFileErrorEvent = std::function<void(TZTextPatcher* Sender, TZTextPatcherError Error,
@@ -151,7 +161,10 @@ class TZTextPatcher {
 
   // The five operations. Each runs to its end on the caller's thread; the outcome is
   // told by events and LastError().
-  void Copy(const QString& SourceFile, const QString& DestFile);
+  // Copy with Proof: a copy whose bytes do not hold fails with 1007 on SourceFile
+  // (the source changed since it was checked), its temporary file removed and the
+  // destination as it was.
+  void Copy(const QString& SourceFile, const QString& DestFile, const TZCopyProof& Proof = {});
   void Patch(const QString& PatchFile, const QString& FileToPatch);
   // Patch, on the text that First's records leave (applied in memory, told by no
   // event): two patches in one replacement of the file. First is checked beforehand

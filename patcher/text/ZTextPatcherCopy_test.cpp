@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
@@ -341,6 +343,123 @@ TEST_F(CopyTest, ReadOrWriteFailureRemovesTheTemporaryFile) {
       EXPECT_EQ(Events.Lines().filter("CopyFileProgress").size(), KCopyBlockSize / 2048 + 1)
           << What;
     }
+  }
+}
+
+// --- The proof of the bytes written
+
+// A proof that keeps every block it is handed and holds when they are Expected.
+struct TZKeptBlocks {
+  QByteArray Seen;
+  int Blocks = 0;
+  TZCopyProof Proof(const QByteArray& Expected) {
+    return {[this](const char* Data, qint64 Size) {
+              Seen.append(Data, Size);
+              ++Blocks;
+            },
+            [this, Expected] { return Seen == Expected; }};
+  }
+};
+
+// The proof gets the very bytes written, each block once and in order (for a file of
+// several blocks on a thread of its own), and the copy takes the destination's place
+// only when they hold: otherwise 1007 names the source, the destination keeps its old
+// content and no temporary file stays.
+TEST_F(CopyTest, AProofHoldsOnTheBytesWrittenOrTheCopyNeverTakesThePlace) {
+  constexpr int KBlock = int(KCopyBlockSize);
+  struct {
+    const char* Name;
+    int Size;
+    bool Holds;  // the proof expects the source's bytes, or other ones
+  } const Cases[] = {
+      {"empty", 0, true},
+      {"small", 5000, true},
+      {"small, other bytes", 5000, false},
+      {"one whole block", KBlock, true},
+      {"several blocks, the last one short", 3 * KBlock + 1234, true},
+      {"several blocks, other bytes", 3 * KBlock + 1234, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const QByteArray Data = Content(Case.Size);
+    WriteFileBytes(Path("src"), Data);
+    WriteFileBytes(Path("dest"), "old");
+    QByteArray Expected = Data;
+    if (!Case.Holds) Expected[Case.Size / 2] = char(Expected[Case.Size / 2] ^ 1);
+    TZKeptBlocks Kept;
+    Events.Clear();
+    P.Copy(Path("src"), Path("dest"), Kept.Proof(Expected));
+    EXPECT_EQ(Kept.Seen, Data);
+    EXPECT_EQ(Kept.Blocks, (Case.Size + KBlock - 1) / KBlock);
+    EXPECT_EQ(ReadFileBytes(Path("dest")), Case.Holds ? Data : QByteArray("old"));
+    EXPECT_EQ(Others({"src", "dest"}), QStringList());
+    EXPECT_EQ(Events.Lines().last(), Case.Holds
+                                         ? QString("CopyFileComplete %1/%1").arg(KiB(Case.Size))
+                                         : QString("CopyFileError 1007 src -1"));
+    EXPECT_EQ(P.LastError(), Case.Holds ? 0 : 1007);
+  }
+}
+
+// A source changed after it was checked, at the very moment the copy opens it: the
+// proof made from what was checked does not hold.
+TEST_F(CopyTest, ASourceChangedAsTheCopyOpensItIsRefused) {
+  const QByteArray Checked = Content(2 * int(KCopyBlockSize) + 10);
+  WriteFileBytes(Path("src"), Checked);
+  WriteFileBytes(Path("dest"), "old");
+  TZFaultFileSystem Faulty;
+  // The in-use probe and the read probe open it first; the copy's own open is third.
+  Faulty.Hook({TZFileOp::Open, "src", 2, [&] { WriteFileBytes(Path("src"), "changed"); }});
+  TZKeptBlocks Kept;
+  {
+    TZScopedFileSystem Scope(Faulty);
+    P.Copy(Path("src"), Path("dest"), Kept.Proof(Checked));
+  }
+  EXPECT_EQ(Kept.Seen, "changed");  // the hook ran before the copy read anything
+  EXPECT_EQ(Events.Lines().last(), "CopyFileError 1007 src -1");
+  EXPECT_EQ(ReadFileBytes(Path("dest")), "old");
+  EXPECT_EQ(Others({"src", "dest"}), QStringList());
+}
+
+// However a copy of several blocks ends early, the proof's thread is done with the
+// buffers first: a read failure, a stop, a proof that throws (its exception comes out
+// of Copy, as any unforeseen failure), each with the destination as it was.
+TEST_F(CopyTest, AProvenCopyEndingEarlyLeavesNothingBehind) {
+  const QByteArray Data = Content(4 * int(KCopyBlockSize));
+  WriteFileBytes(Path("src"), Data);
+  enum class TZEnd { ReadFails, Stopped, ProofThrows };
+  for (const TZEnd End : {TZEnd::ReadFails, TZEnd::Stopped, TZEnd::ProofThrows}) {
+    SCOPED_TRACE(int(End));
+    WriteFileBytes(Path("dest"), "old");
+    TZFaultFileSystem Faulty;
+    if (End == TZEnd::ReadFails) Faulty.Inject({TZFileOp::Read, "src", 2});
+    std::atomic<bool> Stop = false;
+    P.SetStopFlag(&Stop);
+    P.OnCopyFileProgress() = [&](TZTextPatcher*, qint32 Current, qint32) {
+      if (End == TZEnd::Stopped && Current >= 600) Stop = true;
+    };
+    int Blocks = 0;
+    const TZCopyProof Proof{[&](const char*, qint64) {
+                              if (++Blocks == 2 && End == TZEnd::ProofThrows)
+                                throw std::runtime_error("digest");
+                            },
+                            [] { return true; }};
+    bool Threw = false;
+    try {
+      TZScopedFileSystem Scope(Faulty);
+      P.Copy(Path("src"), Path("dest"), Proof);
+    } catch (const EZStopped&) {
+      Threw = End == TZEnd::Stopped;
+    } catch (const std::runtime_error&) {
+      Threw = End == TZEnd::ProofThrows;
+    }
+    P.SetStopFlag(nullptr);
+    P.OnCopyFileProgress() = nullptr;
+    EXPECT_EQ(Threw, End != TZEnd::ReadFails);
+    if (End == TZEnd::ReadFails) {
+      EXPECT_EQ(P.LastError(), 1004);
+    }
+    EXPECT_EQ(ReadFileBytes(Path("dest")), "old");
+    EXPECT_EQ(Others({"src", "dest"}), QStringList());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "patcher/text/ZTextFile.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZTestFiles.h"
 #include "testsupport/ZEventRecorder.h"
@@ -251,6 +252,20 @@ struct TZCheckCase {
 
 int HoldOpen(const QString& Path) { return ::open(QFile::encodeName(Path).constData(), O_RDONLY); }
 
+// One byte beyond the largest text read whole, as a sparse file after its own bytes.
+int Swell(const QString& Path) {
+  QFile File(Path);
+  EXPECT_TRUE(File.resize(KTextFileLimit + 1));
+  return -1;
+}
+
+// The first bytes and the size of a file, which may be too large to read whole here.
+QByteArray Glimpse(const QString& Path) {
+  QFile File(Path);
+  if (!File.open(QIODevice::ReadOnly)) return QByteArray();
+  return File.read(4096) + '/' + QByteArray::number(File.size());
+}
+
 const TZCheckCase KCheckCases[] = {
     {"PatchMissing", 2000, true,
      [](PatchFixture& F, TZFaultFileSystem&) {
@@ -290,6 +305,11 @@ const TZCheckCase KCheckCases[] = {
        Faults.Inject({TZFileOp::Open, F.TargetPath(), 1, 1, 13});
        return -1;
      }},
+    // Beyond any text of the game: refused by its size, never read.
+    {"TargetBeyondTheTextLimit", 2009, false,
+     [](PatchFixture& F, TZFaultFileSystem&) { return Swell(F.TargetPath()); }},
+    {"PatchBeyondTheTextLimit", 2010, true,
+     [](PatchFixture& F, TZFaultFileSystem&) { return Swell(F.PatchPath()); }},
 };
 
 void PrintTo(const TZCheckCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -298,28 +318,34 @@ class PatchCheckTest : public ::testing::TestWithParam<TZCheckCase> {};
 
 TEST_P(PatchCheckTest, EndsWithTheCodeBeforeReading) {
   const TZCheckCase& Case = GetParam();
-  PatchFixture F;
-  const QByteArray Target = B("a\n");
-  F.Write(B(">1\n@1\n-a\n+b\n\\\n"), Target);
-  TZFaultFileSystem Faults;
-  const int Held = Case.Setup(F, Faults);
-  {
-    TZScopedFileSystem Scope(Faults);
-    F.Run();
+  // The operation, then its check alone (before an installation's first change): the
+  // same code on the same file, nothing read, nothing changed.
+  for (const bool Check : {false, true}) {
+    SCOPED_TRACE(Check ? "CheckPatch" : "Patch");
+    PatchFixture F;
+    F.Write(B(">1\n@1\n-a\n+b\n\\\n"), B("a\n"));
+    TZFaultFileSystem Faults;
+    const int Held = Case.Setup(F, Faults);
+    const QByteArray Before = Glimpse(F.TargetPath());
+    {
+      TZScopedFileSystem Scope(Faults);
+      if (Check)
+        EXPECT_FALSE(F.Patcher.CheckPatch(F.PatchPath(), F.TargetPath()));
+      else
+        F.Run();
+    }
+    if (Held >= 0) ::close(Held);
+    const QString File = Case.OnPatch ? QStringLiteral("p.txt") : QStringLiteral("t.txt");
+    EXPECT_EQ(F.Events.Lines(),
+              QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
+    EXPECT_EQ(F.Patcher.LastError(), Case.Code);
+    if (Case.Use != TZFileUse::Free) {
+      EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
+    }
+    EXPECT_EQ(Glimpse(F.TargetPath()), Before);
+    for (const TZFileCall& Call : Faults.Calls())
+      EXPECT_NE(Call.Op, TZFileOp::Read) << "read " << Call.Path.toStdString();
   }
-  if (Held >= 0) ::close(Held);
-  const QString File = Case.OnPatch ? QStringLiteral("p.txt") : QStringLiteral("t.txt");
-  EXPECT_EQ(F.Events.Lines(),
-            QStringList{QStringLiteral("PatchFileError %1 %2 -1").arg(Case.Code).arg(File)});
-  EXPECT_EQ(F.Patcher.LastError(), Case.Code);
-  if (Case.Use != TZFileUse::Free) {
-    EXPECT_EQ(F.Patcher.LastFileUse(), Case.Use);
-  }
-  if (QFile::exists(F.TargetPath())) {
-    EXPECT_EQ(F.Target(), Target);
-  }
-  for (const TZFileCall& Call : Faults.Calls())
-    EXPECT_NE(Call.Op, TZFileOp::Read) << "read " << Call.Path.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Patch, PatchCheckTest, ::testing::ValuesIn(KCheckCases),
