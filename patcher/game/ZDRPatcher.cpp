@@ -354,6 +354,13 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
   const bool ByRecord = !Install && FRecord && !(ByArchive && FListsLoaded);
   const bool Upgrade = Install && OtherVersionRecorded();
   if (!Install && !ByRecord && !FListsLoaded) return false;
+  // Game files that the translation replaced are kept beside a record that cannot be
+  // read: the archive's lists cannot tell which files to give back, and would delete
+  // them. Nothing is done.
+  if (!Install && !FRecord && HoldsKeptOriginals(FDuskreachDir)) {
+    WalkLine(true, WalkText(TZWalkText::KeptWithoutRecord, WalkRecordPath(FDuskreachDir)));
+    return true;
+  }
   // A removal by the archive's lists gives back the game files that the record keeps,
   // whatever the lists say of them.
   TZTPFileHeaderArr Merged;

@@ -468,6 +468,24 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
 bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
   QString Relative, Target;
   if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
+  // Only the file that the translation added goes: where its state could not be read,
+  // its digest is proven here; another file (the game's own, or one the player changed)
+  // is left as it is.
+  if (const QString Expected = EntryText(Entry.FileSHA1);
+      !IsNullText(Expected) && FileSystem().FileExists(Target)) {
+    QString Digest;
+    try {
+      Digest = TZSHA1().HashFile(Target);
+    } catch (const EZFileError& E) {
+      Line(true, E.Message());
+      return false;
+    }
+    if (Digest.compare(Expected, Qt::CaseInsensitive) != 0) {
+      Line(true, WalkText(TZWalkText::EntryKept, Target, WalkText(TZWalkText::ReasonAddedChanged)));
+      FKept << ShownPath(EntryText(Entry.FFile));
+      return true;
+    }
+  }
   const bool Clean = FSetup.TextPatcher.CheckDelete(Target);
   FPlan.push_back({{TZWalkStep::Remove, Relative, NextUndoName()},
                    [this, Target] { FSetup.TextPatcher.Delete(Target); },
@@ -657,9 +675,16 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
         },
         KRecordRoom);
   }
-  // What no longer belongs to the record goes: all of it after a removal.
+  // What no longer belongs to the record goes: all of it after a removal. A kept game
+  // file goes only where the record named it and its removal gave it back: one that no
+  // readable record names is the only copy of a game file, and stays.
+  std::set<QString> Named;
+  for (const auto& [Path, Digest] : FOriginalsBefore) Named.insert(KeptOriginalName(Digest));
+  for (const TZTPFileHeader& Entry : *FEntries)
+    if (EntryKind(Entry) == TZEntryKind::Restore) Named.insert(EntryText(Entry.PatchFile));
   for (const QString& Name : Present) {
     if (Wanted.contains(Name)) continue;
+    if (Name.startsWith(u'o') && !Named.count(Name)) continue;
     const QString Path = Hidden + Name;
     FPlan.push_back({{TZWalkStep::Remove, Prefix + Name, NextUndoName()},
                      [Path] {

@@ -156,9 +156,11 @@ bool IsWalkFileName(const QString& Name) {
   // The journal, the folder list, the lock; TZAtomicFile's temporary files (the
   // journal's, the folder list's, a patched file's: "<name>.<8 letters>.tmp", or
   // "<8 letters>.tmp" for a long name); the copy's (8 letters and digits); the undo
-  // copies, their parts and their second names.
+  // copies, their parts and their second names; the parts of a kept game file's copy and
+  // of the second name that gives it back (a copy where the volume has no hard links).
   static const QRegularExpression KNames(QStringLiteral(
-      "^(journal|folders|lock|.+\\.[a-z0-9]{8}\\.tmp|[a-z0-9]{8}\\.tmp|[A-Za-z0-9]{8}|"
+      "^(journal|folders|lock|.+\\.[a-z0-9]{8}\\.tmp|[a-z0-9]{8}\\.tmp(\\.part)?|[A-Za-z0-9]{8}|"
+      "o[0-9a-f]{40}\\.part|"
       "u[0-9]{1,6}(\\.undo)?(\\.part)?)$"));
   return KNames.match(Name).hasMatch();
 }

@@ -103,6 +103,7 @@ class Walk : public ::testing::Test {
     const TZState* Start;
     const TZState* End;
     QString Data = {};  // the walk's data folder, when not the demo's (1.0)
+    TZOutcome Outcome = TZOutcome::Success;  // of the walk run to its end
   };
   std::vector<TZRoad> Roads() const {
     std::vector<TZRoad> All = CleanRoads();
@@ -116,7 +117,10 @@ class Walk : public ::testing::Test {
   }
   std::vector<TZRoad> PartlyRoads() const {
     return {{"install from partly installed", true, Partly(), &Midway, &After},
-            {"removal from partly installed", false, Partly(), &Midway, &Before}};
+            // Without a record, the game's own texture where the removal list deletes the
+            // translation's is left as it is, and said.
+            {"removal from partly installed", false, Partly(), &Midway, &Before, {},
+             TZOutcome::RemovedExceptKept}};
   }
   // The upgrade, a test of its own (each sweep takes minutes under Wine).
   std::vector<TZRoad> UpgradeRoads() const {
@@ -134,33 +138,45 @@ class Walk : public ::testing::Test {
   QString Installed() const { return Root.filePath("installed"); }
   QString Partly() const { return Root.filePath("partly"); }
 
-  // One more added file, in two folders that the game lacks.
+  // One more added file, in two folders that the game lacks; and a game file that each
+  // version replaces, its original kept in the hidden folder and given back by the
+  // removal: 1.0 a texture, 1.1 a sound (and the texture no longer).
   void AddFileInNewFolders() {
-    const QByteArray Notes = "Notes de traduction\r\n";
-    QDir().mkpath(Data() + "/resource/fr/extra");
-    WriteFileBytes(Data() + "/resource/fr/extra/notes_fr.txt", Notes);
-    const QString Sha =
-        QString::fromLatin1(QCryptographicHash::hash(Notes, QCryptographicHash::Sha1).toHex());
-    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
-      const QString Ini = Root.filePath("lists/") + Name + ".ini";
-      QByteArray Text = ReadFileBytes(Ini);
-      const qsizetype At = Text.indexOf("FilesCount=") + 11;
-      const qsizetype End = Text.indexOf('\r', At);
-      const int Count = Text.mid(At, End - At).toInt();
-      Text.replace(At, End - At, QByteArray::number(Count + 1));
-      Text += "\r\n[FILE_" + QByteArray::number(Count) +
-              "]\r\nTag=" + (QByteArray(Name) == "zelt_install" ? "$A" : "$D") +
-              "\r\nFile=resource\\fr\\extra\\notes_fr.txt\r\nPatchFile=null\r\nFileSHA1=" +
-              Sha.toLatin1() + "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
-      WriteFileBytes(Ini, Text);
-      Convert(Name);
-    }
+    AddFile(Root.filePath("lists/"), Data(), "resource\\fr\\extra\\notes_fr.txt",
+            "Notes de traduction\r\n");
+    AddFile(Root.filePath("lists/"), Data(), "materials\\vgui\\chapters\\chapter1.vtf",
+            "VTF texture du menu, en français\r\n");
+    AddFile(Data11() + u'/', Data11(), "sound\\vo\\intro.wav", "RIFF voix française\r\n");
     CopyTree(Game(), Pristine());
   }
   void Convert(const char* Name) {
     TZTextPatcher Converter;
     Converter.Convert(Root.filePath("lists/") + Name + ".ini", Data() + u'/' + Name);
     ASSERT_EQ(Converter.LastError(), 0) << Name;
+  }
+  // An "$A" entry of File (with backslashes) in the install list whose INI sources lie in
+  // Lists and a "$D" in the removal list, the file in the data folder Data.
+  void AddFile(const QString& Lists, const QString& Data, const QByteArray& File,
+               const QByteArray& Bytes) {
+    const QString Path = Data + u'/' + QString::fromLatin1(File).replace(u'\\', u'/');
+    WriteFileBytes(Path, Bytes);
+    const QByteArray Sha = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
+    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
+      const QString Ini = Lists + Name + ".ini";
+      QByteArray Text = ReadFileBytes(Ini);
+      const qsizetype At = Text.indexOf("FilesCount=") + 11;
+      const qsizetype End = Text.indexOf('\r', At);
+      const int Count = Text.mid(At, End - At).toInt();
+      Text.replace(At, End - At, QByteArray::number(Count + 1));
+      Text += "\r\n[FILE_" + QByteArray::number(Count) +
+              "]\r\nTag=" + (QByteArray(Name) == "zelt_install" ? "$A" : "$D") + "\r\nFile=" +
+              File + "\r\nPatchFile=null\r\nFileSHA1=" + Sha +
+              "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
+      WriteFileBytes(Ini, Text);
+      TZTextPatcher Converter;
+      Converter.Convert(Ini, Data + u'/' + Name);
+      ASSERT_EQ(Converter.LastError(), 0) << Name;
+    }
   }
 
   // A session started on the game folder, then the walk.
@@ -303,11 +319,11 @@ void Walk::FailEachCall(const std::vector<TZRoad>& Roads) {
                        [&] {
                          Sink.Lines.clear();
                          Outcome = RunWalk(Install);
-                         return Outcome == TZOutcome::Success ? "ok" : "errors";
+                         return Outcome == Road.Outcome ? "ok" : "errors";
                        },
                        Options);
     Sweep.Record();
-    ASSERT_EQ(Outcome, TZOutcome::Success);
+    ASSERT_EQ(Outcome, Road.Outcome);
     const TZSweepResult Result = Sweep.FailEach([&](const TZSweepRun& Run) {
       // The game's files and the installed state (the folder list, the record) at once;
       // what the walk's own folder keeps after a failed clean-up goes at the next start.
@@ -322,7 +338,7 @@ void Walk::FailEachCall(const std::vector<TZRoad>& Roads) {
       const bool AsBefore = Now == GameOnly(Start);
       EXPECT_TRUE(AsBefore || Now == GameOnly(End))
           << Run.Describe() << " " << Differences(Now, GameOnly(Start));
-      if (AsBefore != (Outcome != TZOutcome::Success))
+      if (AsBefore != (Outcome != Road.Outcome))
         ADD_FAILURE() << Run.Describe() << ": outcome and folder disagree\n"
                       << Sink.Lines.join(u'\n').toStdString();
       StartOnly();
@@ -426,8 +442,7 @@ void Walk::CutAtEachStep(const std::vector<TZRoad>& Roads) {
         }
         if (!Killed) {
           // The walk ran to its end: done, exactly.
-          EXPECT_EQ(Outcome, TZOutcome::Success) << Case << "\n"
-                                                 << Sink.Lines.join(u'\n').toStdString();
+          EXPECT_EQ(Outcome, Road.Outcome) << Case << "\n" << Sink.Lines.join(u'\n').toStdString();
           EXPECT_TRUE(StateOf(Game()) == End) << Case << " " << Differences(StateOf(Game()), End);
           break;
         }

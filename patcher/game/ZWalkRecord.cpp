@@ -1,6 +1,7 @@
 #include "patcher/game/ZWalkRecord.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 
 #include "hash/ZHash.h"
@@ -251,6 +252,16 @@ std::set<QString> AddedFilesOf(const TZTPFileHeaderArr& Entries) {
     if (EntryKind(Entry) == TZEntryKind::Delete && IsSafeEntry(Entry))
       Added.insert(KeptKey(EntryText(Entry.FFile)));
   return Added;
+}
+
+bool HoldsKeptOriginals(const QString& GameDir) {
+  TZConfinement Confined(GameDir);
+  if (HiddenFolderState(GameDir) != TZHiddenFolder::Folder) return false;
+  QStringList Names;
+  if (!FileSystem().ListFolder(WalkFolderOf(GameDir), &Names, nullptr)) return true;  // unknown
+  return std::any_of(Names.begin(), Names.end(), [](const QString& Name) {
+    return Name.startsWith(u'o') && IsRecordFileName(Name);
+  });
 }
 
 QString WalkRecordPath(const QString& GameDir) {

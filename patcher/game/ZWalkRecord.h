@@ -113,6 +113,8 @@ bool IsRecordFileName(const QString& Name);
 // The record of GameDir (ending with a separator). nullopt when there is none, or
 // when it cannot be read or is refused (*Damaged then true); throws nothing.
 std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged);
+// The hidden folder of GameDir holds kept game files ("o<SHA-1>"); throws nothing.
+bool HoldsKeptOriginals(const QString& GameDir);
 // The record's path in GameDir.
 QString WalkRecordPath(const QString& GameDir);
 

@@ -28,6 +28,12 @@ const char16_t* Template(TZWalkText Id) {
       return u"Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un lien "
              u"symbolique (ou une jonction), que le programme ne suit pas : aucun fichier n'a été "
              u"modifié. Supprimez ce lien (pas ce vers quoi il mène), puis relancez le programme.";
+    case TZWalkText::KeptWithoutRecord:
+      return u"La fiche de la traduction installée, \"%1\", ne peut pas être lue, et des "
+             u"fichiers du jeu que la traduction a remplacés sont gardés à côté d'elle : la "
+             u"désinstallation ne peut pas savoir lesquels rendre. Aucun fichier n'a été modifié. "
+             u"Relancez le programme ; si la fiche reste illisible, réinstallez les fichiers du "
+             u"mod Duskreach 1.0, puis supprimez le dossier \".zelt-walk\" du jeu.";
     case TZWalkText::NotARegularFile:
       return u"Le nom \"%1\" n'est pas celui d'un fichier ordinaire (c'est un dossier, un tube, "
              u"une socket ou un périphérique) : le programme ne peut ni le remplacer ni le "

@@ -13,6 +13,7 @@ enum class TZWalkText {
   SeveralMatches,        // %1 path of the entry, %2 the names that match, quoted
   HiddenFolderIsFile,    // %1 the hidden folder's path
   HiddenFolderIsLink,    // %1 the hidden folder's path
+  KeptWithoutRecord,     // %1 the record's path
   NotARegularFile,       // %1 game file (a FIFO, a socket, a device, a folder stands there)
   OtherVolume,           // %1 folder of the game on another volume, %2 game folder
   // The game folder's lock.
