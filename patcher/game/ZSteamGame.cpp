@@ -68,6 +68,18 @@ TZSteamGame ChooseSteamGame(std::vector<TZSteamFolder> Folders,
   return Game;
 }
 
+int OtherSteamGame(const TZSteamGame& Game, const QString& GameDir) {
+  if (Game.AlsoWithGame.empty()) return -1;
+  const auto Clean = [](const QString& Dir) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(Dir));
+  };
+  std::vector<int> Holders{Game.Chosen};
+  Holders.insert(Holders.end(), Game.AlsoWithGame.begin(), Game.AlsoWithGame.end());
+  for (const int Index : Holders)
+    if (Clean(SteamGameDirOf(Game.Folders[std::size_t(Index)])) != Clean(GameDir)) return Index;
+  return -1;
+}
+
 QString SteamKindName(TZSteamKind Kind) {
   switch (Kind) {
     case TZSteamKind::Flatpak: return QStringLiteral("Steam Flatpak");

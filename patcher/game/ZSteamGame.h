@@ -41,6 +41,11 @@ QString SteamGameDirOf(const TZSteamFolder& Folder);
 TZSteamGame ChooseSteamGame(std::vector<TZSteamFolder> Folders,
                             const std::function<TZGameDirState(const QString&)>& Judge);
 
+// Where the game is in more than one Steam: the index in Game.Folders of the first of
+// them whose game folder is not GameDir (the folder in use), so that the player can be
+// led there; -1 where fewer than two hold it.
+int OtherSteamGame(const TZSteamGame& Game, const QString& GameDir);
+
 // The Steam's name for the player: "Steam", "Steam Flatpak", "Steam Snap".
 QString SteamKindName(TZSteamKind Kind);
 // "« DIR » (Steam Flatpak)": a game folder with the Steam it was found in.

@@ -86,6 +86,23 @@ TEST(SteamGameChoice, TheGameThenItsFolderThenTheFirst) {
   }
 }
 
+// Where the game is in two Steams, the other one is the one not in use; with one, none.
+TEST(SteamGameChoice, TheOtherSteamIsTheOneNotInUse) {
+  TZSteamGame Game;
+  Game.Folders = {{TZSteamKind::Native, QStringLiteral("/n/sourcemods")},
+                  {TZSteamKind::Flatpak, QStringLiteral("/f/sourcemods")},
+                  {TZSteamKind::Snap, QStringLiteral("/s/sourcemods")}};
+  Game.Chosen = 1;
+  EXPECT_EQ(OtherSteamGame(Game, QStringLiteral("/f/sourcemods/DRX/")), -1);
+  Game.AlsoWithGame = {2};
+  EXPECT_EQ(OtherSteamGame(Game, QStringLiteral("/f/sourcemods/DRX/")), 2);
+  EXPECT_EQ(OtherSteamGame(Game, QStringLiteral("/f/sourcemods//DRX")), 2);
+  EXPECT_EQ(OtherSteamGame(Game, QStringLiteral("/s/sourcemods/DRX/")), 1);
+  EXPECT_EQ(OtherSteamGame(Game, QStringLiteral("/elsewhere/DRX/")), 1);
+  EXPECT_EQ(SteamGameDirText(Game, 2), QStringLiteral("« ") + SteamGameDirOf(Game.Folders[2]) +
+                                           QStringLiteral(" » (Steam Snap)"));
+}
+
 TEST(SteamGameChoice, NoSteamChoosesNothing) {
   const TZSteamGame Game = ChooseSteamGame({}, Judge);
   EXPECT_FALSE(Game.Found());
