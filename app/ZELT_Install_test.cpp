@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "patcher/report/ZReport.h"
 #include "patcher/text/UConst.h"
@@ -82,7 +84,9 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     }
   }
 
-  TZRun Launch(const QString& Answers) {
+  // Off screen, unless Adjust gives the display of its own.
+  TZRun Launch(const QString& Answers,
+               const std::function<void(QProcessEnvironment&)>& Adjust = nullptr) {
     QProcess Child;
     QProcess& Program = Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
@@ -90,6 +94,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
     Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"), Manifest());
+    if (Adjust) Adjust(Env);
     Program.setProcessEnvironment(Env);
     Program.setWorkingDirectory(WorkingDir.isEmpty() ? Tmp.path() + QStringLiteral("/archive")
                                                      : WorkingDir);
@@ -196,5 +201,79 @@ INSTANTIATE_TEST_SUITE_P(
              "click-install|OK",
              {QStringLiteral("click-install"), KCorrupt}}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Name); });
+
+// The display as a desktop (or its absence) leaves it: no window server reachable but
+// what the case gives, Wayland's default socket looked for in an empty runtime folder.
+class ProgramDisplay : public ProgramEnd {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows session always has its desktop";
+#endif
+    Prepare(TZSetup::Fresh);
+  }
+  TZRun LaunchWith(const QString& Answers, const QString& Platform, const QString& Display) {
+    return Launch(Answers, [&](QProcessEnvironment& Env) {
+      for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        Env.remove(QString::fromLatin1(Name));
+      Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+      if (!Platform.isEmpty()) Env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
+      if (!Display.isEmpty()) Env.insert(QStringLiteral("DISPLAY"), Display);
+    });
+  }
+  QTemporaryDir Runtime;
+};
+
+const QString KNoDisplay =
+    QStringLiteral("Aucun écran n'est disponible : lancez ZELT_Install depuis votre bureau.");
+
+// Without a screen the program says so in French and ends with 1, never with an abort:
+// no display at all (a terminal over ssh), a display whose server is gone (a broken
+// session), a forced Wayland without its compositor.
+TEST_F(ProgramDisplay, WithoutAScreenItSaysSoAndEndsWithOne) {
+  const struct {
+    const char* Name;
+    const char* Platform;
+    const char* Display;
+  } Cases[] = {
+      {"no display", "", ""},
+      {"a display whose server is gone", "", ":7913"},
+      {"Wayland forced, no compositor", "wayland", ""},
+      {"xcb forced, no server", "xcb", ":7913"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TZRun Run = LaunchWith(QStringLiteral("OK"), QString::fromLatin1(C.Platform),
+                                 QString::fromLatin1(C.Display));
+    EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
+    EXPECT_EQ(Run.ExitCode, 1) << Run.Stderr.toStdString();
+    EXPECT_TRUE(Run.Stderr.split(u'\n').contains(KNoDisplay)) << Run.Stderr.toStdString();
+    EXPECT_TRUE(Run.Dialogs.isEmpty());
+  }
+}
+
+// A desktop that forces Wayland where the program carries, or can start, only xcb: the
+// program falls back to its X display and installs as ever. Needs Xvfb, of its own.
+TEST_F(ProgramDisplay, AForcedWaylandFallsBackToTheXDisplay) {
+  const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (Xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb here";
+  QProcess Server;
+  // The server picks a free display and writes its number on standard output.
+  Server.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1024x768x24")});
+  QByteArray Number;
+  while (!Number.endsWith('\n') && Server.waitForReadyRead(30000)) Number += Server.readAll();
+  if (Number.trimmed().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+  const TZRun Run = LaunchWith(QStringLiteral("click-install|OK"), QStringLiteral("wayland"),
+                               u':' + QString::fromLatin1(Number.trimmed()));
+  Server.terminate();
+  Server.waitForFinished();
+  EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Stderr.toStdString();
+  ASSERT_EQ(Run.Dialogs.size(), 2) << Run.Stderr.toStdString();
+  EXPECT_EQ(Run.Dialogs[0], QStringLiteral("click-install"));
+  EXPECT_TRUE(Run.Dialogs[1].startsWith(KSuccess)) << Run.Dialogs[1].toStdString();
+}
 
 }  // namespace
