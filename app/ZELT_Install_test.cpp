@@ -4,6 +4,7 @@
 // another folder, and exit code 0 in every way the program ends.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -252,21 +253,45 @@ TEST_F(ProgramDisplay, WithoutAScreenItSaysSoAndEndsWithOne) {
   }
 }
 
+// An X server of the test's own on Server; its display number, empty when none started.
+// The number is far from those that servers pick by themselves (from 0, or 99 down),
+// and free in the abstract namespace too: a server in another mount namespace holds
+// its name there, where clients look first.
+QString StartServer(const QString& Xvfb, QProcess& Server) {
+  const QByteArray Abstract = [] {
+    QFile Sockets(QStringLiteral("/proc/net/unix"));
+    return Sockets.open(QIODevice::ReadOnly) ? Sockets.readAll() : QByteArray();
+  }();
+  for (int Try = 0; Try < 20; ++Try) {
+    const QString Number =
+        QString::number(3000 + (QCoreApplication::applicationPid() + Try * 397) % 6000);
+    const QString Socket = QStringLiteral("/tmp/.X11-unix/X") + Number;
+    if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number)) || QFile::exists(Socket) ||
+        Abstract.contains(QByteArray("@") + QFile::encodeName(Socket) + '\n'))
+      continue;
+    Server.start(Xvfb,
+                 {u':' + Number, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    for (int Waited = 0; Waited < 150 && Server.state() != QProcess::NotRunning; ++Waited) {
+      if (QFile::exists(Socket)) return Number;
+      Server.waitForFinished(100);
+    }
+    Server.kill();
+    Server.waitForFinished();
+  }
+  return QString();
+}
+
 // A desktop that forces Wayland where the program carries, or can start, only xcb: the
 // program falls back to its X display and installs as ever. Needs Xvfb, of its own.
 TEST_F(ProgramDisplay, AForcedWaylandFallsBackToTheXDisplay) {
   const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
   if (Xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb here";
   QProcess Server;
-  // The server picks a free display and writes its number on standard output.
-  Server.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("1024x768x24")});
-  QByteArray Number;
-  while (!Number.endsWith('\n') && Server.waitForReadyRead(30000)) Number += Server.readAll();
-  if (Number.trimmed().isEmpty()) GTEST_SKIP() << "Xvfb did not start";
-  const TZRun Run = LaunchWith(QStringLiteral("click-install|OK"), QStringLiteral("wayland"),
-                               u':' + QString::fromLatin1(Number.trimmed()));
+  const QString Number = StartServer(Xvfb, Server);
+  if (Number.isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+  const TZRun Run =
+      LaunchWith(QStringLiteral("click-install|OK"), QStringLiteral("wayland"), u':' + Number);
   Server.terminate();
   Server.waitForFinished();
   EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
