@@ -62,9 +62,8 @@ QString TZSetupSession::DoneText(bool Install) const {
   if (!FLastUpgrade.isEmpty())
     return QStringLiteral("Mise à jour terminée dans « %1 » : %2.").arg(GameDir(), FLastUpgrade);
   return Install ? QStringLiteral("La traduction est installée dans « %1 ».").arg(GameDir())
-                 : QStringLiteral(
-                       "La traduction est retirée de « %1 » : ses fichiers sont "
-                       "revenus à leur état d'origine.")
+                 : QStringLiteral("La traduction est retirée de « %1 » : ses fichiers sont "
+                                  "revenus à leur état d'origine.")
                        .arg(GameDir());
 }
 
