@@ -170,6 +170,15 @@ void TFormMain::ShowGameState(TZGameDirState State, const TZInstalledState& Inst
   LblInstallDirPath->setAccessibleDescription(
       DRInstallDirPath().isEmpty() ? LblInstallDirPath->text() : DRInstallDirPath());
   ShowStatus(*this, State, Installed);
+  if (const int Other = FSession ? OtherSteamGame(FSession->SteamGame(), FSession->GameDir()) : -1;
+      Other >= 0) {
+    const QString Also = QStringLiteral(
+                             "Duskreach se trouve aussi dans %1 : « Parcourir… » s'y "
+                             "ouvre.")
+                             .arg(SteamGameDirText(FSession->SteamGame(), Other));
+    const QString Hint = LblDirStatus->toolTip();
+    LblDirStatus->setToolTip(Hint.isEmpty() ? Also : Hint + u'\n' + Also);
+  }
   // Both where both make sense: a folder partly installed can be completed or removed,
   // another version installed replaced or removed.
   BtnInstall->setText(Caption(Valid && Installed.Upgrade ? KCaptionUpgrade : KCaptionInstall));
@@ -297,7 +306,12 @@ void TFormMain::LblCopyrightClick() {
 
 void TFormMain::BtnBrowseClick() {
   if (FUIMode || FActionRunning || FClosing) return;
-  const QString Start = DRInstallDirPath().isEmpty() ? QDir::homePath() : DRInstallDirPath();
+  // Where the game is in two Steams, the dialog opens on the one not in use.
+  const int Other = FSession ? OtherSteamGame(FSession->SteamGame(), FSession->GameDir()) : -1;
+  const QString Start = Other >= 0
+                            ? SteamGameDirOf(FSession->SteamGame().Folders[std::size_t(Other)])
+                        : DRInstallDirPath().isEmpty() ? QDir::homePath()
+                                                       : DRInstallDirPath();
   const QString Folder = ChooseFolder(this, QStringLiteral("Dossier de Duskreach"), Start);
   if (!Folder.isEmpty()) FDirEdit.Choose(Folder);
 }

@@ -894,6 +894,43 @@ TEST_F(MainWindow, ParcourirChoosesTheFolder) {
   EXPECT_EQ(FormMain->focusWidget(), FormMain->InstallButton());
 }
 
+#ifndef _WIN32
+// The game in a Flatpak Steam too: the window takes the native one, its status line's
+// hint names the other, and "Parcourir…" opens there.
+TEST_F(MainWindow, ParcourirOpensOnTheGameOfTheOtherSteam) {
+  const QString Home = Tmp.path() + QStringLiteral("/home");
+  const QString Other = Home + QStringLiteral(
+                                   "/.var/app/com.valvesoftware.Steam/.local/share/Steam/"
+                                   "steamapps/sourcemods/DRX");
+  WriteFileBytes(Home + QStringLiteral("/.var/app/com.valvesoftware.Steam/.steam/registry.vdf"),
+                 "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { "
+                 "\"SourceModInstallPath\" \"" +
+                     Home.toUtf8() + "/.local/share/Steam/steamapps/sourcemods\" } } } } }\n");
+  CopyTree(Game(), Other);
+  Start({});
+  ASSERT_TRUE(FormMain->DRInstallDirValid());
+  EXPECT_EQ(QDir::fromNativeSeparators(FormMain->Session()->GameDir()), Game() + u'/');
+  EXPECT_TRUE(FormMain->DirStatusLabel()->toolTip().contains(
+      QStringLiteral("Duskreach se trouve aussi dans « %1/ » (Steam Flatpak)").arg(Other)))
+      << FormMain->DirStatusLabel()->toolTip().toStdString();
+  QApplication::setActiveWindow(FormMain);
+  QString Opened;
+  FolderDialogHook() = [&](QFileDialog* Dialog) {
+    Opened = Dialog->directory().absolutePath();
+    Dialog->selectFile(Opened);
+    QMetaObject::invokeMethod(Dialog, "accept");
+  };
+  FormMain->BrowseButton()->click();
+  FolderDialogHook() = nullptr;
+  EXPECT_EQ(Opened, Other);
+  // The other chosen: the hint and the dialog lead back to the first.
+  EXPECT_EQ(QDir::fromNativeSeparators(FormMain->Session()->GameDir()), Other + u'/');
+  EXPECT_TRUE(FormMain->DirStatusLabel()->toolTip().contains(
+      QStringLiteral("Duskreach se trouve aussi dans « %1/ » (Steam)").arg(Game())))
+      << FormMain->DirStatusLabel()->toolTip().toStdString();
+}
+#endif
+
 // Folders as players paste them: blanks, double quotes, "~/" for the home folder.
 TEST_F(MainWindow, PastedFoldersAreCleanedUp) {
   const QString Native = QDir::toNativeSeparators(Game());

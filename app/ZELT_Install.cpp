@@ -10,6 +10,7 @@
 #include "app/ZTestAnswers.h"
 #include "app/ZTestGameVersion.h"
 #include "log/ULog.h"
+#include "platform/ZDisplay.h"
 #include "platform/ZProcess.h"
 #include "ui/ZDialogs.h"
 #include "ui/ZFonts.h"
@@ -26,8 +27,35 @@ struct TZWindows {
   ~TZWindows() { DestroyProgramWindows(); }
 };
 
+// No window can open: the player is told so on standard error.
+void TellNoDisplay() {
+  std::fprintf(stderr, "%s\n", QString::fromUtf16(KNoDisplayMessage).toUtf8().constData());
+  std::fflush(stderr);
+}
+
+QtMessageHandler PreviousMessages = nullptr;
+
+// While the application is made. Qt ends the process after a fatal message, which there
+// comes from a window system that would not open after all (a display that refuses
+// the connection, a platform plugin that cannot load): Qt's own line, then the
+// player's, and the end with 1 instead of an abort.
+void StartMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtFatalMsg) {
+    if (PreviousMessages)
+      PreviousMessages(Type, Context, Text);
+    else
+      std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(Type, Context, Text)));
+    return;
+  }
+  std::fprintf(stderr, "%s\n", qUtf8Printable(Text));
+  TellNoDisplay();
+  EndOwnProcessNow(1);
+}
+
 int Run(int argc, char** argv) {
+  PreviousMessages = qInstallMessageHandler(StartMessages);
   QApplication App(argc, argv);
+  qInstallMessageHandler(PreviousMessages);
   const TZWindows Windows;
   // The task-bar button belongs to the main window: Qt has no hidden application
   // window to own it.
@@ -71,4 +99,13 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 // The application is gone once Run returns; what is left is ending the process.
-int main(int argc, char** argv) { EndProcess(Run(argc, argv)); }
+int main(int argc, char** argv) {
+  // Checked before the application is made: Qt would abort inside its constructor.
+  const TZDisplayPlan Display = PlanDisplay(DisplayHere());
+  if (!Display.CanStart) {
+    TellNoDisplay();
+    EndProcess(1);
+  }
+  if (Display.Platforms) qputenv("QT_QPA_PLATFORM", *Display.Platforms);
+  EndProcess(Run(argc, argv));
+}

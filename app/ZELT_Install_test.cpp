@@ -4,10 +4,13 @@
 // another folder, and exit code 0 in every way the program ends.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "patcher/report/ZReport.h"
 #include "patcher/text/UConst.h"
@@ -82,7 +85,9 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     }
   }
 
-  TZRun Launch(const QString& Answers) {
+  // Off screen, unless Adjust gives the display of its own.
+  TZRun Launch(const QString& Answers,
+               const std::function<void(QProcessEnvironment&)>& Adjust = nullptr) {
     QProcess Child;
     QProcess& Program = Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
@@ -90,6 +95,7 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
     Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     Env.insert(QStringLiteral("ZELT_TEST_ANSWERS"), Answers);
     Env.insert(QStringLiteral("ZELT_TEST_GAME_MANIFEST"), Manifest());
+    if (Adjust) Adjust(Env);
     Program.setProcessEnvironment(Env);
     Program.setWorkingDirectory(WorkingDir.isEmpty() ? Tmp.path() + QStringLiteral("/archive")
                                                      : WorkingDir);
@@ -196,5 +202,103 @@ INSTANTIATE_TEST_SUITE_P(
              "click-install|OK",
              {QStringLiteral("click-install"), KCorrupt}}),
     [](const ::testing::TestParamInfo<Case>& Info) { return std::string(Info.param.Name); });
+
+// The display as a desktop (or its absence) leaves it: no window server reachable but
+// what the case gives, Wayland's default socket looked for in an empty runtime folder.
+class ProgramDisplay : public ProgramEnd {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows session always has its desktop";
+#endif
+    Prepare(TZSetup::Fresh);
+  }
+  TZRun LaunchWith(const QString& Answers, const QString& Platform, const QString& Display) {
+    return Launch(Answers, [&](QProcessEnvironment& Env) {
+      for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"})
+        Env.remove(QString::fromLatin1(Name));
+      Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
+      if (!Platform.isEmpty()) Env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
+      if (!Display.isEmpty()) Env.insert(QStringLiteral("DISPLAY"), Display);
+    });
+  }
+  QTemporaryDir Runtime;
+};
+
+const QString KNoDisplay =
+    QStringLiteral("Aucun écran n'est disponible : lancez ZELT_Install depuis votre bureau.");
+
+// Without a screen the program says so in French and ends with 1, never with an abort:
+// no display at all (a terminal over ssh), a display whose server is gone (a broken
+// session), a forced Wayland without its compositor.
+TEST_F(ProgramDisplay, WithoutAScreenItSaysSoAndEndsWithOne) {
+  const struct {
+    const char* Name;
+    const char* Platform;
+    const char* Display;
+  } Cases[] = {
+      {"no display", "", ""},
+      {"a display whose server is gone", "", ":7913"},
+      {"Wayland forced, no compositor", "wayland", ""},
+      {"xcb forced, no server", "xcb", ":7913"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TZRun Run = LaunchWith(QStringLiteral("OK"), QString::fromLatin1(C.Platform),
+                                 QString::fromLatin1(C.Display));
+    EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
+    EXPECT_EQ(Run.ExitCode, 1) << Run.Stderr.toStdString();
+    EXPECT_TRUE(Run.Stderr.split(u'\n').contains(KNoDisplay)) << Run.Stderr.toStdString();
+    EXPECT_TRUE(Run.Dialogs.isEmpty());
+  }
+}
+
+// An X server of the test's own on Server; its display number, empty when none started.
+// The number is far from those that servers pick by themselves (from 0, or 99 down),
+// and free in the abstract namespace too: a server in another mount namespace holds
+// its name there, where clients look first.
+QString StartServer(const QString& Xvfb, QProcess& Server) {
+  const QByteArray Abstract = [] {
+    QFile Sockets(QStringLiteral("/proc/net/unix"));
+    return Sockets.open(QIODevice::ReadOnly) ? Sockets.readAll() : QByteArray();
+  }();
+  for (int Try = 0; Try < 20; ++Try) {
+    const QString Number =
+        QString::number(3000 + (QCoreApplication::applicationPid() + Try * 397) % 6000);
+    const QString Socket = QStringLiteral("/tmp/.X11-unix/X") + Number;
+    if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number)) || QFile::exists(Socket) ||
+        Abstract.contains(QByteArray("@") + QFile::encodeName(Socket) + '\n'))
+      continue;
+    Server.start(Xvfb,
+                 {u':' + Number, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    for (int Waited = 0; Waited < 150 && Server.state() != QProcess::NotRunning; ++Waited) {
+      if (QFile::exists(Socket)) return Number;
+      Server.waitForFinished(100);
+    }
+    Server.kill();
+    Server.waitForFinished();
+  }
+  return QString();
+}
+
+// A desktop that forces Wayland where the program carries, or can start, only xcb: the
+// program falls back to its X display and installs as ever. Needs Xvfb, of its own.
+TEST_F(ProgramDisplay, AForcedWaylandFallsBackToTheXDisplay) {
+  const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (Xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb here";
+  QProcess Server;
+  const QString Number = StartServer(Xvfb, Server);
+  if (Number.isEmpty()) GTEST_SKIP() << "Xvfb did not start";
+  const TZRun Run =
+      LaunchWith(QStringLiteral("click-install|OK"), QStringLiteral("wayland"), u':' + Number);
+  Server.terminate();
+  Server.waitForFinished();
+  EXPECT_FALSE(Run.Crashed) << Run.Stderr.toStdString();
+  EXPECT_EQ(Run.ExitCode, 0) << Run.Stderr.toStdString();
+  ASSERT_EQ(Run.Dialogs.size(), 2) << Run.Stderr.toStdString();
+  EXPECT_EQ(Run.Dialogs[0], QStringLiteral("click-install"));
+  EXPECT_TRUE(Run.Dialogs[1].startsWith(KSuccess)) << Run.Dialogs[1].toStdString();
+}
 
 }  // namespace

@@ -7,3 +7,7 @@
 #include "ZBuildSettings.h"
 
 inline constexpr char16_t KApplicationTitle[] = u"Duskreach :: QIVA :: v1.0";
+// On standard error, when no window can open: the program was started where no screen
+// is (over ssh, from a session that has lost its display).
+inline constexpr char16_t KNoDisplayMessage[] =
+    u"Aucun écran n'est disponible : lancez ZELT_Install depuis votre bureau.";

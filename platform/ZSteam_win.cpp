@@ -2,11 +2,16 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ZSteam.h"
 
-std::optional<QString> SteamSourceModInstallPath() {
+namespace {
+
+// The registry's value as stored; none without the key or the value, or for a value
+// of another type.
+std::optional<QString> RegistryValue() {
   HKEY Key = nullptr;
   const LONG Opened =
       RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", 0, KEY_QUERY_VALUE, &Key);
@@ -32,7 +37,14 @@ std::optional<QString> SteamSourceModInstallPath() {
     }
   }
   RegCloseKey(Key);
-  // The key without the value, or with an empty one, names no folder.
-  if (Result && Result->isEmpty()) return std::nullopt;
   return Result;
+}
+
+}  // namespace
+
+std::vector<TZSteamFolder> SteamSourceModFolders() {
+  // The key without the value, or with an empty one, names no folder.
+  const std::optional<QString> Value = RegistryValue();
+  if (!Value || Value->isEmpty()) return {};
+  return {{TZSteamKind::Registry, *Value}};
 }

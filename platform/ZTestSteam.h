@@ -1,5 +1,5 @@
 // For tests: Steam's SourceModInstallPath pointed at a demo (tools/ZDemo.h), through
-// the very place that SteamSourceModInstallPath() reads (platform/ZSteam.h): on POSIX
+// the very place that SteamSourceModFolders() reads (platform/ZSteam.h): on POSIX
 // HOME at the demo's home, whose .steam/registry.vdf names its sourcemods folder; on
 // Windows the value in HKEY_CURRENT_USER\Software\Valve\Steam. One implementation
 // per platform; built into the test support library only.

@@ -238,6 +238,11 @@ int CmdStatus(const QStringList& Args) {
   if (!Console.Start(Options, QStringLiteral("état"))) return KExitFailed;
   const TZSetupSession& Session = Console.Session();
   PrintOut(QStringLiteral("Dossier du jeu : ") + Session.GameDir());
+  // Found through Steam where the game is in more than one Steam: the others too.
+  if (Options.Game.isEmpty())
+    for (const int Other : Session.SteamGame().AlsoWithGame)
+      PrintOut(QStringLiteral("Autre dossier du jeu : ") +
+               SteamGameDirText(Session.SteamGame(), Other));
   PrintOut(QStringLiteral("Version 1.0 : ") + YesNo(Session.GameValid()));
   const std::optional<TZWalkRecord>& Record = Session.Record();
   // The installed translation's files: the archive's when it is the same version,

@@ -11,7 +11,6 @@
 #include "platform/ZPathCase.h"
 #include "platform/ZPaths.h"
 #include "platform/ZResolvePath.h"
-#include "platform/ZSteam.h"
 
 namespace {
 
@@ -155,7 +154,18 @@ TZGameDirState TZDRPatcher::GameDirState(const QString& Dir) {
                                                        : TZGameDirState::NotTheGame;
 }
 
-std::optional<QString> TZDRPatcher::GetSteamSourceModPath() { return SteamSourceModInstallPath(); }
+std::optional<QString> TZDRPatcher::GetSteamSourceModPath() {
+  FSteamGame = ChooseSteamGame(SteamSourceModFolders(),
+                               [this](const QString& Dir) { return GameDirState(Dir); });
+  if (!FSteamGame.Found()) return std::nullopt;
+  return FSteamGame.Folders[std::size_t(FSteamGame.Chosen)].SourceMods;
+}
+
+bool TZDRPatcher::SetDRDirFromSteam() {
+  if (!GetSteamSourceModPath()) return false;
+  SetDRDir(FSteamGame.GameDir());
+  return true;
+}
 
 void TZDRPatcher::ReportReqError(TZDRPatcherError Error, const QString& Filename) {
   if (FEventReqError) FEventReqError(this, Error, Filename);
@@ -171,13 +181,9 @@ bool TZDRPatcher::LoadList(const QString& Path, TZTPFileHeaderArr& Into) {
 
 bool TZDRPatcher::CheckRequirements() {
   if (!LoadLists()) return false;
-  const std::optional<QString> Steam = GetSteamSourceModPath();
-  if (!Steam) {
-    ReportReqError(ZDRPError::SteamNotFound, QString());
-    return false;
-  }
-  SetDRDir(*Steam + KSep + QStringLiteral("DRX") + KSep);
-  return true;
+  if (SetDRDirFromSteam()) return true;
+  ReportReqError(ZDRPError::SteamNotFound, QString());
+  return false;
 }
 
 bool TZDRPatcher::LoadLists() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "patcher/game/ZEntryState.h"
+#include "patcher/game/ZSteamGame.h"
 #include "patcher/game/ZUpgrade.h"
 #include "patcher/game/ZWalk.h"
 #include "patcher/game/ZWalkJournal.h"
@@ -104,6 +105,12 @@ class TZDRPatcher {
   bool CheckRequirements();
   // The first part of CheckRequirements: both lists present and loaded (1000, 1001).
   bool LoadLists();
+  // The second part: every Steam of the user looked at (patcher/game/ZSteamGame.h),
+  // what was found kept in SteamGame(), and the game folder set to the one chosen.
+  // False, the game folder left as it was, when there is no Steam.
+  bool SetDRDirFromSteam();
+  // What the last SetDRDirFromSteam found.
+  const TZSteamGame& SteamGame() const { return FSteamGame; }
   // The source checks of an installation and a removal: true when SourceFindings()
   // finds nothing. A failed check names the first data file missing, unreadable or
   // altered in BadSource() (empty after a check that passed, or when only an unsafe or
@@ -203,7 +210,9 @@ class TZDRPatcher {
  private:
   // Where the install list's entries are read, with the game files that the record keeps.
   TZEntryPlace InstallPlace() const;
-  static std::optional<QString> GetSteamSourceModPath();
+  // Steam's folder for source modifications chosen among every Steam of the user
+  // (FSteamGame set), none without Steam.
+  std::optional<QString> GetSteamSourceModPath();
   bool Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive = false);
   std::vector<TZSourceFinding> FindingsOf(const TZTPFileHeaderArr& Entries, const QString& Folder,
                                           bool Install);
@@ -236,6 +245,7 @@ class TZDRPatcher {
   TZTranslationIdentity FIdentity;
   bool FListsLoaded = false;
   std::optional<TZWalkRecord> FRecord;
+  TZSteamGame FSteamGame;
   bool FRecordDamaged = false;
   TZWalkEnd FWalkEnd = TZWalkEnd::Unchanged;
   bool FRecoveredInstall = false;

@@ -7,7 +7,6 @@
 
 #include "patcher/game/ZWalkText.h"
 #include "platform/ZFileSystem.h"
-#include "platform/ZSteam.h"
 
 namespace {
 
@@ -142,7 +141,10 @@ TZStartResult TZSetupSession::Start(const QString& GameDir) {
     FFound = {};
     return Result;
   }
-  if (!GameDir.isEmpty()) FPatcher->SetDRDir(GameDir);
+  if (!GameDir.isEmpty())
+    FPatcher->SetDRDir(GameDir);
+  else
+    ReportSteam();
   // The lock for the undo and the checks, released at the end of the step.
   TZOsError LockError;
   const TZWalkLock::TZResult Locked = LockGame(false, &LockError);
@@ -170,13 +172,13 @@ void TZSetupSession::StartWithoutLists(const QString& GameDir, TZStartResult* Re
   const bool Lists =
       Result->Error == ZDRPError::ListNotFound || Result->Error == ZDRPError::ListDamaged;
   if (!Lists || !Result->Failure.isEmpty()) return;
-  QString Dir = GameDir;
-  if (Dir.isEmpty()) {
-    const std::optional<QString> Steam = SteamSourceModInstallPath();
-    if (!Steam) return;
-    Dir = *Steam + QDir::separator() + QStringLiteral("DRX") + QDir::separator();
+  if (!GameDir.isEmpty()) {
+    FPatcher->SetDRDir(GameDir);
+  } else if (FPatcher->SetDRDirFromSteam()) {
+    ReportSteam();
+  } else {
+    return;
   }
-  FPatcher->SetDRDir(Dir);
   TZOsError LockError;
   const TZWalkLock::TZResult Locked = LockGame(false, &LockError);
   const std::unique_ptr<TZWalkLock> Held = std::move(FLock);
@@ -333,6 +335,20 @@ void TZSetupSession::ReportSetting() {
   FReport.InfoLine(QStringLiteral("Système : %1 (%2)")
                        .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture()));
   FReport.InfoLine(QStringLiteral("Dossier des données : ") + FPatcher->WorkingDir());
+}
+
+void TZSetupSession::ReportSteam() {
+  const TZSteamGame& Steam = SteamGame();
+  if (Steam.Folders.size() < 2) return;  // one Steam: the game folder's line says it all
+  QStringList Found;
+  for (const TZSteamFolder& Folder : Steam.Folders)
+    Found << QStringLiteral("%1 (« %2 »)").arg(SteamKindName(Folder.Kind), Folder.SourceMods);
+  FReport.InfoLine(QStringLiteral("Installations de Steam : %1 ; dossier du jeu pris dans %2.")
+                       .arg(Found.join(QStringLiteral(", ")),
+                            SteamKindName(Steam.Folders[std::size_t(Steam.Chosen)].Kind)));
+  for (const int Other : Steam.AlsoWithGame)
+    FReport.InfoLine(QStringLiteral("Duskreach se trouve aussi dans ") +
+                     SteamGameDirText(Steam, Other) + u'.');
 }
 
 namespace {

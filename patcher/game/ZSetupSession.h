@@ -180,6 +180,9 @@ class TZSetupSession {
   TZOutcome Install(bool DryRun = false) { return Run(true, DryRun); }
   TZOutcome Uninstall(bool DryRun = false) { return Run(false, DryRun); }
 
+  // Every Steam of the user and the one that gave the game folder, as the last Start
+  // without a game folder found them (patcher/game/ZSteamGame.h); nothing before.
+  const TZSteamGame& SteamGame() const { return FPatcher->SteamGame(); }
   // The game folder and what was found in it (by the last Start or ChangeGameDir).
   const QString& GameDir() const { return FPatcher->DuskreachDir(); }
   bool GameValid() const { return FGameState == TZGameDirState::Valid; }
@@ -239,8 +242,11 @@ class TZSetupSession {
   void StartWithoutLists(const QString& GameDir, TZStartResult* Result);
   // Tell: the presenter is told of each check, and the report of what it found.
   void CheckGame(bool Tell = true);
-  // The report's information lines on the setting and on the findings.
+  // The report's information lines on the setting and on the findings; ReportSteam:
+  // where Steam was found more than once, which one gave the game folder and the
+  // others that hold the game too.
   void ReportSetting();
+  void ReportSteam();
   void ReportGame();
   TZOutcome Run(bool Install, bool DryRun);
   // Takes the game folder's lock for a step (Make: the step writes), waiting while the

@@ -99,6 +99,38 @@ TEST_F(Session, StartRunsTheChecksInTheirOrder) {
 
 // Without Steam the start goes on with no game folder: the player types one, and the
 // walk works on it. A given folder needs no Steam at all.
+#ifndef _WIN32
+// The game in a Flatpak Steam too (its registry naming the folder as its sandbox sees
+// it): the native one gives the game folder, and the log names both Steams and the
+// other game folder.
+TEST_F(Session, TheGameInTwoSteamsIsToldAndTheOtherKept) {
+  const QString Home = Root.filePath("home");
+  const QString Flatpak = Home + QStringLiteral("/.var/app/com.valvesoftware.Steam");
+  const QString Inside = QStringLiteral("/.local/share/Steam/steamapps/sourcemods");
+  WriteFileBytes(Flatpak + QStringLiteral("/.steam/registry.vdf"),
+                 "\"Registry\" { \"HKCU\" { \"Software\" { \"Valve\" { \"Steam\" { "
+                 "\"SourceModInstallPath\" \"" +
+                     (Home + Inside).toUtf8() + "\" } } } } }\n");
+  CopyTree(Game(), Flatpak + Inside + QStringLiteral("/DRX"));
+  TZWatcher W;
+  auto S = Make(W);
+  ASSERT_TRUE(S->Start().Ok());
+  EXPECT_EQ(S->GameDir(), Game() + QDir::separator());
+  ASSERT_EQ(S->SteamGame().AlsoWithGame, std::vector<int>{1});
+  EXPECT_EQ(S->SteamGame().OtherGameDirs(),
+            QStringList{Flatpak + Inside + QStringLiteral("/DRX/")});
+  EXPECT_TRUE(W.Sink.Lines.contains(
+      QStringLiteral("I Installations de Steam : Steam (« %1 »), Steam Flatpak (« %2 ») ; dossier "
+                     "du jeu pris dans Steam.")
+          .arg(Root.filePath("sourcemods"), Flatpak + Inside)))
+      << W.Sink.Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(W.Sink.Lines.contains(
+      QStringLiteral("I Duskreach se trouve aussi dans « %1/DRX/ » (Steam Flatpak).")
+          .arg(Flatpak + Inside)))
+      << W.Sink.Lines.join(u'\n').toStdString();
+}
+#endif
+
 TEST_F(Session, AMissingSteamLeavesTheFolderToTheUser) {
   Steam->RemoveSteam();
   TZWatcher W;

@@ -173,6 +173,18 @@ expect_in("${err}" "Impossible de localiser le fichier \"zelt_uninstall\"")
 file(RENAME "${ARCHIVE}/DRX/zelt_uninstall.kept" "${ARCHIVE}/DRX/zelt_uninstall")
 run(2 out err check --data)
 
+# The game in a Flatpak Steam too, whose registry names its folder as its sandbox sees
+# it: the status names both, the native one first.
+if(NOT ZELT_WINDOWS)
+  set(flatpak "${WORK}/home/.var/app/com.valvesoftware.Steam")
+  file(COPY "${WORK}/sourcemods/DRX" DESTINATION "${flatpak}/.local/share/Steam/steamapps/sourcemods")
+  file(WRITE "${flatpak}/.steam/registry.vdf" "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n\t\t\t\t\"Steam\"\n\t\t\t\t{\n\t\t\t\t\t\"SourceModInstallPath\"\t\t\"${WORK}/home/.local/share/Steam/steamapps/sourcemods\"\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n")
+  run(0 out err status)
+  expect_in("${out}" "Dossier du jeu : ${WORK}/sourcemods/DRX/")
+  expect_in("${out}" "Autre dossier du jeu : « ${flatpak}/.local/share/Steam/steamapps/sourcemods/DRX/ » (Steam Flatpak)")
+  file(REMOVE_RECURSE "${flatpak}")
+endif()
+
 # Another game folder; no Steam; wrong usage.
 run(1 out err status --game "${WORK}/archive")
 expect_in("${out}" "Version 1.0 : non")
