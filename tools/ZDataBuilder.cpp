@@ -11,6 +11,7 @@
 
 #include "hash/ZHash.h"
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/text/ZTextFile.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "tools/ZBuildProof.h"
@@ -304,6 +305,13 @@ void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry&
   // file and the removal gives it back.
   if (HasNulCharacter(Old) || HasNulCharacter(New))
     return Replace(Translated, Binary(HasNulCharacter(Old) ? Old : New));
+  // The installer reads a text whole to patch it, up to its limit: a larger file is
+  // neither read whole here nor patched there.
+  if (std::max(Original.Size, Translated.Size) > KTextFileLimit)
+    return Replace(Translated,
+                   QStringLiteral("fichier de plus de %1 Mio : l'installateur ne corrige ligne par "
+                                  "ligne que des textes plus petits")
+                       .arg(KTextFileLimit >> 20));
   if (!ReadWhole(A, Old, &Error) || !ReadWhole(B, New, &Error)) return Refuse(Original.Path, Error);
   if (OnRead) OnRead(Old.size() + New.size());
   if (HasNulCharacter(Old) || HasNulCharacter(New))
