@@ -398,6 +398,14 @@ TEST_F(DataBuilder, WhatNoLinePatchCarriesIsShippedWholeAndGivenBack) {
        },
        {"materials/logo.vtf", "materials/logo_b.vtf"},
        "fichier binaire modifié"},
+      // Two game files that trade places: each kept before the other's bytes arrive.
+      {"two_game_files_swapped",
+       [](DataBuilder& T) {
+         WriteFileBytes(T.Original + "/materials/logo_b.vtf", Binary("VTF", 2100));
+         WriteFileBytes(T.Translated + "/materials/logo.vtf", Binary("VTF", 2100));
+         WriteFileBytes(T.Translated + "/materials/logo_b.vtf", Binary("VTF", 2000));
+       },
+       {"materials/logo.vtf", "materials/logo_b.vtf"}, "fichier binaire modifié"},
       // Replaced by what another file of the game holds: the kept copy is that content.
       {"replaced_by_a_kept_content",
        Put("materials/logo.vtf", Binary("VBSP", 3000)),
