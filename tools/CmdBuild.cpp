@@ -98,6 +98,15 @@ int CmdBuild(const QStringList& Given) {
   PrintOut(QStringLiteral("Données de la traduction écrites dans « %1 » :").arg(Out));
   PrintOut(
       QStringLiteral("  fichiers ajoutés : %1 (%2)").arg(S.FilesAdded).arg(SizeText(S.BytesAdded)));
+  PrintOut(QStringLiteral("  fichiers remplacés : %1 (%2)%3")
+               .arg(S.Replaced.size())
+               .arg(SizeText(S.BytesReplaced))
+               .arg(S.Replaced.empty()
+                        ? QString()
+                        : QStringLiteral(", livrés entiers ; l'installation garde "
+                                         "ceux du jeu, la désinstallation les rend")));
+  for (const TZReplacedFile& File : S.Replaced)
+    PrintOut(QStringLiteral("    « %1 » : %2").arg(File.Path, File.Why));
   PrintOut(QStringLiteral("  fichiers corrigés : %1 (%2 lignes modifiées)")
                .arg(S.FilesPatched)
                .arg(S.LinesChanged));

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <functional>
 
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkText.h"
 #include "patcher/report/ZReport.h"
 #include "tools/ZTreeWalk.h"
 #include "util/ZCodePage.h"
@@ -20,8 +22,17 @@ QString Backslashed(QString Path) { return Path.replace(u'/', u'\\'); }
 // heading line ending with ":" before each message: the two make one failure.
 class TZProofSink final : public TZReportSink {
  public:
-  explicit TZProofSink(std::vector<TZProofFailure>& Failures) : FFailures(Failures) {}
-  void WriteInfo(const QString&) override {}
+  explicit TZProofSink(std::vector<TZProofFailure>& Failures) : FFailures(Failures) {
+    const QString Given = WalkText(TZWalkText::KeptFileGivenBack);
+    FGivenBack[0] = Given.section(QStringLiteral("%1"), 0, 0);
+    FGivenBack[1] = Given.section(QStringLiteral("%1"), 1);
+  }
+  void WriteInfo(const QString& Line) override {
+    // A game file given back from the hidden folder: no text patcher operation tells
+    // the end of that entry, its line does.
+    if (OnGivenBack && Line.startsWith(FGivenBack[0]) && Line.endsWith(FGivenBack[1]))
+      OnGivenBack();
+  }
   void WriteError(const QString& Line) override {
     if (Line.endsWith(u':')) {
       FHeading = Line + u' ';
@@ -33,10 +44,12 @@ class TZProofSink final : public TZReportSink {
   void Refresh() override {}
   QString Step;
   QString Current;
+  std::function<void()> OnGivenBack;
 
  private:
   std::vector<TZProofFailure>& FFailures;
   QString FHeading;
+  QString FGivenBack[2];  // the line's text before and after the file's name
 };
 
 // Runs After once the handler already set (if any) has run.
@@ -136,6 +149,7 @@ class TZProof final : public TZSessionEvents {
     const auto Failed = [Ended](TZTextPatcher*, TZTextPatcherError Code, auto...) {
       if (TZTextPatcher::IsCriticalError(Code)) Ended();
     };
+    FSink.OnGivenBack = Ended;
     ThenRun(Text.OnCopyFileComplete(), Ended);
     ThenRun(Text.OnPatchFileComplete(), Ended);
     ThenRun(Text.OnDeleteFileComplete(), Ended);
@@ -153,7 +167,11 @@ class TZProof final : public TZSessionEvents {
   bool Walk(bool Install) {
     const std::size_t Before = FFailures.size();
     FInstalling = Install;
-    FEntries = Install ? &FSession.Patcher().InstFile() : &FSession.Patcher().UnstFile();
+    // A removal goes by the record of the installation (the game files it gives back
+    // first), as the program's does.
+    FEntries = Install             ? &FSession.Patcher().InstFile()
+               : FSession.Record() ? &FSession.Record()->Entries
+                                   : &FSession.Patcher().UnstFile();
     FDone = 0;
     FSink.Step = Install ? QStringLiteral("installation d'essai")
                          : QStringLiteral("désinstallation d'essai");

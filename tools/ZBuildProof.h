@@ -34,7 +34,8 @@ struct TZProofInput {
   TZGameVersion GameVersion;
   QStringList OriginalFolders;    // relative, with "/"
   QStringList TranslatedFolders;  // relative, with "/"
-  QStringList Kept;               // files of the original copied into the scratch game
+  QStringList Kept;               // files of the original copied into the scratch game:
+                                  // the identifying ones, those patched or replaced
   QStringList Added;              // files the installation adds
 };
 

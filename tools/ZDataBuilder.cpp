@@ -6,9 +6,12 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <utility>
 
 #include "hash/ZHash.h"
 #include "patcher/game/ZDRPatcher.h"
+#include "patcher/text/ZTextFile.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZPathCase.h"
 #include "tools/ZBuildProof.h"
@@ -91,6 +94,7 @@ struct TZDataBuilder::TZPlan {
   std::vector<TZTreeEntry> Original;
   std::vector<TZTreeEntry> Translated;
   std::vector<TZTreeEntry> Added;
+  std::vector<TZTreeEntry> Replaced;  // as in TRANSLATED
   std::vector<TZPatched> Patched;
   QStringList OriginalFolders;
   QStringList TranslatedFolders;
@@ -249,9 +253,9 @@ void TZDataBuilder::OnlyInOriginal(const TZTreeEntry& A, const QSet<QString>& Fi
   if (A.Kind == TZEntryKind::Folder && Filled.contains(A.Path))
     FPlan->OriginalFolders << A.Path;
   else
-    Refuse(A.Path, QStringLiteral("%1 retiré par la traduction : la liste de désinstallation ne "
-                                  "sait que supprimer les fichiers ajoutés et corriger des "
-                                  "lignes, elle n'a aucun moyen de le rendre")
+    Refuse(A.Path, QStringLiteral("%1 retiré par la traduction : l'installateur ajoute, "
+                                  "remplace et corrige des fichiers, il n'en retire aucun du "
+                                  "jeu ; laissez-le dans TRANSLATED")
                        .arg(KindName(A.Kind)));
 }
 
@@ -290,26 +294,32 @@ void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry&
     return LooksLikeUtf16(Head)
                ? QStringLiteral(
                      "texte UTF-16 sans marque d'ordre des octets : le programme ne le lit pas "
-                     "comme un texte et ne saurait pas le corriger ; enregistrez les deux "
-                     "versions en UTF-16 avec leur marque (BOM)")
-               : QStringLiteral(
-                     "fichier binaire modifié : l'installateur ne sait que copier des fichiers "
-                     "nouveaux et corriger des lignes de texte, et la désinstallation n'aurait "
-                     "aucun moyen de rendre le fichier d'origine");
+                     "comme un texte et ne saurait pas le corriger ; enregistré en UTF-16 avec "
+                     "sa marque (BOM), il serait corrigé ligne par ligne")
+               : QStringLiteral("fichier binaire modifié");
   };
   QByteArray Old, New;
   if (!ReadHead(A, KHeadSize, Old, &Error) || !ReadHead(B, KHeadSize, New, &Error))
     return Refuse(Original.Path, Error);
+  // What no line patch carries is shipped whole: the installation keeps the game's own
+  // file and the removal gives it back.
   if (HasNulCharacter(Old) || HasNulCharacter(New))
-    return Refuse(Original.Path, Binary(HasNulCharacter(Old) ? Old : New));
+    return Replace(Translated, Binary(HasNulCharacter(Old) ? Old : New));
+  // The installer reads a text whole to patch it, up to its limit: a larger file is
+  // neither read whole here nor patched there.
+  if (std::max(Original.Size, Translated.Size) > KTextFileLimit)
+    return Replace(Translated,
+                   QStringLiteral("fichier de plus de %1 Mio : l'installateur ne corrige ligne par "
+                                  "ligne que des textes plus petits")
+                       .arg(KTextFileLimit >> 20));
   if (!ReadWhole(A, Old, &Error) || !ReadWhole(B, New, &Error)) return Refuse(Original.Path, Error);
   if (OnRead) OnRead(Old.size() + New.size());
   if (HasNulCharacter(Old) || HasNulCharacter(New))
-    return Refuse(Original.Path, Binary(HasNulCharacter(Old) ? Old : New));
+    return Replace(Translated, Binary(HasNulCharacter(Old) ? Old : New));
   TZPlan::TZPatched Patched;
   QString Reason;
   if (!MakeTextPatches(Old, New, Backslashed(Original.Path), Patched.Patches, &Reason))
-    return Refuse(Original.Path, Reason);
+    return Replace(Translated, Reason);
   Patched.Path = Original.Path;
   TZSHA1 Hasher;
   Patched.OriginalSHA1 = QString::fromLatin1(Hasher.HashStr(Old));
@@ -318,12 +328,18 @@ void TZDataBuilder::CompareFiles(const TZTreeEntry& Original, const TZTreeEntry&
   FPlan->Patched.push_back(std::move(Patched));
 }
 
+void TZDataBuilder::Replace(const TZTreeEntry& Translated, const QString& Why) {
+  FPlan->Replaced.push_back(Translated);
+  FSummary.Replaced.push_back({Backslashed(Translated.Path), Translated.Size, Why});
+}
+
 void TZDataBuilder::CheckNames() {
   TZSpellings Spellings;
   for (const auto* Tree : {&FPlan->Original, &FPlan->Translated})
     for (const TZTreeEntry& E : *Tree) Spellings.Add(E.Path);
   QStringList Listed;
-  for (const TZTreeEntry& E : FPlan->Added) Listed << E.Path;
+  for (const auto* Files : {&FPlan->Added, &FPlan->Replaced})
+    for (const TZTreeEntry& E : *Files) Listed << E.Path;
   for (const TZPlan::TZPatched& P : FPlan->Patched) Listed << P.Path;
   for (const QString& Path : std::as_const(Listed)) {
     if (const QString Problem = ListNameProblem(Path); !Problem.isEmpty())
@@ -346,15 +362,17 @@ void TZDataBuilder::CheckWhole() {
       Refuse(File.File, QStringLiteral("ce fichier manque dans ORIGINAL : c'est l'un des cinq "
                                        "fichiers qui identifient Duskreach 1.0, ORIGINAL doit être "
                                        "le dossier du jeu tel qu'il est livré"));
-  const std::size_t Added = FPlan->Added.size(), Patched = FPlan->Patched.size();
-  if (Added + Patched == 0 && FRefusals.empty())
+  const std::size_t Added = FPlan->Added.size(), Replaced = FPlan->Replaced.size(),
+                    Patched = FPlan->Patched.size();
+  if (Added + Replaced + Patched == 0 && FRefusals.empty())
     Refuse({}, QStringLiteral("TRANSLATED ne diffère en rien de ORIGINAL : il n'y a rien à "
                               "installer"));
-  if (Added + Patched > 255)
-    Refuse({}, QStringLiteral("la traduction compte %1 fichiers ajoutés ou corrigés (%2 et %3) ; "
-                              "une liste en contient au plus 255")
-                   .arg(Added + Patched)
+  if (Added + Replaced + Patched > 255)
+    Refuse({}, QStringLiteral("la traduction compte %1 fichiers ajoutés, remplacés ou corrigés "
+                              "(%2, %3 et %4) ; une liste en contient au plus 255")
+                   .arg(Added + Replaced + Patched)
                    .arg(Added)
+                   .arg(Replaced)
                    .arg(Patched));
 }
 
@@ -362,25 +380,32 @@ bool TZDataBuilder::Write(const QString& Data) {
   TZPlan& Plan = *FPlan;
   QString Error;
   TZSHA1 Hasher;
-  std::vector<TZAddedFile> Added;
-  qint64 BytesTotal = 0, BytesDone = 0;
-  for (const TZTreeEntry& E : Plan.Added) BytesTotal += E.Size;
-  const qint64 FilesTotal = static_cast<qint64>(Plan.Added.size() + Plan.Patched.size());
-  for (const TZTreeEntry& E : Plan.Added) {
-    const QString Copy = Data + u'/' + E.Path;
-    if (!QDir().mkpath(QFileInfo(Copy).absolutePath()) ||
-        !QFile::copy(FTranslated + u'/' + E.Path, Copy)) {
-      Refuse(E.Path,
-             QStringLiteral("impossible de copier ce fichier dans « %1 »").arg(Native(Copy)));
-      return false;
+  std::vector<TZAddedFile> Added, Replaced;
+  qint64 BytesTotal = 0, BytesDone = 0, FilesDone = 0;
+  for (const auto* Files : {&Plan.Added, &Plan.Replaced})
+    for (const TZTreeEntry& E : *Files) BytesTotal += E.Size;
+  const qint64 FilesTotal =
+      static_cast<qint64>(Plan.Added.size() + Plan.Replaced.size() + Plan.Patched.size());
+  const std::pair<const std::vector<TZTreeEntry>*, std::vector<TZAddedFile>*> Groups[] = {
+      {&Plan.Added, &Added}, {&Plan.Replaced, &Replaced}};
+  for (const auto& [Files, Copied] : Groups) {
+    for (const TZTreeEntry& E : *Files) {
+      const QString Copy = Data + u'/' + E.Path;
+      if (!QDir().mkpath(QFileInfo(Copy).absolutePath()) ||
+          !QFile::copy(FTranslated + u'/' + E.Path, Copy)) {
+        Refuse(E.Path,
+               QStringLiteral("impossible de copier ce fichier dans « %1 »").arg(Native(Copy)));
+        return false;
+      }
+      // The digest of the copy the installer will take, not of the tree's file.
+      Copied->push_back({Backslashed(E.Path), Hasher.HashFile(Native(Copy))});
+      (Files == &Plan.Added ? FSummary.BytesAdded : FSummary.BytesReplaced) += E.Size;
+      Progress(TZBuildPhase::Write, ++FilesDone, FilesTotal, BytesDone += E.Size, BytesTotal);
     }
-    // The digest of the copy the installer will take, not of the tree's file.
-    Added.push_back({Backslashed(E.Path), Hasher.HashFile(Native(Copy))});
-    FSummary.BytesAdded += E.Size;
-    Progress(TZBuildPhase::Write, qint64(Added.size()), FilesTotal, BytesDone += E.Size,
-             BytesTotal);
   }
   FSummary.FilesAdded = static_cast<int>(Added.size());
+  std::sort(FSummary.Replaced.begin(), FSummary.Replaced.end(),
+            [](const TZReplacedFile& A, const TZReplacedFile& B) { return A.Path < B.Path; });
 
   QStringList PatchedPaths;
   for (const TZPlan::TZPatched& P : Plan.Patched) PatchedPaths << P.Path;
@@ -403,12 +428,11 @@ bool TZDataBuilder::Write(const QString& Data) {
       return false;
     }
     Patched.push_back(File);
-    Progress(TZBuildPhase::Write, qint64(Added.size() + Patched.size()), FilesTotal, BytesDone,
-             BytesTotal);
+    Progress(TZBuildPhase::Write, ++FilesDone, FilesTotal, BytesDone, BytesTotal);
   }
   FSummary.FilesPatched = static_cast<int>(Patched.size());
 
-  if (!WriteLists(Data, Added, Patched, &Error)) {
+  if (!WriteLists(Data, Added, Replaced, Patched, &Error)) {
     Refuse({}, Error);
     return false;
   }
@@ -439,6 +463,8 @@ bool TZDataBuilder::Prove(const QString& Data, const QString& Scratch) {
   Input.TranslatedFolders = FPlan->TranslatedFolders;
   for (const TZGameVersionFile& File : FVersion) Input.Kept << Slashed(File.File);
   for (const TZPlan::TZPatched& P : FPlan->Patched) Input.Kept << P.Path;
+  // The game's own file stands in the scratch game, for the installation to keep.
+  for (const TZTreeEntry& E : FPlan->Replaced) Input.Kept << E.Path;
   for (const TZTreeEntry& E : FPlan->Added) Input.Added << E.Path;
   std::vector<TZProofFailure> Failures;
   const bool Proven = ProveData(Input, Failures, [this](int Phase, qint64 Done, qint64 Total) {

@@ -8,14 +8,19 @@
 //     list with its digest, "$D" in the removal list);
 //   - for every text file that the translation changes line by line, a patch file
 //     and its reverse under patches\ ("$P" in both lists, tools/ZPatchMaker.h);
+//   - every other file that it changes (a binary file, a text whose lines were added,
+//     removed or moved, whose encoding or line ends changed: what no line patch can
+//     carry), whole at its relative path, listed as an added file ("$A" with its
+//     digest, "$D" in the removal list): the installation keeps the game's own file in
+//     the game folder's hidden folder and the removal gives it back byte for byte;
 //   - zelt_install.ini and zelt_uninstall.ini (sorted, commented), their binary forms
 //     zelt_install and zelt_uninstall (made by the engine's Convert),
 //     game-version.sha1, the manifest of ORIGINAL's five identifying files, and, when
 //     a version label is given, zelt_version (docs/list-format.md).
 //
 // Whatever the installer could not do and undo exactly is refused, each with a
-// French reason and the file it concerns: a file removed or changed that is no text
-// it can patch, a changed identifying file, a name the lists cannot carry, a
+// French reason and the file it concerns: a file removed, a file that becomes a folder
+// or the reverse, a changed identifying file, a name the lists cannot carry, a
 // symbolic link (links are never followed), an empty folder, more than 255 entries.
 // Then nothing is written at all.
 //
@@ -57,9 +62,18 @@ struct TZRefusal {
   QString Text() const;
 };
 
+// A game file that the translation replaces whole, and why no line patch serves.
+struct TZReplacedFile {
+  QString Path;     // relative, with backslashes
+  qint64 Size = 0;  // the translated file's
+  QString Why;      // French
+};
+
 struct TZBuildSummary {
   int FilesAdded = 0;
   qint64 BytesAdded = 0;
+  std::vector<TZReplacedFile> Replaced;  // sorted by path
+  qint64 BytesReplaced = 0;
   int FilesPatched = 0;
   int LinesChanged = 0;
   int FilesUnchanged = 0;
@@ -97,6 +111,7 @@ class TZDataBuilder {
   void OnlyInTranslated(const TZTreeEntry& Translated, const QSet<QString>& Filled);
   void CompareFiles(const TZTreeEntry& Original, const TZTreeEntry& Translated,
                     const TZBytesReadEvent& OnRead);
+  void Replace(const TZTreeEntry& Translated, const QString& Why);
   void CheckNames();
   void CheckWhole();
   bool Write(const QString& Data);

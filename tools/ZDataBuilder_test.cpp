@@ -249,15 +249,6 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
     return [=](DataBuilder& T) { WriteFileBytes(T.Translated + u'/' + Path, Bytes); };
   };
   const TZRefusalCase Cases[] = {
-      {"binary_changed", Add("materials/logo.vtf", Binary("VTF", 2001)), "materials\\logo.vtf",
-       "fichier binaire modifié"},
-      {"utf16_without_mark",
-       [](DataBuilder& T) {
-         const QByteArray Text = Utf16("a\r\nb\r\n").mid(2);
-         WriteFileBytes(T.Original + "/scripts/notes.txt", Text);
-         WriteFileBytes(T.Translated + "/scripts/notes.txt", Utf16("A\r\nb\r\n").mid(2));
-       },
-       "scripts\\notes.txt", "texte UTF-16 sans marque"},
       {"file_removed",
        [](DataBuilder& T) { QFile::remove(T.Translated + "/scripts/chapters.txt"); },
        "scripts\\chapters.txt", "fichier retiré par la traduction"},
@@ -271,13 +262,18 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
          WriteFileBytes(T.Translated + "/scripts/chapters.txt/x.txt", "x");
        },
        "scripts\\chapters.txt", "un dossier y remplace un fichier"},
-      {"line_added", Add("scripts/chapters.txt", Ansi("Chapitre 1\r\nChapitre 2\r\nFin\r\n")),
-       "scripts\\chapters.txt", "le nombre de lignes change"},
-      {"lf_line_ends", Add("scripts/chapters.txt", Ansi("Chapitre 1\nChapitre 2\n")),
-       "scripts\\chapters.txt", "fichier traduit a des fins de ligne LF seul"},
       {"identifying_file_changed",
        Add("gameinfo.txt", Ansi("\"GameInfo\" { game \"Crépuscule\" }\r\n")), "gameinfo.txt",
        "identifient Duskreach 1.0"},
+      // Binary, and in no way a line patch: still one of the five.
+      {"identifying_map_changed", Add("maps/credits.bsp", Binary("VBSP", 3001)),
+       "maps\\credits.bsp", "identifient Duskreach 1.0"},
+      {"folder_becomes_file",
+       [](DataBuilder& T) {
+         QDir(T.Translated + "/materials").removeRecursively();
+         WriteFileBytes(T.Translated + "/materials", "x");
+       },
+       "materials", "un fichier y remplace un dossier"},
       {"identifying_file_missing",
        [](DataBuilder& T) {
          QFile::remove(T.Original + "/maplist.txt");
@@ -301,7 +297,7 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
          for (int I = 0; I < 250; ++I)
            WriteFileBytes(T.Translated + QStringLiteral("/sound/vo_%1.wav").arg(I), "RIFF");
        },
-       "", "256 fichiers ajoutés ou corrigés"},
+       "", "256 fichiers ajoutés, remplacés ou corrigés"},
       {"out_inside_translated", [](DataBuilder& T) { T.Out = T.Translated + "/data"; }, "",
        "ni dans ORIGINAL ni dans TRANSLATED"},
       {"same_folder_twice", [](DataBuilder& T) { T.Translated = T.Original + "/."; }, "",
@@ -316,6 +312,18 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
       {"link_added",
        [](DataBuilder& T) { QFile::link("../original/base.fgd", T.Translated + "/link.fgd"); },
        "link.fgd", "lien symbolique ajouté"},
+      {"link_changed",
+       [](DataBuilder& T) {
+         QFile::link("chapters.txt", T.Original + "/scripts/link.txt");
+         QFile::link("titles.txt", T.Translated + "/scripts/link.txt");
+       },
+       "scripts\\link.txt", "lien symbolique modifié"},
+      {"file_becomes_link",
+       [](DataBuilder& T) {
+         QFile::remove(T.Translated + "/scripts/chapters.txt");
+         QFile::link("titles.txt", T.Translated + "/scripts/chapters.txt");
+       },
+       "scripts\\chapters.txt", "un lien symbolique y remplace un fichier"},
 #endif
   };
   for (const TZRefusalCase& Case : Cases) {
@@ -330,6 +338,132 @@ TEST_F(DataBuilder, WhatTheInstallerCannotUndoIsRefusedAndNothingIsWritten) {
         << RefusalText();
     EXPECT_EQ(QFileInfo::exists(Out), OutWasThere);
     EXPECT_TRUE(Leftovers().isEmpty());
+  }
+}
+
+struct TZReplacementCase {
+  const char* Name;
+  std::function<void(DataBuilder&)> Change;
+  std::vector<const char*> Replaced;  // the files shipped whole, with "/"
+  const char* Why;                    // part of the reason given for the first one
+};
+
+// A game file that no line patch turns into its translation is shipped whole: "$A"
+// over the game's own file, which the installation keeps and the removal gives back.
+// The build's own proof installs and removes each on a scratch game, byte for byte;
+// the removal by the archive's lists (no record) must give the game back as well.
+TEST_F(DataBuilder, WhatNoLinePatchCarriesIsShippedWholeAndGivenBack) {
+  const auto Put = [](const char* Path, const QByteArray& Bytes) {
+    return [=](DataBuilder& T) { WriteFileBytes(T.Translated + u'/' + Path, Bytes); };
+  };
+  const TZReplacementCase Cases[] = {
+      {"binary_changed",
+       Put("materials/logo.vtf", Binary("VTF", 2001)),
+       {"materials/logo.vtf"},
+       "fichier binaire modifié"},
+      {"utf16_without_mark",
+       [](DataBuilder& T) {
+         WriteFileBytes(T.Original + "/scripts/notes.txt", Utf16("a\r\nb\r\n").mid(2));
+         WriteFileBytes(T.Translated + "/scripts/notes.txt", Utf16("A\r\nb\r\n").mid(2));
+       },
+       {"scripts/notes.txt"},
+       "texte UTF-16 sans marque"},
+      {"line_added",
+       Put("scripts/chapters.txt", Ansi("Chapitre 1\r\nChapitre 2\r\nFin\r\n")),
+       {"scripts/chapters.txt"},
+       "le nombre de lignes change (2 à l'origine, 3"},
+      {"line_removed",
+       Put("resource/drx_english.txt", Utf16("\"Quitter\"\r\n")),
+       {"resource/drx_english.txt"},
+       "le nombre de lignes change (3 à l'origine, 1"},
+      {"lines_reordered",
+       Put("scripts/titles.txt", Utf8Bom("Harbour\r\nArrival\r\n")),
+       {"scripts/titles.txt"},
+       "des lignes changent de place"},
+      {"lf_line_ends",
+       Put("scripts/chapters.txt", Ansi("Chapitre 1\nChapitre 2\n")),
+       {"scripts/chapters.txt"},
+       "fichier traduit a des fins de ligne LF seul"},
+      {"encoding_changed",
+       Put("scripts/chapters.txt", Utf8Bom("Chapitre 1\r\nChapitre 2\r\n")),
+       {"scripts/chapters.txt"},
+       "l'encodage change (Windows-1252 à l'origine, UTF-8"},
+      // Two game files of the same bytes: the hidden folder keeps one copy for both.
+      {"two_game_files_of_one_content",
+       [](DataBuilder& T) {
+         for (const QString& Game : {T.Original, T.Translated})
+           WriteFileBytes(Game + "/materials/logo_b.vtf", Binary("VTF", 2000));
+         WriteFileBytes(T.Translated + "/materials/logo.vtf", Binary("VTF", 2002));
+         WriteFileBytes(T.Translated + "/materials/logo_b.vtf", Binary("VTF", 2003));
+       },
+       {"materials/logo.vtf", "materials/logo_b.vtf"},
+       "fichier binaire modifié"},
+      // Two game files that trade places: each kept before the other's bytes arrive.
+      {"two_game_files_swapped",
+       [](DataBuilder& T) {
+         WriteFileBytes(T.Original + "/materials/logo_b.vtf", Binary("VTF", 2100));
+         WriteFileBytes(T.Translated + "/materials/logo.vtf", Binary("VTF", 2100));
+         WriteFileBytes(T.Translated + "/materials/logo_b.vtf", Binary("VTF", 2000));
+       },
+       {"materials/logo.vtf", "materials/logo_b.vtf"}, "fichier binaire modifié"},
+      // Replaced by what another file of the game holds: the kept copy is that content.
+      {"replaced_by_a_kept_content",
+       Put("materials/logo.vtf", Binary("VBSP", 3000)),
+       {"materials/logo.vtf"},
+       "fichier binaire modifié"},
+  };
+  for (const TZReplacementCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Root.remove();
+    Root = QTemporaryDir();  // NOLINT: a fresh pair of games for each case
+    SetUp();
+    Case.Change(*this);
+    ASSERT_TRUE(Build()) << RefusalText();
+    EXPECT_TRUE(Leftovers().isEmpty());
+    ASSERT_EQ(Summary.Replaced.size(), Case.Replaced.size());
+    EXPECT_TRUE(Summary.Replaced[0].Why.contains(QString::fromUtf8(Case.Why)))
+        << Summary.Replaced[0].Why.toStdString();
+    const TZTree Want = ReadTree(Translated);
+    TZTextPatcher Install, Removal;
+    Install.Load(Out + "/zelt_install");
+    Removal.Load(Out + "/zelt_uninstall");
+    ASSERT_EQ(Install.LastError() | Removal.LastError(), 0);
+    const auto Listed = [](const TZTextPatcher& List, const QString& Path) {
+      for (const TZTPFileHeader& E : List.FileHeaders())
+        if (FromAnsi(E.FFile.Bytes()) == Path)
+          return FromAnsi(E.Tag.Bytes() + " " + E.PatchFile.Bytes() + " " + E.FileSHA1.Bytes());
+      return QString();
+    };
+    qint64 Bytes = 0;
+    for (std::size_t I = 0; I < Case.Replaced.size(); ++I) {
+      const QString Path = QString::fromUtf8(Case.Replaced[I]);
+      const QString ListPath = QString(Path).replace(u'/', u'\\');
+      EXPECT_EQ(Summary.Replaced[I].Path, ListPath);
+      EXPECT_EQ(ReadFileBytes(Out + u'/' + Path), Want.at(Path));
+      EXPECT_FALSE(QFileInfo::exists(Out + "/patches/" + QFileInfo(Path).baseName() + ".patch"));
+      const QString Digest = Sha1(Want.at(Path));
+      EXPECT_EQ(Listed(Install, ListPath), "$A null " + Digest);
+      EXPECT_EQ(Listed(Removal, ListPath), "$D null " + Digest);
+      Bytes += Want.at(Path).size();
+    }
+    EXPECT_EQ(Summary.BytesReplaced, Bytes);
+
+    // Independently of the build's proof, removed by the archive's lists.
+    const QString Game = Root.filePath("game");
+    const TZTree Shipped = ReadTree(Original);
+    WriteTree(Game, Shipped);
+    TZGameVersion Version;
+    QString Error;
+    ASSERT_TRUE(ReadGameManifest(Out + "/game-version.sha1", Version, Error));
+    TZDRPatcher Patcher(Out, Version);
+    Patcher.CheckRequirements();
+    Patcher.SetDRDir(QDir::toNativeSeparators(Game));
+    ASSERT_TRUE(Patcher.CheckInstall());
+    ASSERT_TRUE(Patcher.Patch());
+    EXPECT_EQ(GameFilesOf(ReadTree(Game)), Want);
+    ASSERT_TRUE(Patcher.CheckUninstall());
+    ASSERT_TRUE(Patcher.UnPatch(false, true));
+    EXPECT_EQ(ReadTree(Game), Shipped);
   }
 }
 
@@ -358,6 +492,8 @@ TEST_F(DataBuilder, AFailedTrialRunFailsTheBuildWithItsFile) {
 }
 
 TEST_F(DataBuilder, ProgressCountsEveryEntryAndEveryByteRead) {
+  // One game file replaced: given back by no operation of the text patcher.
+  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2100));
   ASSERT_TRUE(Build()) << RefusalText();
   std::map<TZBuildPhase, TZBuildProgress> Last;
   for (const TZBuildProgress& P : Events) {
@@ -371,13 +507,16 @@ TEST_F(DataBuilder, ProgressCountsEveryEntryAndEveryByteRead) {
   }
   ASSERT_EQ(Last.size(), 4u);
   qint64 Both = 0;
-  const TZTree O = OriginalGame(), T = TranslatedGame();
+  const TZTree O = OriginalGame(), T = ReadTree(Translated);
   for (const auto& [Path, Bytes] : O) Both += Bytes.size() + T.at(Path).size();
   EXPECT_EQ(Last[TZBuildPhase::Compare].Bytes, Both);
   EXPECT_EQ(Last[TZBuildPhase::Compare].Files, Last[TZBuildPhase::Compare].FilesTotal);
-  EXPECT_EQ(Last[TZBuildPhase::Write].Files, 6);
-  EXPECT_EQ(Last[TZBuildPhase::Install].Files, 6);
-  EXPECT_EQ(Last[TZBuildPhase::Uninstall].Files, 6);
+  EXPECT_EQ(Last[TZBuildPhase::Write].Files, 7);
+  EXPECT_EQ(Last[TZBuildPhase::Write].Bytes, Last[TZBuildPhase::Write].BytesTotal);
+  for (const TZBuildPhase Phase : {TZBuildPhase::Install, TZBuildPhase::Uninstall}) {
+    EXPECT_EQ(Last[Phase].Files, 7);
+    EXPECT_EQ(Last[Phase].FilesTotal, 7);
+  }
 }
 
 TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
@@ -394,15 +533,16 @@ TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
   EXPECT_TRUE(
       StdErr.startsWith("Usage : zelt-pack build [--version VERSION] ORIGINAL TRANSLATED OUT"));
 
-  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2001));
+  QFile::remove(Translated + "/scripts/chapters.txt");
   EXPECT_EQ(Run({Original, Translated, Out}, &StdOut, &StdErr), 1);
   EXPECT_TRUE(StdOut.isEmpty());
-  EXPECT_TRUE(StdErr.contains("« materials\\logo.vtf » : fichier binaire modifié"))
+  EXPECT_TRUE(StdErr.contains("« scripts\\chapters.txt » : fichier retiré par la traduction"))
       << StdErr.toStdString();
   EXPECT_TRUE(StdErr.contains("Rien n'a été écrit dans")) << StdErr.toStdString();
   EXPECT_FALSE(QFileInfo::exists(Out));
 
-  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2000));
+  WriteFileBytes(Translated + "/scripts/chapters.txt", TranslatedGame().at("scripts/chapters.txt"));
+  WriteFileBytes(Translated + "/materials/logo.vtf", Binary("VTF", 2100));
   // A label that the record could not carry is refused before anything is read.
   for (const char* Label : {"", " 1.1", "1.1\n", "0123456789012345678901234567890123456789x"}) {
     EXPECT_EQ(Run({"--version", Label, Original, Translated, Out}, &StdOut, &StdErr), 2) << Label;
@@ -413,8 +553,12 @@ TEST_F(DataBuilder, TheCommandPrintsTheSummaryOrEveryRefusal) {
   EXPECT_EQ(ReadFileBytes(Out + "/zelt_version"), "1.1 bêta\n");
   EXPECT_TRUE(StdOut.contains("version : 1.1 bêta (zelt_version)")) << StdOut.toStdString();
   EXPECT_TRUE(StdOut.contains("fichiers ajoutés : 3")) << StdOut.toStdString();
+  EXPECT_TRUE(StdOut.contains("fichiers remplacés : 1 (3 Kio), livrés entiers"))
+      << StdOut.toStdString();
+  EXPECT_TRUE(StdOut.contains("    « materials\\logo.vtf » : fichier binaire modifié\n"));
   EXPECT_TRUE(StdOut.contains("fichiers corrigés : 3 (6 lignes modifiées)"));
-  EXPECT_TRUE(StdErr.contains("Désinstallation d'essai : 6/6")) << StdErr.toStdString();
+  // The game file given back ends its entry as the others do.
+  EXPECT_TRUE(StdErr.contains("Désinstallation d'essai : 7/7")) << StdErr.toStdString();
 }
 
 }  // namespace

@@ -91,24 +91,31 @@ QByteArray GameManifest(const TZGameVersion& Table) {
 }
 
 bool WriteLists(const QString& Data, const std::vector<TZAddedFile>& Added,
-                const std::vector<TZPatchedFile>& Patched, QString* Error) {
+                const std::vector<TZAddedFile>& Replaced, const std::vector<TZPatchedFile>& Patched,
+                QString* Error) {
   int Lines = 0;
   for (const TZPatchedFile& File : Patched) Lines += File.LinesChanged;
-  const QString Counts =
-      QStringLiteral("%1 fichier(s) ajouté(s), %2 fichier(s) corrigé(s), %3 ligne(s) modifiée(s).")
-          .arg(Added.size())
-          .arg(Patched.size())
-          .arg(Lines);
+  QString Counts = QStringLiteral("%1 fichier(s) ajouté(s), ").arg(Added.size());
+  if (!Replaced.empty())
+    Counts += QStringLiteral(
+                  "%1 fichier(s) du jeu remplacé(s) (gardé(s) à l'installation, "
+                  "rendu(s) à la désinstallation), ")
+                  .arg(Replaced.size());
+  Counts += QStringLiteral("%1 fichier(s) corrigé(s), %2 ligne(s) modifiée(s).")
+                .arg(Patched.size())
+                .arg(Lines);
+  std::vector<TZAddedFile> Copied = Added;
+  Copied.insert(Copied.end(), Replaced.begin(), Replaced.end());
   const struct {
     const char* Name;
     TZTPFileHeaderArr Entries;
     QString Comment;
   } Lists[] = {
-      {"zelt_install", InstallEntries(Added, Patched),
+      {"zelt_install", InstallEntries(Copied, Patched),
        QStringLiteral(
            "Liste d'installation écrite par zelt-pack build (ORIGINAL -> TRANSLATED).\n") +
            Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_install.")},
-      {"zelt_uninstall", UninstallEntries(Added, Patched),
+      {"zelt_uninstall", UninstallEntries(Copied, Patched),
        QStringLiteral("Liste de désinstallation écrite par zelt-pack build (TRANSLATED -> "
                       "ORIGINAL).\n") +
            Counts + QStringLiteral("\nzelt-pack convert en fait la liste binaire zelt_uninstall.")},

@@ -30,7 +30,9 @@ struct TZPatchedFile {
 };
 
 // The entries of each list, in list order: "$A" then "$P" (install), "$D" then "$P"
-// (removal), each group sorted by path.
+// (removal), each group sorted by path. A file that replaces a game file is listed as
+// an added one: the installation keeps the game's own file in the game folder's hidden
+// folder when it finds one there, and the removal gives it back in place of the "$D".
 TZTPFileHeaderArr InstallEntries(std::vector<TZAddedFile> Added,
                                  std::vector<TZPatchedFile> Patched);
 TZTPFileHeaderArr UninstallEntries(std::vector<TZAddedFile> Added,
@@ -47,10 +49,12 @@ bool ConvertAndCheck(const QString& Source, const QString& Dest, const TZTPFileH
                      QString* Error);
 
 // Writes zelt_install.ini and zelt_uninstall.ini into the folder Data, then their
-// binary forms zelt_install and zelt_uninstall (ConvertAndCheck). False with a French
-// message in Error.
+// binary forms zelt_install and zelt_uninstall (ConvertAndCheck). Added and Replaced
+// (the files that replace game files) make one group of the lists; they are told apart
+// in the comment's counts only. False with a French message in Error.
 bool WriteLists(const QString& Data, const std::vector<TZAddedFile>& Added,
-                const std::vector<TZPatchedFile>& Patched, QString* Error);
+                const std::vector<TZAddedFile>& Replaced, const std::vector<TZPatchedFile>& Patched,
+                QString* Error);
 
 // "<sha1>  <file>" per line, LF ends, the five files in table order (as
 // res/game-version.sha1, which -DZELT_GAME_MANIFEST reads).

@@ -1,5 +1,6 @@
 #include "tools/ZPatchMaker.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
@@ -160,6 +161,26 @@ struct TZRecord {
   QString New;
 };
 
+// Lines that changed place: a changed line that takes the original text of another
+// changed line. Line by line, such a file would be patched at every line between, and
+// the patch would hold no translation, only the lines moved. A blank line tells no
+// move: one emptied and another filled are two lines translated.
+QString MovedLineReason(const std::vector<TZRecord>& Records) {
+  QHash<QString, qsizetype> OldAt;
+  for (const TZRecord& Record : Records)
+    if (!Record.Old.trimmed().isEmpty()) OldAt.insert(Record.Old, Record.Line);
+  for (const TZRecord& Record : Records) {
+    const auto From = OldAt.constFind(Record.New);
+    if (From == OldAt.cend()) continue;
+    return QStringLiteral(
+               "des lignes changent de place (la ligne %1 du fichier traduit est la ligne %2 "
+               "d'origine) : un correctif corrige chaque ligne à sa place, il n'en déplace pas")
+        .arg(Record.Line + 1)
+        .arg(From.value() + 1);
+  }
+  return {};
+}
+
 bool FitsAnsi(QStringView Text) { return FromAnsi(ToAnsi(Text)) == Text; }
 
 TZTextEncoding PatchEncodingFor(const std::vector<TZRecord>& Records, TZTextEncoding File) {
@@ -258,8 +279,7 @@ bool MakeTextPatches(const QByteArray& Original, const QByteArray& Translated, c
   if (Old.Count() != New.Count()) {
     *Reason = QStringLiteral(
                   "le nombre de lignes change (%1 à l'origine, %2 dans la traduction) : un "
-                  "correctif remplace des lignes, il n'en ajoute ni n'en retire, et la "
-                  "désinstallation ne saurait pas rendre le fichier d'origine")
+                  "correctif remplace des lignes, il n'en ajoute ni n'en retire")
                   .arg(Old.Count())
                   .arg(New.Count());
     return false;
@@ -268,6 +288,10 @@ bool MakeTextPatches(const QByteArray& Original, const QByteArray& Translated, c
   for (qsizetype I = 0; I < Old.Count(); ++I) {
     QString A = Old.Line(I), B = New.Line(I);
     if (A != B) Records.push_back({I, std::move(A), std::move(B)});
+  }
+  if (const QString Moved = MovedLineReason(Records); !Moved.isEmpty()) {
+    *Reason = Moved;
+    return false;
   }
   if (Records.empty() || Applied(Original, Records, true) != Translated ||
       Applied(Translated, Records, false) != Original) {

@@ -8,7 +8,9 @@
 // kept as its bytes). Whatever the write-back would change (line ends other than
 // CR LF, a last line without its line end, bytes that are not valid in the file's
 // encoding, a change of encoding or of the number of lines) is refused with the
-// reason, in French.
+// reason, in French, and so are lines that changed place (a changed line holding the
+// original text of another changed line): a line patch translates each line where it
+// stands. zelt-pack build then ships such a file whole (tools/ZDataBuilder.h).
 //
 // Records: one per changed line, addressed by its number, with the whole old and new
 // text. The patch file is in Windows-1252 when every text fits it, else in the game

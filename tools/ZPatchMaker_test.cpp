@@ -74,6 +74,9 @@ TEST(PatchMaker, PatchesGiveTheTranslationAndBackThroughThePatcher) {
        In(E::Utf8, "A\r\n") + "\xFF\xFE\r\nb\r\n", E::Ansi, 1},
       // Windows-1252's undefined bytes and its C1 range.
       {"ansi_undefined_bytes", "\x81\x8D\r\nok\r\n", "\x81\x8D\x85\r\nok\r\n", E::Ansi, 1},
+      // A translated line may read as a line that the translation keeps elsewhere.
+      {"text_of_a_line_kept", In(E::Ansi, "Options\r\nSettings\r\n"),
+       In(E::Ansi, "Options\r\nOptions\r\n"), E::Ansi, 1},
       // The odd last byte of a UTF-16 file is no text: the patcher writes it back as it is.
       {"utf16le_odd_last_byte", In(E::Utf16LE, "a\r\n") + "x", In(E::Utf16LE, "b\r\n") + "x",
        E::Ansi, 1},
@@ -101,7 +104,7 @@ struct TZBadCase {
   const char* Reason;  // part of the reason given
 };
 
-TEST(PatchMaker, WhatThePatcherWouldWriteOtherwiseIsRefusedWithItsReason) {
+TEST(PatchMaker, WhatALinePatchCannotCarryIsRefusedWithItsReason) {
   const TZBadCase Cases[] = {
       {"lf_only", "a\nb\n", "A\nb\n", "fins de ligne LF seul (dès la ligne 1)"},
       {"lf_only_translation", "a\r\nb\r\n", "A\nb\n", "fichier traduit a des fins de ligne LF"},
@@ -110,6 +113,10 @@ TEST(PatchMaker, WhatThePatcherWouldWriteOtherwiseIsRefusedWithItsReason) {
       {"no_final_line_end", "a\r\nb", "A\r\nb", "dernière ligne du fichier d'origine (ligne 2)"},
       {"line_added", "a\r\n", "a\r\nb\r\n", "nombre de lignes change (1 à l'origine, 2"},
       {"line_removed", "a\r\nb\r\n", "a\r\n", "nombre de lignes change"},
+      {"lines_swapped", "a\r\nb\r\nc\r\n", "b\r\na\r\nc\r\n",
+       "des lignes changent de place (la ligne 1 du fichier traduit est la ligne 2 d'origine)"},
+      {"line_moved_down", "a\r\nb\r\nc\r\n", "B\r\nC\r\na\r\n",
+       "la ligne 3 du fichier traduit est la ligne 1 d'origine"},
       {"encoding_changed", In(E::Ansi, "é\r\n"), In(E::Utf8, "è\r\n"),
        "l'encodage change (Windows-1252 à l'origine, UTF-8"},
       {"invalid_utf8_changed", In(E::Utf8, "a\r\n") + "b\xC3\r\n",

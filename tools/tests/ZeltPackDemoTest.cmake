@@ -132,6 +132,32 @@ if(NOT removed_by_record STREQUAL original)
   message(FATAL_ERROR "the removal by the record did not give back the game:\n${original}\n---\n${removed_by_record}")
 endif()
 
+# A translation that replaces a game file (the map changed): build ships it whole, check
+# accepts the data, the installation keeps the game's own map and the removal gives it
+# back, byte for byte.
+file(COPY "${WORK}/translated/" DESTINATION "${WORK}/translated-map")
+file(APPEND "${WORK}/translated-map/maps/drx_01_arrival.bsp" "x")
+run(0 out err build "${WORK}/sourcemods/DRX" "${WORK}/translated-map" "${WORK}/replacing")
+expect_in("${out}" "fichiers remplacés : 1 (")
+expect_in("${out}" "« maps\\drx_01_arrival.bsp » : fichier binaire modifié")
+run(0 out err check --data "${WORK}/replacing")
+expect_in("${out}" "zelt_install\t1\t$A\tmaps\\drx_01_arrival.bsp\tnull\t")
+expect_in("${out}" "zelt_uninstall\t1\t$D\tmaps\\drx_01_arrival.bsp\tnull\t")
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "check of data that replaces a game file:\n${err}")
+endif()
+run(0 out err install --data "${WORK}/replacing")
+file(SHA1 "${WORK}/translated-map/maps/drx_01_arrival.bsp" translated_map)
+file(SHA1 "${WORK}/sourcemods/DRX/maps/drx_01_arrival.bsp" installed_map)
+if(NOT installed_map STREQUAL translated_map)
+  message(FATAL_ERROR "the installation did not put the translated map in place")
+endif()
+run(0 out err uninstall --data "${WORK}/replacing")
+game_state(map_given_back)
+if(NOT map_given_back STREQUAL original)
+  message(FATAL_ERROR "the removal did not give back the game's map:\n${original}\n---\n${map_given_back}")
+endif()
+
 # hash in sha1sum's form.
 file(SHA1 "${WORK}/sourcemods/DRX/maps/credits.bsp" credits)
 run(0 out err hash "${WORK}/sourcemods/DRX/maps/credits.bsp")
