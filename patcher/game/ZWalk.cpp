@@ -421,6 +421,7 @@ bool TZWalk::PlanRestore(const TZTPFileHeader& Entry) {
   const bool Over = FileSystem().FileExists(Target);
   if (Over) Clean = FSetup.TextPatcher.CheckDelete(Target);
   Clean = PlanFoldersOf(Relative) && Clean;
+  FGivenBack.insert(EntryText(Entry.PatchFile));
   FPlan.push_back({{Over ? TZWalkStep::Replace : TZWalkStep::Create, Relative,
                     Over ? NextUndoName() : QString()},
                    [this, Kept, Target] { GiveBack(Kept, Target); },
@@ -676,15 +677,11 @@ bool TZWalk::PlanRecordFiles(bool Acting) {
         KRecordRoom);
   }
   // What no longer belongs to the record goes: all of it after a removal. A kept game
-  // file goes only where the record named it and its removal gave it back: one that no
-  // readable record names is the only copy of a game file, and stays.
-  std::set<QString> Named;
-  for (const auto& [Path, Digest] : FOriginalsBefore) Named.insert(KeptOriginalName(Digest));
-  for (const TZTPFileHeader& Entry : *FEntries)
-    if (EntryKind(Entry) == TZEntryKind::Restore) Named.insert(EntryText(Entry.PatchFile));
+  // file goes only once this walk gives it back: one left beside a file that the player
+  // changed, or that no readable record names, is the only copy of a game file, and stays.
   for (const QString& Name : Present) {
     if (Wanted.contains(Name)) continue;
-    if (Name.startsWith(u'o') && !Named.count(Name)) continue;
+    if (Name.startsWith(u'o') && !FGivenBack.count(Name)) continue;
     const QString Path = Hidden + Name;
     FPlan.push_back({{TZWalkStep::Remove, Prefix + Name, NextUndoName()},
                      [Path] {

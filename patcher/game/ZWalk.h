@@ -209,6 +209,7 @@ class TZWalk {
   TZKeptOriginals FOriginalsBefore;
   TZKeptOriginals FOriginals;
   std::set<QString> FAddedBefore;  // the files that the record says the translation added
+  std::set<QString> FGivenBack;    // the kept copies that this walk gives back, by name
   int FUndoCopies = 0;
   TZWalkJournal FJournal;
   QStringList FKept;

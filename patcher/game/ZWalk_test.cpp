@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <map>
 
 #include "patcher/game/ZSetupSession.h"
+#include "patcher/game/ZWalkRecord.h"
+#include "patcher/text/ZTextPatcher.h"
 #include "platform/ZTestFiles.h"
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
@@ -355,6 +358,151 @@ TEST(WalkUndo, AFileThatIsStillItsUndoCopyNeedsNoRename) {
     EXPECT_EQ(ReadFileBytes(Game + "scripts/titles.txt"), Case.Now);
     EXPECT_TRUE(QFile::exists(Game + ".zelt-walk/u1"));  // kept until the journal goes
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A translation that replaces game files: 1.0 a menu texture, 1.1 the intro's voice
+// instead (the texture given back). The game's own file is kept in the hidden folder by
+// the installation and given back by the removal, byte for byte, with the archive or by
+// the record alone; a replaced file that the player changed since, or a kept copy gone,
+// is left as it is and named, the rest removed.
+class ReplacedFiles : public ::testing::Test {
+ public:
+  void SetUp() override {
+    QString Error;
+    ASSERT_TRUE(MakeDemo(Root.path(), &Error)) << Error.toStdString();
+    ASSERT_TRUE(MakeDemoNextVersion(Root.path(), &Error)) << Error.toStdString();
+    Steam = std::make_unique<TZTestSteam>(Root.path());
+    Replace(Data10(), "materials\\vgui\\chapters\\chapter1.vtf", "VTF menu en français\r\n");
+    Replace(Data11(), "sound\\vo\\intro.wav", "RIFF voix française\r\n");
+    Shipped = GameFilesOf(TreeOf(Game()));
+    CopyTree(Game(), Root.filePath("pristine"));
+  }
+  void TearDown() override { Steam.reset(); }
+
+  // An "$A" of File in Data's install list and a "$D" in its removal list (the lists the
+  // team writes for a replaced file), the translation's bytes in Data.
+  void Replace(const QString& Data, const QByteArray& File, const QByteArray& Bytes) {
+    WriteFileBytes(Data + u'/' + QString::fromLatin1(File).replace(u'\\', u'/'), Bytes);
+    const QByteArray Sha = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
+    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
+      const QString Ini = Data + u'/' + Name + ".ini";
+      QByteArray Text = ReadFileBytes(Ini);
+      const qsizetype At = Text.indexOf("FilesCount=") + 11;
+      const qsizetype End = Text.indexOf('\r', At);
+      const int Count = Text.mid(At, End - At).toInt();
+      Text.replace(At, End - At, QByteArray::number(Count + 1));
+      Text += "\r\n[FILE_" + QByteArray::number(Count) + "]\r\nTag=" +
+              (QByteArray(Name) == "zelt_install" ? "$A" : "$D") + "\r\nFile=" + File +
+              "\r\nPatchFile=null\r\nFileSHA1=" + Sha +
+              "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
+      WriteFileBytes(Ini, Text);
+      TZTextPatcher Converter;
+      Converter.Convert(Ini, Data + u'/' + Name);
+      ASSERT_EQ(Converter.LastError(), 0) << Name;
+    }
+  }
+
+  QString Game(const QString& Rel = {}) const {
+    return Root.filePath("sourcemods/DRX") + (Rel.isEmpty() ? QString() : u'/' + Rel);
+  }
+  QString Data10() const { return Root.filePath("archive/DRX"); }
+  QString Data11() const { return Root.filePath("archive-1.1/DRX"); }
+  QString NoData() const { return Root.filePath("no-archive/DRX"); }
+  // A session on the game folder with that data folder, then the walk.
+  TZOutcome Walk(const QString& Data, bool Install) {
+    TZSetupSession Session(Events, Sink, Direct, {Data, DemoGameVersion()});
+    const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
+    if (!Started.Ok() && !(Data == NoData() && Started.Failure.isEmpty())) return TZOutcome::NotValid;
+    return Install ? Session.Install() : Session.Uninstall();
+  }
+  std::string Lines() const { return Sink.Lines.join(u'\n').toStdString(); }
+  bool Said(const QString& File, const char16_t* Part) const {
+    const QString Path = QDir::toNativeSeparators(Game(File));
+    return std::any_of(Sink.Lines.begin(), Sink.Lines.end(), [&](const QString& Line) {
+      return Line.contains(Path) && Line.contains(QString::fromUtf16(Part));
+    });
+  }
+  QString KeptName(const QString& File) const {
+    const QByteArray Sha =
+        QCryptographicHash::hash(Shipped.at(File), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral(".zelt-walk/") + KeptOriginalName(QString::fromLatin1(Sha));
+  }
+
+  QTemporaryDir Root;
+  std::unique_ptr<TZTestSteam> Steam;
+  TZQuiet Events;
+  TZRecordingSink Sink;
+  TZDirectExecutor Direct;
+  TZTree Shipped;  // the game's files as shipped
+};
+
+const QString KTexture = QStringLiteral("materials/vgui/chapters/chapter1.vtf");
+const QString KVoice = QStringLiteral("sound/vo/intro.wav");
+
+TEST_F(ReplacedFiles, EachStateOfAReplacedFileEndsWithItsWayForward) {
+  struct TZCase {
+    const char* Name;
+    std::function<void(ReplacedFiles&)> Between;  // done to the installed folder
+    bool ByRecordAlone;                           // the removal without the archive
+    TZOutcome Removal;
+    const char16_t* Told;     // said of the texture by the removal
+    QByteArray TextureAfter;  // empty: the game's own
+    bool KeptStays;
+  } const Cases[] = {
+      {"installed", [](ReplacedFiles&) {}, false, TZOutcome::Success, u"est rendu", {}, false},
+      {"installed, removed by the record alone", [](ReplacedFiles&) {}, true,
+       TZOutcome::Success, u"est rendu", {}, false},
+      {"the replaced file changed by the player",
+       [](ReplacedFiles& T) { WriteFileBytes(T.Game(KTexture), "VTF retouché par le joueur"); },
+       false, TZOutcome::RemovedExceptKept, u"reste gardé dans", "VTF retouché par le joueur",
+       true},
+      {"the kept copy gone from the hidden folder",
+       [](ReplacedFiles& T) { QFile::remove(T.Game(T.KeptName(KTexture))); }, false,
+       TZOutcome::RemovedExceptKept, u"est introuvable", "VTF menu en français\r\n", false},
+  };
+  for (const TZCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    CopyTree(Root.filePath("pristine"), Game());
+    Sink.Lines.clear();
+    ASSERT_EQ(Walk(Data10(), true), TZOutcome::Success) << Lines();
+    EXPECT_TRUE(Said(KTexture, u"est gardé dans")) << Lines();
+    EXPECT_EQ(ReadFileBytes(Game(KTexture)), "VTF menu en français\r\n");
+    EXPECT_EQ(ReadFileBytes(Game(KeptName(KTexture))), Shipped.at(KTexture));
+    Case.Between(*this);
+    Sink.Lines.clear();
+    EXPECT_EQ(Walk(Case.ByRecordAlone ? NoData() : Data10(), false), Case.Removal) << Lines();
+    EXPECT_TRUE(Said(KTexture, Case.Told)) << Lines();
+    TZTree Expected = Shipped;
+    if (!Case.TextureAfter.isEmpty()) Expected[KTexture] = Case.TextureAfter;
+    const TZTree Now = GameFilesOf(TreeOf(Game()));
+    EXPECT_TRUE(Now == Expected) << Differences(Now, Expected);
+    EXPECT_EQ(QFile::exists(Game(KeptName(KTexture))), Case.KeptStays);
+  }
+}
+
+// 1.0 replaced the texture; 1.1 gives it back and replaces the voice: one walk each way,
+// then the removal, each file the game's own or the version's, never lost.
+TEST_F(ReplacedFiles, AnUpgradeGivesBackWhatTheNewVersionNoLongerReplacesAndKeepsTheRest) {
+  ASSERT_EQ(Walk(Data10(), true), TZOutcome::Success) << Lines();
+  Sink.Lines.clear();
+  ASSERT_EQ(Walk(Data11(), true), TZOutcome::Success) << Lines();
+  EXPECT_EQ(ReadFileBytes(Game(KTexture)), Shipped.at(KTexture));
+  EXPECT_EQ(ReadFileBytes(Game(KVoice)), "RIFF voix française\r\n");
+  EXPECT_FALSE(QFile::exists(Game(KeptName(KTexture))));
+  EXPECT_EQ(ReadFileBytes(Game(KeptName(KVoice))), Shipped.at(KVoice));
+  Sink.Lines.clear();
+  ASSERT_EQ(Walk(Data10(), true), TZOutcome::Success) << Lines();  // back to 1.0
+  EXPECT_EQ(ReadFileBytes(Game(KTexture)), "VTF menu en français\r\n");
+  EXPECT_EQ(ReadFileBytes(Game(KVoice)), Shipped.at(KVoice));
+  EXPECT_FALSE(QFile::exists(Game(KeptName(KVoice))));
+  Sink.Lines.clear();
+  ASSERT_EQ(Walk(NoData(), false), TZOutcome::Success) << Lines();
+  const TZTree Now = TreeOf(Game());
+  EXPECT_TRUE(Now == Shipped) << Differences(Now, Shipped);
 }
 
 }  // namespace
