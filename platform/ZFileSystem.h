@@ -221,9 +221,9 @@ QByteArray ReadWholeFile(const QString& Path, qint64 Limit, bool* TooLarge);
 QString WinApiPath(const QString& Path);
 
 // Tests only: Hook is called by every call of the seam on a path beneath an open
-// confinement, with that path, once its names have been checked (Checked: nothing of
-// the call is open yet) and once the folders down to the entry are held (Held: the
-// call comes next). An empty function removes it. Not thread safe.
+// confinement, with that path, before the call opens anything (Checked: what the
+// caller checked may have changed since) and once the folders down to the entry are
+// held (Held: the call comes next). An empty function removes it. Not thread safe.
 enum class TZWinCallStage { Checked, Held };
 void SetWinCallHook(std::function<void(const QString& Path, TZWinCallStage Stage)> Hook);
 #endif

@@ -5,12 +5,15 @@
 // Beneath an open confinement a name checked before a call could be swapped for a
 // junction before the call, so every confined call judges what it actually opened:
 //   - TZWinPlace opens the root (following links) and each folder down to the entry's
-//     own folder without following a reparse point, checks each handle (a folder, no
-//     reparse point, its final path the root's final path plus the names so far,
-//     letter case ignored) and holds them without FILE_SHARE_DELETE for the whole
-//     call, so that none of them can be renamed away or replaced meanwhile;
-//   - the entry is then opened with FILE_FLAG_OPEN_REPARSE_POINT and judged the same
-//     way (TZWinPlace::Judge) before anything is read or written through it;
+//     own folder without following a reparse point, and holds them without
+//     FILE_SHARE_DELETE for the whole call, so that none of them can be renamed away
+//     or replaced meanwhile;
+//   - the entry is then opened with FILE_FLAG_OPEN_REPARSE_POINT and its handle judged
+//     (TZWinPlace::Judge) before anything is read or written through it: no reparse
+//     point, and its final path the root's final path plus the names, letter case
+//     ignored, which also tells that every folder on the way was the right one;
+//   - a call that makes a name (a file, a folder, a link, a rename's target) judges
+//     the held folder it makes it in the same way first;
 //   - removals and renames act on that judged handle (SetFileInformationByHandle,
 //     FileDispositionInfo and FileRenameInfo relative to the held target folder);
 //     creations, hard links and new folders are made by name inside the held folder.
@@ -25,6 +28,7 @@
 
 #include <QDir>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -59,26 +63,31 @@ TZOsError MakeError(const char* Call, const QString& Path, DWORD Code) {
 
 DWORD Attributes(const QString& Path) { return GetFileAttributesW(Native(Path).c_str()); }
 
-// Beneath an open confinement, the refusal of a call on Path when a name from the
-// root down to Path (Path's own included) is a reparse point: a symbolic link, a
-// junction, a mount point. Checked name by name before the call, so that a link
-// that is there already is named in the refusal; TZWinPlace makes sure of it.
-std::optional<TZOsError> Refusal(const char* Call, const QString& Path) {
-  bool Escapes = false;
-  const std::optional<TZConfinedPath> Confined = ConfinedPathOf(Path, &Escapes);
-  if (Escapes) return MakeError(Call, Path, ERROR_ACCESS_DENIED);
+// Beneath an open confinement, the refusal of Path when a name on the way from the root
+// (Path's own included) is a reparse point, told from the names' attributes: a look
+// only, which names the link once a handle's judge has refused.
+std::optional<TZOsError> LinkOnTheWay(const char* Call, const QString& Path) {
+  const std::optional<TZConfinedPath> Confined = ConfinedPathOf(Path, nullptr);
   if (!Confined) return std::nullopt;
   QString Reached = QDir::toNativeSeparators(Confined->Root);
   for (const QString& Name : Confined->Names) {
     Reached += Name;
     const DWORD A = Attributes(Reached);
-    if (A == INVALID_FILE_ATTRIBUTES) return std::nullopt;  // the call itself tells
+    if (A == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     if (A & FILE_ATTRIBUTE_REPARSE_POINT) return LinkRefused(Call, Reached);
     Reached += u'\\';
   }
   return std::nullopt;
 }
 
+// A path beneath an open confinement's root that climbs out of it with "..".
+bool Escapes(const QString& Path) {
+  bool Escaping = false;
+  ConfinedPathOf(Path, &Escaping);
+  return Escaping;
+}
+
+// The tests' hook (SetWinCallHook).
 std::function<void(const QString&, TZWinCallStage)>& CallHook() {
   static std::function<void(const QString&, TZWinCallStage)> Hook;
   return Hook;
@@ -88,7 +97,7 @@ void RunHook(const QString& Path, TZWinCallStage Stage) {
   if (CallHook()) CallHook()(Path, Stage);
 }
 
-// Path as the native API names it: "\\??\\C:\\...", "\\??\\UNC\\server\\share\\...".
+// Path as the native API names it: "\??\C:\...", "\??\UNC\server\share\...".
 QString NtPathOf(const QString& Path) {
   QString Long = WinApiPath(Path);
   if (!Long.startsWith(QLatin1String("\\\\?\\"))) {
@@ -157,16 +166,55 @@ constexpr DWORD KAllShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Opens a folder as well as a file, and a reparse point itself rather than its target.
 constexpr DWORD KEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
-// Where a call on Path acts. Beneath an open confinement: the root and every folder
-// down to the entry's own folder, opened, judged and held for the life of the object
-// (see the top of the file); Ok() false with Failure() when one of them is missing, a
-// reparse point or not where its name says. Outside a confinement: nothing held, Ok().
+// What a call does with its place. One that makes a new name in its folder (a file, a
+// folder, a link, a rename's target) has that folder judged before it acts; one that
+// opens the entry judges the entry, which tells for every folder above it; a query
+// holds nothing.
+enum class TZUse { Query, Open, Make };
+
+// The attributes of an open handle, or INVALID_FILE_ATTRIBUTES. (FileBasicInfo costs
+// one query; GetFileInformationByHandle asks the volume too, which is slow under Wine.)
+DWORD AttributesOf(HANDLE Handle) {
+  FILE_BASIC_INFO Info;
+  return GetFileInformationByHandleEx(Handle, FileBasicInfo, &Info, sizeof Info)
+             ? Info.FileAttributes
+             : INVALID_FILE_ATTRIBUTES;
+}
+
+// The final path of a confinement's root, kept from one call to the next: a root is
+// the same folder for a whole walk. Fresh asks the system again (a judge that fails
+// against the kept one asks once more before it refuses).
+QString RootFinalPath(const QString& Root, bool Fresh) {
+  static std::mutex Lock;
+  static QString KeptRoot, KeptFinal;
+  {
+    const std::lock_guard<std::mutex> Hold(Lock);
+    if (!Fresh && KeptRoot == Root) return KeptFinal;
+  }
+  const TZHandle Handle = OpenHandle(Root, FILE_READ_ATTRIBUTES, KAllShare, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS);  // links followed
+  QString Final = Handle.Valid() ? FinalPathOf(Handle.Get()) : QString();
+  while (Final.endsWith(u'\\')) Final.chop(1);
+  const std::lock_guard<std::mutex> Hold(Lock);
+  KeptRoot = Final.isEmpty() ? QString() : Root;
+  KeptFinal = Final;
+  return Final;
+}
+
+// Where a call on Path acts. Beneath an open confinement: the entry's own folder,
+// opened without following a reparse point and held without FILE_SHARE_DELETE for the
+// life of the object, so that neither it nor a folder above it can be renamed or
+// replaced meanwhile (Windows refuses to rename a folder with an open handle beneath
+// it); for TZUse::Make that folder is judged too, for TZUse::Query nothing is held. Ok() false with
+// Failure() when it is missing, a reparse point or not where its names say. Outside a confinement:
+// nothing held, Ok().
 class TZWinPlace {
  public:
-  TZWinPlace(const char* Call, const QString& Path) : FCall(Call), FPath(Path) {
-    bool Escapes = false;
-    std::optional<TZConfinedPath> Confined = ConfinedPathOf(Path, &Escapes);
-    if (Escapes) {
+  TZWinPlace(const char* Call, const QString& Path, TZUse Use = TZUse::Open)
+      : FCall(Call), FPath(Path) {
+    bool Escaping = false;
+    std::optional<TZConfinedPath> Confined = ConfinedPathOf(Path, &Escaping);
+    if (Escaping) {
       FFailure = MakeError(Call, Path, ERROR_ACCESS_DENIED);
       return;
     }
@@ -175,13 +223,11 @@ class TZWinPlace {
       return;
     }
     FConfined = true;
+    FRoot = QDir::toNativeSeparators(Confined->Root);
     FNames = std::move(Confined->Names);
-    if (auto Refused = Refusal(Call, Path)) {
-      FFailure = *Refused;
-      return;
-    }
     RunHook(Path, TZWinCallStage::Checked);
-    FOk = HoldFolders(QDir::toNativeSeparators(Confined->Root));
+    FOk = Use == TZUse::Query ||
+          (HoldFolder() && (Use == TZUse::Open || FNames.size() == 1 || JudgeFolder()));
     if (FOk) RunHook(Path, TZWinCallStage::Held);
   }
 
@@ -189,71 +235,67 @@ class TZWinPlace {
   bool Ok() const { return FOk; }
   const TZOsError& Failure() const { return FFailure; }
 
-  // The refusal of a handle opened on the entry: not a file of the disk, a reparse
-  // point, or another entry than the one the path names beneath the root. What it is
-  // (its attributes) goes to *Attributes.
+  // The refusal of a handle opened on the entry: a reparse point, or another entry
+  // than the one the path names beneath the root (the refusal names the first name on
+  // the way that is a link). What it is (its attributes) goes to *Attributes.
   std::optional<TZOsError> Judge(HANDLE Entry, DWORD* Attributes = nullptr) const {
     return JudgeAt(Entry, FNames.size(), FPath, Attributes);
   }
 
  private:
-  bool HoldFolders(const QString& Root) {
-    TZHandle RootHandle = OpenHandle(Root, FILE_READ_ATTRIBUTES, KHeldShare, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS);
-    FRootFinal = RootHandle.Valid() ? FinalPathOf(RootHandle.Get()) : QString();
-    if (FRootFinal.isEmpty()) {
-      FFailure = MakeError(FCall, Root, GetLastError());
+  bool HoldFolder() {
+    if (FNames.size() == 1) return true;  // the root's own entry: nothing to hold
+    FFolderPath = FRoot + QStringList(FNames.mid(0, FNames.size() - 1)).join(u'\\');
+    FFolder = OpenHandle(FFolderPath, FILE_READ_ATTRIBUTES, KHeldShare, OPEN_EXISTING, KEntryFlags);
+    if (FFolder.Valid()) return true;
+    FFailure = MakeError(FCall, FPath, GetLastError());
+    return false;
+  }
+
+  bool JudgeFolder() {
+    DWORD A = 0;
+    if (auto Refused = JudgeAt(FFolder.Get(), FNames.size() - 1, FFolderPath, &A)) {
+      FFailure = *Refused;
       return false;
     }
-    while (FRootFinal.endsWith(u'\\')) FRootFinal.chop(1);
-    FHeld.push_back(std::move(RootHandle));
-    QString Reached = Root;
-    for (qsizetype I = 0; I + 1 < FNames.size(); ++I) {
-      Reached += FNames[I];
-      TZHandle Next =
-          OpenHandle(Reached, FILE_READ_ATTRIBUTES, KHeldShare, OPEN_EXISTING, KEntryFlags);
-      if (!Next.Valid()) {
-        FFailure = MakeError(FCall, FPath, GetLastError());
-        return false;
-      }
-      DWORD A = 0;
-      if (auto Refused = JudgeAt(Next.Get(), I + 1, Reached, &A)) {
-        FFailure = *Refused;
-        return false;
-      }
-      if (!(A & FILE_ATTRIBUTE_DIRECTORY)) {
-        FFailure = MakeError(FCall, FPath, ERROR_PATH_NOT_FOUND);
-        return false;
-      }
-      FHeld.push_back(std::move(Next));
-      Reached += u'\\';
-    }
-    return true;
+    if (A & FILE_ATTRIBUTE_DIRECTORY) return true;
+    FFailure = MakeError(FCall, FPath, ERROR_PATH_NOT_FOUND);
+    return false;
   }
 
   // Judges Handle as the entry of the first Depth names, Named.
   std::optional<TZOsError> JudgeAt(HANDLE Handle, qsizetype Depth, const QString& Named,
                                    DWORD* Attributes) const {
-    if (GetFileType(Handle) != FILE_TYPE_DISK) return MakeError(FCall, Named, ERROR_INVALID_NAME);
-    BY_HANDLE_FILE_INFORMATION Info;
-    if (!GetFileInformationByHandle(Handle, &Info)) return MakeError(FCall, Named, GetLastError());
-    if (Attributes) *Attributes = Info.dwFileAttributes;
-    if (Info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return LinkRefused(FCall, Named);
-    QString Expected = FRootFinal;
-    for (qsizetype I = 0; I < Depth; ++I) Expected += u'\\' + FNames[I];
-    if (FinalPathOf(Handle).compare(Expected, Qt::CaseInsensitive) != 0)
-      return LinkRefused(FCall, Named);
-    return std::nullopt;
+    const DWORD A = AttributesOf(Handle);
+    if (A == INVALID_FILE_ATTRIBUTES) return MakeError(FCall, Named, GetLastError());
+    if (Attributes) *Attributes = A;
+    if (A & FILE_ATTRIBUTE_REPARSE_POINT) return Culprit(Named);
+    QString Names;
+    for (qsizetype I = 0; I < Depth; ++I) Names += u'\\' + FNames[I];
+    const QString Final = FinalPathOf(Handle);
+    for (const bool Fresh : {false, true}) {
+      const QString Root = RootFinalPath(FRoot, Fresh);
+      if (!Root.isEmpty() && Final.compare(Root + Names, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    }
+    return Culprit(Named);
   }
 
-  const char* FCall;            // the call named in failures
-  QString FPath;                // the path the call acts on
-  bool FConfined = false;       // beneath an open confinement
-  bool FOk = false;             // the place was reached and judged
-  TZOsError FFailure;           // why not, when not
-  QStringList FNames;           // the names from the root down to the entry
-  QString FRootFinal;           // the root's final path, no separator at the end
-  std::vector<TZHandle> FHeld;  // the root, then each folder down to the entry's own
+  // A refusal: it names the first name on the way that is a link, else Named.
+  TZOsError Culprit(const QString& Named) const {
+    if (auto Link = LinkOnTheWay(FCall, FPath)) return *Link;
+    return LinkRefused(FCall, Named);
+  }
+
+  const char* FCall;       // the call named in failures
+  QString FPath;           // the path the call acts on
+  bool FConfined = false;  // beneath an open confinement
+  bool FOk = false;        // the place was reached and judged
+  TZOsError FFailure;      // why not, when not
+  QString FRoot;           // the confinement's root, native separators, one at the end
+  QStringList FNames;      // the names from the root down to the entry
+  QString FFolderPath;     // the entry's own folder, when it is not the root
+  TZHandle FFolder;        // its handle, held
 };
 
 // Beneath a confinement, Path's entry opened without following it and judged: an
@@ -381,30 +423,31 @@ class TZWinFileSystem final : public TZFileSystem {
     if (ConfinedPathOf(Path, nullptr)) return NameKind(Path) == TZNameKind::File;
     const DWORD A = Attributes(Path);
     return !Path.isEmpty() && A != INVALID_FILE_ATTRIBUTES && !(A & FILE_ATTRIBUTE_DIRECTORY) &&
-           !Refusal("", Path);
+           !Escapes(Path);
   }
 
   bool DirExists(const QString& Path) override {
     if (ConfinedPathOf(Path, nullptr)) return NameKind(Path) == TZNameKind::Folder;
     const DWORD A = Attributes(Path);
     return !Path.isEmpty() && A != INVALID_FILE_ATTRIBUTES && (A & FILE_ATTRIBUTE_DIRECTORY) &&
-           !Refusal("", Path);
+           !Escapes(Path);
   }
 
   // Told from a handle on the name itself: a device or a pipe (a reserved name such as
   // NUL or COM1) is Other, never absent; a name that exists but cannot be opened is
-  // told from its attributes, and is Other when even they cannot be read.
+  // told from its attributes, and is Other when even they cannot be read. A name that
+  // is not there is a Link when a name on its way is one.
   TZNameKind NameKind(const QString& Path) override {
-    if (Path.isEmpty()) return TZNameKind::None;
-    const TZWinPlace Place("", Path);
-    if (!Place.Ok()) return Place.Failure().Link ? TZNameKind::Link : KindOfFailure(Path);
+    if (Path.isEmpty() || Escapes(Path)) return TZNameKind::None;
+    if (Attributes(Path) == INVALID_FILE_ATTRIBUTES && IsNotFound(GetLastError()))
+      return LinkOnTheWay("", Path) ? TZNameKind::Link : TZNameKind::None;
+    const TZWinPlace Place("", Path, TZUse::Query);
     const TZHandle Handle =
         OpenHandle(Path, FILE_READ_ATTRIBUTES, KAllShare, OPEN_EXISTING, KEntryFlags);
-    if (!Handle.Valid()) return KindOfFailure(Path);
+    if (!Handle.Valid()) return LinkOnTheWay("", Path) ? TZNameKind::Link : KindOfFailure(Path);
     if (GetFileType(Handle.Get()) != FILE_TYPE_DISK) return TZNameKind::Other;
-    BY_HANDLE_FILE_INFORMATION Info;
-    if (!GetFileInformationByHandle(Handle.Get(), &Info)) return TZNameKind::Other;
-    const DWORD A = Info.dwFileAttributes;
+    const DWORD A = AttributesOf(Handle.Get());
+    if (A == INVALID_FILE_ATTRIBUTES) return TZNameKind::Other;
     if (A & FILE_ATTRIBUTE_REPARSE_POINT) return TZNameKind::Link;
     if (Place.Confined() && Place.Judge(Handle.Get())) return TZNameKind::Link;
     if (A & FILE_ATTRIBUTE_DIRECTORY) return TZNameKind::Folder;
@@ -417,8 +460,10 @@ class TZWinFileSystem final : public TZFileSystem {
     const TZWinPlace Place("CreateFileW", Path);
     if (!Place.Ok()) return Fail(Error, Place.Failure());
     if (Place.Confined()) {
-      TZHandle Handle = OpenJudged("CreateFileW", Place, Path, AccessFlags(Access),
-                                   ShareFlags(Share), OPEN_EXISTING, 0, Error);
+      // Judging a handle reads its attributes, which write access alone does not allow.
+      TZHandle Handle =
+          OpenJudged("CreateFileW", Place, Path, AccessFlags(Access) | FILE_READ_ATTRIBUTES,
+                     ShareFlags(Share), OPEN_EXISTING, 0, Error);
       return OpenFile(std::move(Handle), Path);
     }
     const HANDLE Handle = CreateFileW(Native(Path).c_str(), AccessFlags(Access), ShareFlags(Share),
@@ -429,7 +474,7 @@ class TZWinFileSystem final : public TZFileSystem {
 
   std::unique_ptr<TZFileHandle> Create(const QString& Path, TZCreate How,
                                        TZOsError* Error) override {
-    const TZWinPlace Place("CreateFileW", Path);
+    const TZWinPlace Place("CreateFileW", Path, TZUse::Make);
     if (!Place.Ok()) return Fail(Error, Place.Failure());
     const DWORD Disposition = How == TZCreate::NewOnly ? CREATE_NEW : CREATE_ALWAYS;
     if (Place.Confined()) {
@@ -463,7 +508,7 @@ class TZWinFileSystem final : public TZFileSystem {
   bool Rename(const QString& From, const QString& To, bool Replace, TZOsError* Error) override {
     const TZWinPlace FromPlace("MoveFileExW", From);
     if (!FromPlace.Ok()) return Refuse(Error, FromPlace.Failure());
-    const TZWinPlace ToPlace("MoveFileExW", To);
+    const TZWinPlace ToPlace("MoveFileExW", To, TZUse::Make);
     if (!ToPlace.Ok()) return Refuse(Error, ToPlace.Failure());
     // Windows refuses to replace a read-only file; Wine replaces it. Refuse it here, so
     // that both behave alike.
@@ -531,7 +576,7 @@ class TZWinFileSystem final : public TZFileSystem {
   bool HardLink(const QString& From, const QString& To, TZOsError* Error) override {
     const TZWinPlace FromPlace("CreateHardLinkW", From);
     if (!FromPlace.Ok()) return Refuse(Error, FromPlace.Failure());
-    const TZWinPlace ToPlace("CreateHardLinkW", To);
+    const TZWinPlace ToPlace("CreateHardLinkW", To, TZUse::Make);
     if (!ToPlace.Ok()) return Refuse(Error, ToPlace.Failure());
     TZHandle Source;
     if (FromPlace.Confined()) {
@@ -544,7 +589,7 @@ class TZWinFileSystem final : public TZFileSystem {
   }
 
   bool MakeFolder(const QString& Path, TZOsError* Error) override {
-    const TZWinPlace Place("CreateDirectoryW", Path);
+    const TZWinPlace Place("CreateDirectoryW", Path, TZUse::Make);
     if (!Place.Ok()) return Refuse(Error, Place.Failure());
     if (!CreateDirectoryW(Native(Path).c_str(), nullptr))
       return Refuse(Error, "CreateDirectoryW", Path);
@@ -623,7 +668,7 @@ class TZWinFileSystem final : public TZFileSystem {
   // at that name, or a file that stays refused, is a failure of its own.
   std::unique_ptr<TZFileLock> LockFile(const QString& Path, bool Create,
                                        TZOsError* Error) override {
-    const TZWinPlace Place("CreateFileW", Path);
+    const TZWinPlace Place("CreateFileW", Path, Create ? TZUse::Make : TZUse::Open);
     if (!Place.Ok()) return Fail(Error, Place.Failure());
     const DWORD Flags = FILE_ATTRIBUTE_NORMAL | (Create ? FILE_FLAG_DELETE_ON_CLOSE : 0) |
                         (Place.Confined() ? FILE_FLAG_OPEN_REPARSE_POINT : 0);

@@ -295,16 +295,17 @@ TEST_F(WinGame, AHeldFolderCannotBeSwappedDuringTheCall) {
     Moved = MoveFileW(Sub.toStdWString().c_str(), Path("game/sub-away").toStdWString().c_str());
   });
   TZOsError Error;
+  bool Made = false;
   {
     TZConfinement Scope(Root());
-    auto File = Fs.Create(Path("game/sub/new.txt"), TZCreate::NewOnly, &Error);
-    EXPECT_NE(File, nullptr) << Error.Text().toStdString();
+    Made = Fs.Create(Path("game/sub/new.txt"), TZCreate::NewOnly, &Error) != nullptr;
   }
   SetWinCallHook({});
   EXPECT_TRUE(Tried);
   if (Moved && UnderWine())
     GTEST_SKIP() << "Wine renames a folder that a handle without FILE_SHARE_DELETE holds";
   EXPECT_FALSE(Moved);
+  EXPECT_TRUE(Made) << Error.Text().toStdString();
   EXPECT_TRUE(QFile::exists(Path("game/sub/new.txt")));
 }
 
@@ -338,6 +339,10 @@ TEST_F(WinGame, RealEntriesBeneathTheRootWorkThroughTheirHandles) {
   ASSERT_NE(Opened, nullptr) << Error.Text().toStdString();
   EXPECT_EQ(Opened->Size(), 3);
   Opened.reset();
+  auto Written = Fs.Open(Path("game/sub/own.txt"), TZAccess::Write, TZShare::None, &Error);
+  ASSERT_NE(Written, nullptr) << Error.Text().toStdString();  // judged without read access
+  EXPECT_TRUE(Written->Write("d", 1));
+  Written.reset();
   EXPECT_EQ(Fs.Open(Path("game/sub"), TZAccess::Read, TZShare::ReadWrite, &Error), nullptr);
   SetFileAttributesW(Path("game/sub/b.txt").toStdWString().c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_FALSE(Fs.Remove(Path("game/sub/b.txt"), &Error));  // read-only, as DeleteFileW
