@@ -4,19 +4,20 @@
 //
 // Beneath an open confinement a name checked before a call could be swapped for a
 // junction before the call, so every confined call judges what it actually opened:
-//   - TZWinPlace opens the root (following links) and each folder down to the entry's
-//     own folder without following a reparse point, and holds them without
-//     FILE_SHARE_DELETE for the whole call, so that none of them can be renamed away
-//     or replaced meanwhile;
-//   - the entry is then opened with FILE_FLAG_OPEN_REPARSE_POINT and its handle judged
+//   - TZWinPlace opens the entry's own folder without following a reparse point and
+//     holds it without FILE_SHARE_DELETE for the whole call: Windows then refuses to
+//     rename or replace it or any folder above it until the call is done;
+//   - the entry is opened with FILE_FLAG_OPEN_REPARSE_POINT and its handle judged
 //     (TZWinPlace::Judge) before anything is read or written through it: no reparse
 //     point, and its final path the root's final path plus the names, letter case
 //     ignored, which also tells that every folder on the way was the right one;
 //   - a call that makes a name (a file, a folder, a link, a rename's target) judges
 //     the held folder it makes it in the same way first;
-//   - removals and renames act on that judged handle (SetFileInformationByHandle,
-//     FileDispositionInfo and FileRenameInfo relative to the held target folder);
-//     creations, hard links and new folders are made by name inside the held folder.
+//   - removals and renames act on the judged handle (SetFileInformationByHandle with
+//     FileDispositionInfo and FileRenameInfo); creations, hard links and new folders
+//     are made by name inside the held, judged folder.
+// Under Wine, which does not refuse to rename a held folder, the judge still refuses
+// a link of the host system put on the way: its final path differs.
 // A failure of the checks is a refusal with TZOsError::Link set. Outside a
 // confinement the calls take their paths as they are.
 //
