@@ -41,6 +41,7 @@
 #include "ui/SZRichEdit.h"
 #include "ui/ZAccessible.h"
 #include "ui/ZFolderDialog.h"
+#include "ui/ZGuiTestUtil.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ TEST_F(MainWindow, AnInstallationUnderWayIsStoppedOnlyOnceThePlayerSaysSo) {
     EXPECT_FALSE(FormMain->CancelButton()->isVisible());
     int Asked = 0;
     QTimer Poll;
-    Poll.setInterval(5);
+    Poll.setInterval(KPollInterval);
     QObject::connect(&Poll, &QTimer::timeout, [&] {
       if (!Pausing.Reached.load() || Pausing.Released.load()) return;
       EXPECT_TRUE(FormMain->CancelButton()->isVisible());

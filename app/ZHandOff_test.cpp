@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/ZGuiTestUtil.h"
+
 namespace {
 
 // Runs Body on a background thread while this (user-interface) thread serves it.
@@ -169,8 +171,8 @@ TEST(ZHandOff, WindowMessagesKeepFlowingWhileTheActionIsQuiet) {
   int Ticks = 0;
   QTimer Timer;
   QObject::connect(&Timer, &QTimer::timeout, [&] { ++Ticks; });
-  Timer.start(10);
-  RunInBackground([] { QThread::msleep(200); });
+  Timer.start(KPollInterval);
+  RunInBackground([] { QThread::msleep(10 * KPollInterval); });
   EXPECT_GE(Ticks, 5);
 }
 

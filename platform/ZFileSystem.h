@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -163,8 +164,10 @@ class TZFileSystem {
 // with the error's Link set, naming the link. FileExists and DirExists answer false
 // for a link; NameKind tells it. On POSIX the calls act relative to descriptors
 // opened with O_NOFOLLOW (openat, renameat, linkat, ...), so that no link put in place
-// between a check and the call is followed either; on Windows each name is checked
-// for a reparse point and files are opened with FILE_FLAG_OPEN_REPARSE_POINT.
+// between a check and the call is followed either; on Windows the folders down to the
+// entry are opened, judged on their handles (no reparse point, the final path the
+// root's plus the names) and held so that they cannot be renamed during the call, and
+// the entry's own handle is judged the same way before it is used.
 //
 // What the calls make beneath the root (files, folders, the lock file) belongs to the
 // root's owner and group when the process runs as the administrator (POSIX: root, a
@@ -227,4 +230,11 @@ QByteArray ReadWholeFile(const QString& Path, qint64 Limit, bool* TooLarge);
 // Windows: Path as the seam hands it to the W calls: native separators, and past
 // MAX_PATH (less 12) the absolute "\\?\" form ("\\?\UNC\" for a share).
 QString WinApiPath(const QString& Path);
+
+// Tests only: Hook is called by every call of the seam on a path beneath an open
+// confinement, with that path, before the call opens anything (Checked: what the
+// caller checked may have changed since) and once the folders down to the entry are
+// held (Held: the call comes next). An empty function removes it. Not thread safe.
+enum class TZWinCallStage { Checked, Held };
+void SetWinCallHook(std::function<void(const QString& Path, TZWinCallStage Stage)> Hook);
 #endif

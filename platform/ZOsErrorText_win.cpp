@@ -70,6 +70,7 @@ QString OsErrorDescriptionIn(int Code, unsigned Language) {
     case ERROR_FILENAME_EXCED_RANGE: return QStringLiteral("nom de fichier trop long");
     case ERROR_TOO_MANY_OPEN_FILES: return QStringLiteral("trop de fichiers ouverts");
     case 681: return QStringLiteral("le chemin passe par un lien symbolique");
+    case 336: return QStringLiteral("c'est un dossier");  // ERROR_DIRECTORY_NOT_SUPPORTED
     case ERROR_FILE_TOO_LARGE: return QStringLiteral("fichier trop volumineux");
     default: break;
   }

@@ -14,12 +14,12 @@ void WhenModal(std::function<void(QWidget*)> Act) {
       Poll->stop();
       Poll->deleteLater();
       Act(Modal);
-    } else if (++*Ticks > 1000) {
+    } else if (++*Ticks > 5000 / KPollInterval) {
       Poll->stop();  // no dialog came: the test's own checks will say so
       Poll->deleteLater();
     }
   });
-  Poll->start(5);
+  Poll->start(KPollInterval);
 }
 
 bool HasPixelNear(const QImage& Image, QColor Color, int Tolerance) {

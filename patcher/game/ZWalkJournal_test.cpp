@@ -724,6 +724,30 @@ TEST_F(Walk, ASecondInstanceWaitsForTheFolderInsteadOfTakingItsWalkForACrashedOn
   EXPECT_TRUE(StateOf(Game()) == Before) << Differences(StateOf(Game()), Before);
 }
 
+// A folder where the lock file goes is no walk in progress: the start says that the
+// folder cannot be taken, naming the lock, and never asks its presenter to wait.
+TEST_F(Walk, AFolderAtTheLocksNameIsAFailureOfItsOwnNotABusyFolder) {
+  const QString Lock = QDir::toNativeSeparators(Game() + "/.zelt-walk/lock");
+  ASSERT_TRUE(QDir().mkpath(Lock));
+  class TZCounting final : public TZSessionEvents {
+   public:
+    void CheckStep(TZCheckStep) override {}
+    void WalkStarting(bool) override {}
+    int WaitForFolder(const QString&, int) override {
+      ++Asks;
+      return 0;
+    }
+    int Asks = 0;
+  } Counting;
+  TZSetupSession Session(Counting, Sink, Direct, {Data(), DemoGameVersion()});
+  const TZStartResult Started = Session.Start(QDir::toNativeSeparators(Game()));
+  EXPECT_FALSE(Started.Busy);
+  EXPECT_EQ(Counting.Asks, 0);
+  EXPECT_TRUE(Started.Failure.contains(Lock)) << Started.Failure.toStdString();
+  EXPECT_NE(Started.Failure,
+            WalkText(TZWalkText::FolderBusy, QDir::toNativeSeparators(Game() + u'/')));
+}
+
 // What the program says is what happened: a hidden folder that is a file is named as
 // such; leftovers are said removed only when they were, and only the program's own
 // names are removed; a dry run over an interrupted walk writes nothing and says what
