@@ -260,6 +260,7 @@ int CmdStatus(const QStringList& Args) {
                  .arg(Found.Total()));
     const TZInstalledState State = Session.InstalledState();
     for (const QString& Line : State.Files) PrintOut(Line);
+    for (const QString& Line : ReplacedFileLines(Found)) PrintOut(Line);
     PrintOut(State.Text);
   }
   return Session.GameValid() ? KExitOk : KExitFailed;

@@ -53,16 +53,20 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
   QString Expected = EntryText(Entry.FileSHA1);
   const bool SourceThere = FileSystem().FileExists(Source);
   const auto Kept = Place.Kept.find(KeptKey(EntryText(Entry.FFile)));
+  const auto Replacing = [](TZEntryFinding Finding) {
+    Finding.Replaces = true;
+    return Finding;
+  };
   const TZEntryFinding Other =
       Kept != Place.Kept.end()
           ? Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonNotKeptOriginal))
       : Place.Added.count(KeptKey(EntryText(Entry.FFile)))
           ? Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonOtherContent))
-          : Found(TZEntryState::Original);
+          : Replacing(Found(TZEntryState::Original));
   try {
     if (Kept != Place.Kept.end() &&
         SameDigest(TZSHA1().HashFile(File), Kept->second))
-      return FoundByDigest(TZEntryState::Original);
+      return Replacing(FoundByDigest(TZEntryState::Original));
     // Files of another size differ: the large ones are not read for that.
     const qint64 Size = SizeOf(File), SourceSize = SourceThere ? SizeOf(Source) : -1;
     if (Size >= 0 && SourceSize >= 0 && Size != SourceSize) return Other;
@@ -72,8 +76,10 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
       if (!SourceThere) return Found(TZEntryState::Translated);
       Expected = TZSHA1().HashFile(Source);
     }
-    return SameDigest(TZSHA1().HashFile(File), Expected) ? FoundByDigest(TZEntryState::Translated)
-                                                         : Other;
+    if (!SameDigest(TZSHA1().HashFile(File), Expected)) return Other;
+    TZEntryFinding Translated = FoundByDigest(TZEntryState::Translated);
+    Translated.Replaces = Kept != Place.Kept.end();
+    return Translated;
   } catch (const EZFileError& E) {
     return CannotRead(E);
   }
@@ -96,7 +102,9 @@ TZEntryFinding FindRestored(const TZTPFileHeader& Entry, const TZEntryPlace& Pla
   }
   if (FileSystem().NameKind(Kept) != TZNameKind::File)
     return Found(TZEntryState::Changed, WalkText(TZWalkText::ReasonKeptMissing, Kept));
-  return FoundByDigest(TZEntryState::Translated);
+  TZEntryFinding Translated = FoundByDigest(TZEntryState::Translated);
+  Translated.Replaces = true;
+  return Translated;
 }
 
 // "$D": the file the removal deletes.
@@ -214,6 +222,7 @@ TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, boo
   TZTranslationFindings Result;
   for (const TZTPFileHeader& Entry : Entries) {
     TZEntryFinding Finding = FindEntryState(Entry, InstallList, Place, Patcher);
+    if (Finding.Replaces) Result.Replaced << ShownPath(EntryText(Entry.FFile));
     // An unsafe entry is never installed: it counts as missing, so that a list of
     // nothing but such entries is not taken for an installation.
     if (Counts(Entry, InstallList)) {
@@ -261,6 +270,12 @@ QString TranslationStateText(const TZTranslationFindings& Found) {
   if (Found.ChangedEntries.size() == 1)
     return WalkText(Then, WalkText(TZWalkText::OneChangedFile, Found.ChangedEntries[0].File));
   return WalkText(Then, WalkText(TZWalkText::SomeChangedFiles, QString::number(Found.Changed)));
+}
+
+QStringList ReplacedFileLines(const TZTranslationFindings& Found) {
+  QStringList Lines;
+  for (const QString& File : Found.Replaced) Lines << WalkText(TZWalkText::ReplacedGameFile, File);
+  return Lines;
 }
 
 QStringList ChangedEntryLines(const TZTranslationFindings& Found) {

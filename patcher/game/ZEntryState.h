@@ -50,6 +50,9 @@ struct TZEntryFinding {
   // more than the list knows of (other line ends, lines the player edited outside the
   // patch), which a walk keeps: no digest can be expected after it.
   bool ByDigest = false;
+  // A game file of the game's own stands at the entry's path, which the installation
+  // replaces and keeps, or the record keeps it for the removal to give back.
+  bool Replaces = false;
 };
 
 // Where the entries are read. Folders end with a separator.
@@ -94,6 +97,9 @@ struct TZTranslationFindings {
   int Translated = 0;
   int Changed = 0;
   std::vector<TZChangedEntry> ChangedEntries;  // in list order
+  // The game files that the translation replaces (or replaced), by list path as the
+  // player reads it, in list order.
+  QStringList Replaced;
   // One per entry of the list, in its order.
   std::vector<TZEntryFinding> Entries;
 
@@ -113,5 +119,7 @@ TZTranslationFindings FindTranslationState(const TZTPFileHeaderArr& Entries, boo
 QString TranslationStateText(const TZTranslationFindings& Found);
 // One line per changed entry: its file and why.
 QStringList ChangedEntryLines(const TZTranslationFindings& Found);
+// One line per game file that the translation replaces, kept for the removal.
+QStringList ReplacedFileLines(const TZTranslationFindings& Found);
 // "la ligne 12" / "les lignes 3, 5 et 9".
 QString LineNumbersText(const QList<qint32>& Lines);

@@ -272,6 +272,7 @@ TZInstalledState InstalledStateOf(const TZTranslationFindings& Found) {
   TZInstalledState State;
   State.Text = TranslationStateText(Found);
   State.Files = ChangedEntryLines(Found);
+  State.Replaced = ReplacedFileLines(Found);
   State.Clean = Found.State != TZTranslationState::Changed;
   State.CanInstall = Found.CanInstall();
   State.CanUninstall = Found.CanUninstall();
@@ -372,6 +373,7 @@ void ReportTranslation(TZReport& Report, const TZTranslationFindings& Found) {
   Report.InfoLine(TranslationLine(Found.State));
   if (Found.State == TZTranslationState::Changed)
     for (const QString& Line : ChangedEntryLines(Found)) Report.InfoLine(Line);
+  for (const QString& Line : ReplacedFileLines(Found)) Report.InfoLine(Line);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ QString RecoveryNotice(bool Install);
 struct TZInstalledState {
   QString Text;       // one sentence: the state, and what the player can do
   QStringList Files;  // one line per file in neither state (or refusing an upgrade), with why
+  QStringList Replaced;  // one line per game file that the translation replaces, kept
   bool Clean = true;  // no such file
   bool CanInstall = false;
   bool CanUninstall = false;

@@ -71,6 +71,9 @@ const char16_t* Template(TZWalkText Id) {
     case TZWalkText::GameFileKept:
       return u"Le fichier du jeu \"%1\", que la traduction remplace, est gardé dans \"%2\" : "
              u"la désinstallation le rendra.";
+    case TZWalkText::ReplacedGameFile:
+      return u"La traduction remplace le fichier du jeu \"%1\" : celui du jeu est gardé pour "
+             u"être rendu à la désinstallation.";
     case TZWalkText::KeptFileGivenBack:
       return u"Le fichier du jeu \"%1\" est rendu tel que le jeu le fournit.";
     case TZWalkText::UndoCopyFailed:

@@ -38,6 +38,7 @@ enum class TZWalkText {
   UndoCopyFailed,    // %1 game file, %2 reason
   GameFileKept,        // %1 game file, %2 its kept copy
   KeptFileGivenBack,   // %1 game file
+  ReplacedGameFile,    // %1 game file (as the list names it)
   DataFileChanged,   // %1 file of the data folder whose copy is not what was checked
   DigestMismatch,    // %1 game file, %2 digest found, %3 digest expected
   // The undo of a walk, and where the folder stands.

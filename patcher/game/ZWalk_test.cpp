@@ -469,6 +469,10 @@ TEST_F(ReplacedFiles, EachStateOfAReplacedFileEndsWithItsWayForward) {
     CopyTree(Root.filePath("pristine"), Game());
     Sink.Lines.clear();
     ASSERT_EQ(Walk(Data10(), true), TZOutcome::Success) << Lines();
+    EXPECT_TRUE(Sink.Lines.join(u'\n').contains(
+        QStringLiteral("La traduction remplace le fichier du jeu \"") +
+        QDir::toNativeSeparators(KTexture)))
+        << Lines();
     EXPECT_TRUE(Said(KTexture, u"est gardé dans")) << Lines();
     EXPECT_EQ(ReadFileBytes(Game(KTexture)), "VTF menu en français\r\n");
     EXPECT_EQ(ReadFileBytes(Game(KeptName(KTexture))), Shipped.at(KTexture));
