@@ -297,11 +297,17 @@ TZTranslationFindings TZDRPatcher::TranslationState() {
   return FindTranslationState(FInstFile, true, {FWorkingDir, FDuskreachDir}, *FTextPatcher);
 }
 
+QStringList TZDRPatcher::GameVersionPaths() const {
+  QStringList Paths;
+  for (const TZGameVersionFile& File : FGameVersion) Paths << File.File;
+  return Paths;
+}
+
 void TZDRPatcher::ReadRecord() {
   FRecord.reset();
   FRecordDamaged = false;
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return;
-  FRecord = ReadWalkRecord(FDuskreachDir, &FRecordDamaged);
+  FRecord = ReadWalkRecord(FDuskreachDir, GameVersionPaths(), &FRecordDamaged);
 }
 
 TZTranslationFindings TZDRPatcher::RecordState() {
@@ -370,6 +376,7 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
                     [this](qint64 Done, qint64 Total) {
                       if (FEventWalkProgress) FEventWalkProgress(Done, Total);
                     }};
+  Setup.GameVersionFiles = GameVersionPaths();
   if (Install) {
     Setup.Removal = &FUnstFile;
     Setup.Identity = FIdentity;

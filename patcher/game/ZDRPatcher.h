@@ -124,7 +124,8 @@ class TZDRPatcher {
   TZTranslationFindings TranslationState();
   // The record of the installed translation in the game folder
   // (patcher/game/ZWalkRecord.h), read again; Record() then holds it, or nothing
-  // (RecordDamaged() telling whether one was there but refused).
+  // (RecordDamaged() telling whether one was there but refused: a record that would
+  // delete a file of GameVersionFiles is refused too).
   void ReadRecord();
   const std::optional<TZWalkRecord>& Record() const { return FRecord; }
   bool RecordDamaged() const { return FRecordDamaged; }
@@ -202,6 +203,8 @@ class TZDRPatcher {
 
  private:
   static std::optional<QString> GetSteamSourceModPath();
+  // The paths of the files that identify the game version, which no removal deletes.
+  QStringList GameVersionPaths() const;
   bool Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive = false);
   std::vector<TZSourceFinding> FindingsOf(const TZTPFileHeaderArr& Entries, const QString& Folder,
                                           bool Install);

@@ -331,6 +331,11 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
 bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
   QString Relative, Target;
   if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
+  for (const QString& File : FSetup.GameVersionFiles)
+    if (MayNameFile(EntryText(Entry.FFile), File) || MayNameFile(Relative, File)) {
+      Line(true, WalkText(TZWalkText::GameFileNotDeleted, Target));
+      return false;
+    }
   const bool Clean = FSetup.TextPatcher.CheckDelete(Target);
   FPlan.push_back({{TZWalkStep::Remove, Relative, NextUndoName()},
                    [this, Target] { FSetup.TextPatcher.Delete(Target); },

@@ -92,6 +92,9 @@ struct TZWalkSetup {
   // hidden folder). The installation takes it back and installs its own in one walk.
   const TZTPFileHeaderArr* Recorded = nullptr;
   const TZTranslationFindings* RecordedFound = nullptr;
+  // The files that identify the game version (list paths, patcher/game/ZGameManifest.h):
+  // an entry that would delete one of them (ZListEntry.h MayNameFile) refuses the walk.
+  QStringList GameVersionFiles = {};
 };
 
 class TZWalk {

@@ -28,6 +28,10 @@ const char16_t* Template(TZWalkText Id) {
       return u"Le nom \"%1\" est réservé au dossier de travail du programme, mais c'est un lien "
              u"symbolique (ou une jonction), que le programme ne suit pas : aucun fichier n'a été "
              u"modifié. Supprimez ce lien (pas ce vers quoi il mène), puis relancez le programme.";
+    case TZWalkText::GameFileNotDeleted:
+      return u"La liste de désinstallation demande de supprimer \"%1\", l'un des fichiers qui "
+             u"identifient la version du jeu : aucun fichier n'a été modifié. Cette archive "
+             u"n'est pas celle de la traduction ; procurez-vous l'archive d'origine.";
     case TZWalkText::FolderBusy:
       return u"Une autre installation ou désinstallation est en cours sur le dossier du jeu "
              u"\"%1\" (dans une autre fenêtre du programme, ou avec zelt-pack).";

@@ -13,6 +13,7 @@ enum class TZWalkText {
   SeveralMatches,        // %1 path of the entry, %2 the names that match, quoted
   HiddenFolderIsFile,    // %1 the hidden folder's path
   HiddenFolderIsLink,    // %1 the hidden folder's path
+  GameFileNotDeleted,    // %1 a file that identifies the game version
   // The game folder's lock.
   FolderBusy,        // %1 game folder
   FolderLockFailed,  // %1 game folder, %2 reason
