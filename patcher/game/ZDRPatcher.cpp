@@ -245,7 +245,7 @@ std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& En
     // A deletion outside the game folder fails too.
     if (!IsSafeEntry(Entry)) {
       const QString File = Text(Entry.FFile);
-      Findings.push_back({Index, IsSafeRelativePath(File) ? Text(Entry.PatchFile) : File, QString(),
+      Findings.push_back({Index, IsSafeGamePath(File) ? Text(Entry.PatchFile) : File, QString(),
                           TZSourceProblem::Unsafe});
       continue;
     }

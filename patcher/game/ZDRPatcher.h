@@ -57,7 +57,8 @@ enum class TZGameDirState {
 
 // Why an entry of a list fails the source check (TZDRPatcher::SourceFindings).
 enum class TZSourceProblem {
-  Unsafe,      // a path of the entry is absolute, names a drive or a root, or holds ".."
+  Unsafe,      // a path of the entry is absolute, names a drive or a root, holds "..",
+               // or names its game file as no walk keeps it (IsSafeGamePath)
   NoFile,      // the entry names no data file, or gives no digest for it ("null")
   Missing,     // the data file is not in the working folder
   Unreadable,  // it is there but cannot be read

@@ -57,9 +57,12 @@ bool IsSafeRelativePath(const QString& Path) {
   return true;
 }
 
+bool IsSafeGamePath(const QString& Path) {
+  return IsSafeRelativePath(Path) && KeptPathPlace(SlashedPath(Path)) == TZKeptPath::Game;
+}
+
 bool IsSafeEntry(const TZTPFileHeader& Entry) {
-  return IsSafeRelativePath(EntryText(Entry.FFile)) &&
-         IsSafeRelativePath(EntryText(Entry.PatchFile));
+  return IsSafeGamePath(EntryText(Entry.FFile)) && IsSafeRelativePath(EntryText(Entry.PatchFile));
 }
 
 TZKeptPath KeptPathPlace(const QString& Path) {

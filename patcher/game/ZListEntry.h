@@ -5,7 +5,9 @@
 // Relative paths in the lists are written with backslashes (the lists are made on
 // Windows) and become native separators when joined to a folder. A path that is
 // absolute, names a drive or a root, or holds a ".." component is unsafe: it never
-// leaves the check, so nothing outside the folder it is joined to is touched.
+// leaves the check, so nothing outside the folder it is joined to is touched. A game
+// file's path that Windows would read otherwise, or that spells the program's hidden
+// folder, is unsafe too (IsSafeGamePath).
 #pragma once
 
 #include <QString>
@@ -38,7 +40,12 @@ bool IsPlainText(const QByteArray& Bytes);
 
 // A relative list path is safe when it stays inside the folder it is joined to.
 bool IsSafeRelativePath(const QString& Path);
-// Both paths that an entry names (FFile and PatchFile) are safe.
+// A list's path of a game file is safe when it stays inside the game folder and is one
+// that the walk's journal and the record keep as they read it back: a game file's
+// (KeptPathPlace below), so that a walk never writes a journal its recovery refuses.
+bool IsSafeGamePath(const QString& Path);
+// Both paths that an entry names are safe: FFile as a game file's, PatchFile as a
+// relative path.
 bool IsSafeEntry(const TZTPFileHeader& Entry);
 
 // Where a path that the walk's journal or the record keeps leads ("/" between names).
