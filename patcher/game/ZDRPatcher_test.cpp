@@ -290,6 +290,27 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The folder list in the hidden folder is outside input too: a line that no walk writes
+// (a name that Windows reads otherwise, a short name) names no folder to remove, even
+// an empty one.
+TEST_F(DRPatcherDemo, TheFolderListNamesOnlyWhatAWalkWrites) {
+  const auto Original = Snapshot();
+  auto Patcher = Started();
+  ASSERT_TRUE(Patcher->Patch());
+  const QString List = Game() + ".zelt-walk/folders";  // this demo makes no folder
+  const char* const Crafted[] = {"kept.", "kept ", "KEPT~1"};
+  QByteArray Lines = QFileInfo::exists(List) ? ReadFileBytes(List) : QByteArray();
+  for (const char* Folder : Crafted) {
+    ASSERT_TRUE(QDir().mkpath(Game() + Folder));
+    Lines += QByteArray(Folder) + '\n';
+  }
+  WriteFileBytes(List, Lines);
+  EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
+  for (const char* Folder : Crafted) EXPECT_TRUE(QDir(Game() + Folder).exists()) << Folder;
+  EXPECT_EQ(Snapshot(), Original);
+}
+
 // The source check's findings, one "index problem file" a line.
 QStringList Findings(TZDRPatcher& Patcher, bool Install) {
   static const char* const KProblems[] = {"unsafe", "no-file", "missing", "unreadable", "altered"};

@@ -17,7 +17,8 @@
 
 namespace {
 
-// The folders that the installation made, one a line, relative with "/". Throws
+// The folders that the installation made, one a line, relative with "/"; a line that
+// no walk writes (patcher/game/ZListEntry.h KeptPathPlace) is left out. Throws
 // EZFileError when the record cannot be read.
 QStringList ReadFolderRecord(const QString& Path) {
   QStringList Folders;
@@ -26,7 +27,7 @@ QStringList ReadFolderRecord(const QString& Path) {
   if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
   for (const QByteArray& Line : Text.split('\n')) {
     const QString Folder = QString::fromUtf8(Line);
-    if (!Folder.isEmpty() && IsSafeRelativePath(Folder)) Folders << Folder;
+    if (KeptPathPlace(Folder) == TZKeptPath::Game) Folders << Folder;
   }
   return Folders;
 }
