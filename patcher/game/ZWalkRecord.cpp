@@ -175,8 +175,8 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
         if (IsNullText(EntryText(Entry.FileSHA1)))
           Store(Entry.FileSHA1,
                 Added.value(SlashedPath(File).toCaseFolded(), QStringLiteral("null")));
-        // A file that the installation did not add, known by its name alone, is left to
-        // the archive's lists: the record deletes only what it knows by its content.
+        // A file that the installation did not add, known by its name alone, stays out:
+        // the record deletes only what it knows by its content.
         if (IsNullText(EntryText(Entry.FileSHA1))) continue;
         break;
       case TZEntryKind::Patch: {
