@@ -79,3 +79,28 @@ void PatchAndCheck(const QByteArray& PatchBytes, const QByteArray& Target) {
   if (Code != 0 && TZTextPatcher::IsCriticalError(Code) && Fs.FileData(FileToPatch) != Target)
     std::abort();
 }
+
+bool NamesStayAsWritten(const QString& Path) {
+  for (const QString& Name : Path.split(u'/'))
+    if (Name == u".." || (Name != u"." && (Name.endsWith(u'.') || Name.endsWith(u' '))))
+      return false;
+  return true;
+}
+
+bool MayBeHiddenFolder(const QString& Path) {
+  for (QString Name : Path.split(u'/')) {
+    if (Name.isEmpty() || Name == u".") continue;
+    // A short name: up to 8 characters ending with "~" and digits, then perhaps a dot
+    // and up to 3 more.
+    const QString Base = Name.section(u'.', 0, 0), Extension = Name.mid(Base.size() + 1);
+    const qsizetype Tilde = Base.lastIndexOf(u'~');
+    bool Digits = Tilde >= 0 && Tilde + 1 < Base.size();
+    for (qsizetype I = Tilde + 1; Digits && I < Base.size(); ++I)
+      Digits = Base[I] >= u'0' && Base[I] <= u'9';
+    if (Digits && Base.size() <= 8 && Extension.size() <= 3 && !Extension.contains(u'.'))
+      return true;
+    while (Name.endsWith(u'.') || Name.endsWith(u' ')) Name.chop(1);
+    return Name.compare(u".zelt-walk", Qt::CaseInsensitive) == 0;
+  }
+  return false;
+}

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "patcher/text/ZTextPatcher.h"
 #include "patcher/report/ZReport.h"
+#include "patcher/text/ZTextPatcher.h"
 #include "testsupport/ZMemoryFileSystem.h"
 
 // The in-memory file system, emptied for each input.
@@ -35,3 +35,12 @@ void SplitInput(const uint8_t* Data, size_t Size, QByteArray& First, QByteArray&
 // exception (the memory file system never fails a call), no other file appears, the
 // patch file is never written, and a critical code leaves the target as it was.
 void PatchAndCheck(const QByteArray& PatchBytes, const QByteArray& Target);
+
+// What the readers of the journal and the record promise of a path they accept ("/"
+// between names), read here on its own: no name is ".." or one that Windows would read
+// otherwise (ending with a dot or a blank), and the game folder's first name, "." and
+// empty names left out, may be the hidden folder when it is so spelt in any letter
+// case, or has the shape of a Windows short name ("ZELT-W~1"), which may stand for any
+// name.
+bool NamesStayAsWritten(const QString& Path);
+bool MayBeHiddenFolder(const QString& Path);

@@ -3,7 +3,9 @@
 // link to a folder outside it and a link to a file outside it. Checks besides the
 // sanitizers: nothing outside the game folder changes, whatever the journal says; the
 // dry run changes nothing at all; a journal that is refused leaves the game folder as
-// it was; nothing throws.
+// it was; one that is accepted names the hidden folder only as the walk spells it, for
+// the files of the installed state, and no name that Windows would read otherwise, so
+// that the lock is never touched; nothing throws.
 #include <cstdlib>
 
 #include "fuzz/ZFuzzCommon.h"
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Fs.AddFile("/game/.zelt-walk/u1", "undo one");
   Fs.AddFile("/game/.zelt-walk/u2", "undo two");
   Fs.AddFile("/game/.zelt-walk/folders", "resource/fr\n");
+  Fs.AddFile("/game/.zelt-walk/lock", "held");
   Fs.AddFile("/outside/precious.txt", "precious");
   Fs.AddFolder("/outside/empty");
   Fs.AddFile("/data/zelt_install", "list");
@@ -45,7 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const auto Line = [](bool, const QString& Text) { GSeen = GSeen + Text.size(); };
   const std::map<QString, QByteArray> Outside = Elsewhere(Fs);
   const std::map<QString, QByteArray> Start = Fs.Snapshot();
-  const bool Readable = TZWalkJournal::Parse(Journal).has_value();
+  const std::optional<TZWalkJournal> Parsed = TZWalkJournal::Parse(Journal);
+  const bool Readable = Parsed.has_value();
+  if (Parsed)
+    for (const TZWalkStep& Step : Parsed->Steps) {
+      if (!NamesStayAsWritten(Step.Path)) std::abort();
+      if (MayBeHiddenFolder(Step.Path) &&
+          !(Step.Path.startsWith(u".zelt-walk/") &&
+            IsInstalledStateName(Step.Path.mid(QStringView(u".zelt-walk/").size()))))
+        std::abort();
+    }
   try {
     RecoverWalk(Game, Line, nullptr, /*DryRun*/ true);
     if (Fs.Snapshot() != Start) std::abort();
@@ -54,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::abort();
   }
   if (Elsewhere(Fs) != Outside) std::abort();
+  if (Fs.FileData("/game/.zelt-walk/lock") != "held") std::abort();
   if (!Readable && Fs.Snapshot() != Start) std::abort();
   return 0;
 }

@@ -1,9 +1,12 @@
 // The record of the installed translation read from any bytes. Beyond the sanitizers,
 // it checks what the reader promises of the hidden folder's outside input: a record it
-// accepts names only safe paths outside the hidden folder, digests of 40 hexadecimal
-// digits or "null" and a label it would write, and reads back the same once written.
+// accepts names only safe paths outside the hidden folder under any spelling (each name
+// as Windows reads it), digests of 40 hexadecimal digits (or "null" where a patch
+// allows it, never for a deletion) and a label it would write, and reads back the same
+// once written.
 #include <cstdlib>
 
+#include "fuzz/ZFuzzCommon.h"
 #include "patcher/game/ZListEntry.h"
 #include "patcher/game/ZWalkRecord.h"
 
@@ -29,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Record->Entries.size() > 255) std::abort();
   for (const TZTPFileHeader& Entry : Record->Entries) {
     const QString Path = EntryText(Entry.FFile);
-    if (!IsSafeRelativePath(Path) || Path.isEmpty() ||
-        SlashedPath(Path).section(u'/', 0, 0).compare(u".zelt-walk", Qt::CaseInsensitive) == 0)
+    if (!IsSafeRelativePath(Path) || Path.isEmpty() || !NamesStayAsWritten(SlashedPath(Path)) ||
+        MayBeHiddenFolder(SlashedPath(Path)))
       std::abort();
     const TZEntryKind Kind = EntryKind(Entry);
     if (Kind != TZEntryKind::Delete && Kind != TZEntryKind::Patch) std::abort();
-    if (!IsDigestText(EntryText(Entry.FileSHA1), true)) std::abort();
+    if (!IsDigestText(EntryText(Entry.FileSHA1), Kind == TZEntryKind::Patch)) std::abort();
     if (Kind == TZEntryKind::Patch &&
         (!IsDigestText(EntryText(Entry.PatchFileSHA1), false) ||
          EntryText(Entry.PatchFile) != RecordPatchName(EntryText(Entry.PatchFileSHA1))))

@@ -35,7 +35,9 @@ QString Reason(const TZSourceFinding& Finding) {
     case TZSourceProblem::Unsafe:
       return QStringLiteral(
                  "« %1 » n'est pas un chemin relatif qui reste dans son dossier (chemin absolu, "
-                 "lecteur ou « .. ») : le programme refuse l'entrée")
+                 "lecteur ou « .. »), ou Windows le lirait autrement (un nom finissant par un "
+                 "point ou une espace, un nom court comme « NOM~1.TXT », le dossier « .zelt-walk » "
+                 "du programme) : le programme refuse l'entrée")
           .arg(Finding.File);
     case TZSourceProblem::NoFile:
       return QStringLiteral(

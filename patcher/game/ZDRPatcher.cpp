@@ -251,7 +251,7 @@ std::vector<TZSourceFinding> TZDRPatcher::FindingsOf(const TZTPFileHeaderArr& En
     // A deletion outside the game folder fails too.
     if (!IsSafeEntry(Entry)) {
       const QString File = Text(Entry.FFile);
-      Findings.push_back({Index, IsSafeRelativePath(File) ? Text(Entry.PatchFile) : File, QString(),
+      Findings.push_back({Index, IsSafeGamePath(File) ? Text(Entry.PatchFile) : File, QString(),
                           TZSourceProblem::Unsafe});
       continue;
     }
@@ -312,11 +312,17 @@ TZEntryPlace TZDRPatcher::InstallPlace() const {
   return Place;
 }
 
+QStringList TZDRPatcher::GameVersionPaths() const {
+  QStringList Paths;
+  for (const TZGameVersionFile& File : FGameVersion) Paths << File.File;
+  return Paths;
+}
+
 void TZDRPatcher::ReadRecord() {
   FRecord.reset();
   FRecordDamaged = false;
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return;
-  FRecord = ReadWalkRecord(FDuskreachDir, &FRecordDamaged);
+  FRecord = ReadWalkRecord(FDuskreachDir, GameVersionPaths(), &FRecordDamaged);
 }
 
 TZTranslationFindings TZDRPatcher::RecordState() {
@@ -399,6 +405,7 @@ bool TZDRPatcher::Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive) {
                     [this](qint64 Done, qint64 Total) {
                       if (FEventWalkProgress) FEventWalkProgress(Done, Total);
                     }};
+  Setup.GameVersionFiles = GameVersionPaths();
   if (Install) {
     Setup.Removal = &FUnstFile;
     Setup.Identity = FIdentity;

@@ -58,7 +58,8 @@ enum class TZGameDirState {
 
 // Why an entry of a list fails the source check (TZDRPatcher::SourceFindings).
 enum class TZSourceProblem {
-  Unsafe,      // a path of the entry is absolute, names a drive or a root, or holds ".."
+  Unsafe,      // a path of the entry is absolute, names a drive or a root, holds "..",
+               // or names its game file as no walk keeps it (IsSafeGamePath)
   NoFile,      // the entry names no data file, or gives no digest for it ("null")
   Missing,     // the data file is not in the working folder
   Unreadable,  // it is there but cannot be read
@@ -131,7 +132,8 @@ class TZDRPatcher {
   TZTranslationFindings TranslationState();
   // The record of the installed translation in the game folder
   // (patcher/game/ZWalkRecord.h), read again; Record() then holds it, or nothing
-  // (RecordDamaged() telling whether one was there but refused).
+  // (RecordDamaged() telling whether one was there but refused: a record that would
+  // delete a file of GameVersionFiles is refused too).
   void ReadRecord();
   const std::optional<TZWalkRecord>& Record() const { return FRecord; }
   bool RecordDamaged() const { return FRecordDamaged; }
@@ -213,6 +215,8 @@ class TZDRPatcher {
   // Steam's folder for source modifications chosen among every Steam of the user
   // (FSteamGame set), none without Steam.
   std::optional<QString> GetSteamSourceModPath();
+  // The paths of the files that identify the game version, which no removal deletes.
+  QStringList GameVersionPaths() const;
   bool Walk(TZWalkDirection Direction, bool DryRun, bool ByArchive = false);
   std::vector<TZSourceFinding> FindingsOf(const TZTPFileHeaderArr& Entries, const QString& Folder,
                                           bool Install);

@@ -290,6 +290,27 @@ TEST_F(DRPatcherDemo, InstallThenUninstallGivesBackTheGameByteForByte) {
   EXPECT_EQ(Snapshot(), Original);
 }
 
+// The folder list in the hidden folder is outside input too: a line that no walk writes
+// (a name that Windows reads otherwise, a short name) names no folder to remove, even
+// an empty one.
+TEST_F(DRPatcherDemo, TheFolderListNamesOnlyWhatAWalkWrites) {
+  const auto Original = Snapshot();
+  auto Patcher = Started();
+  ASSERT_TRUE(Patcher->Patch());
+  const QString List = Game() + ".zelt-walk/folders";  // this demo makes no folder
+  const char* const Crafted[] = {"kept.", "kept ", "KEPT~1"};
+  QByteArray Lines = QFileInfo::exists(List) ? ReadFileBytes(List) : QByteArray();
+  for (const char* Folder : Crafted) {
+    ASSERT_TRUE(QDir().mkpath(Game() + Folder));
+    Lines += QByteArray(Folder) + '\n';
+  }
+  WriteFileBytes(List, Lines);
+  EXPECT_TRUE(Patcher->UnPatch());
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
+  for (const char* Folder : Crafted) EXPECT_TRUE(QDir(Game() + Folder).exists()) << Folder;
+  EXPECT_EQ(Snapshot(), Original);
+}
+
 // The source check's findings, one "index problem file" a line.
 QStringList Findings(TZDRPatcher& Patcher, bool Install) {
   static const char* const KProblems[] = {"unsafe", "no-file", "missing", "unreadable", "altered"};
@@ -456,6 +477,43 @@ TEST_F(DRPatcherDemo, HostileEntriesFailTheCheckAndNothingOutsideTheGameIsTouche
   EXPECT_EQ(ReadFileBytes(Outside), "keep me");
   EXPECT_EQ(Snapshot(), Original);
   EXPECT_EQ(FilesBelow(Root.filePath("sourcemods")).size(), Original.size() + 1);
+}
+
+// A game file's path that the journal and the record could not keep as written (the
+// hidden folder under another spelling, a name that Windows reads otherwise) fails the
+// check like one that leaves the game folder, and no walk acts on it.
+TEST_F(DRPatcherDemo, EntriesNoJournalCouldKeepFailTheCheck) {
+  WriteFileBytes(Data() + "payload.txt", "payload");
+  const QByteArray Digest = TZSHA1().HashStr(QByteArray("payload"));
+  const QByteArray Readme = "lisez-moi_drx_fr.txt";
+  const QByteArray ReadmeDigest = TZSHA1().HashStr(ReadFileBytes(Data() + Readme));
+  QByteArray Install = "[MAIN]\nFilesCount=5\n";
+  const char* const Unsafe[] = {".\\.zelt-walk\\record", ".ZELT-WALK\\folders", "notes.txt.",
+                                "GAMEIN~1.TXT"};
+  for (int I = 0; I < 4; ++I)
+    Install += "[FILE_" + QByteArray::number(I) + "]\nTag=$A\nFile=" + Unsafe[I] +
+               "\nFileSHA1=" + Digest + "\n";
+  Install += "[FILE_4]\nTag=$A\nFile=" + Readme + "\nFileSHA1=" + ReadmeDigest + "\n";
+  WriteList("zelt_install", Install);
+  WriteList("zelt_uninstall",
+            "[MAIN]\nFilesCount=2\n[FILE_0]\nTag=$D\nFile=.zelt-walk.\\lock\n"
+            "[FILE_1]\nTag=$D\nFile=" +
+                Readme + "\n");
+  const auto Original = Snapshot();
+  auto Patcher = Started();
+  EXPECT_EQ(Findings(*Patcher, true),
+            (QStringList{"0 unsafe .\\.zelt-walk\\record", "1 unsafe .ZELT-WALK\\folders",
+                         "2 unsafe notes.txt.", "3 unsafe GAMEIN~1.TXT"}));
+  EXPECT_EQ(Findings(*Patcher, false), QStringList{"0 unsafe .zelt-walk.\\lock"});
+  // Even when the walks run regardless, they act on the safe entry only.
+  EXPECT_TRUE(Patcher->Patch());
+  auto Expected = Original;
+  Expected[QString::fromLatin1(Readme)] = ReadFileBytes(Data() + Readme);
+  EXPECT_EQ(GameFilesOf(Snapshot()), Expected);
+  EXPECT_NE(ReadFileBytes(Game() + ".zelt-walk/record"), "payload");
+  EXPECT_TRUE(Patcher->UnPatch(false, true));
+  EXPECT_EQ(Patcher->LastWalkEnd(), TZWalkEnd::Done);
+  EXPECT_EQ(Snapshot(), Original);
 }
 
 // Short of room on the game's volume, a walk is refused before its first change, with

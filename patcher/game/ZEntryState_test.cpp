@@ -729,6 +729,88 @@ TEST_F(VersionStates, ADamagedRecordIsToldAndTheArchiveServes) {
   }
 }
 
+// No removal deletes a file that identifies the game version. A record that asks it
+// (with no digest, or with the file's own) is damaged: told, left aside, the archive's
+// lists serving where they are; an archive's list that asks it stops the removal
+// before any change, naming the file.
+TEST_F(VersionStates, NoRemovalDeletesAFileThatIdentifiesTheGame) {
+  QString BaseDigest;
+  for (const TZGameVersionFile& File : DemoGameVersion())
+    if (File.File == u"base.fgd") BaseDigest = File.SHA1;
+  ASSERT_EQ(BaseDigest.size(), 40);
+  // The archive of 1.0 whose removal list deletes base.fgd too.
+  const QString Crafted = Root->filePath("crafted/DRX");
+  QDir(Crafted).removeRecursively();
+  QDir().mkpath(Crafted);
+  for (QDirIterator It(Data(TZArchive::V10), QDir::Files, QDirIterator::Subdirectories);
+       It.hasNext();) {
+    const QString File = It.next();
+    const QString Copy = Crafted + u'/' + QDir(Data(TZArchive::V10)).relativeFilePath(File);
+    QDir().mkpath(QFileInfo(Copy).path());
+    QFile::copy(File, Copy);
+  }
+  QByteArray Ini = ReadFileBytes(Root->filePath("lists/zelt_uninstall.ini"));
+  Ini.replace("FilesCount=7", "FilesCount=8");
+  Ini +=
+      "\n[FILE_7]\nTag=$D\nFile=base.fgd\nPatchFile=null\nFileSHA1=null\n"
+      "PatchFileSHA1=null\nFilePatchedSHA1=null\n";
+  WriteFileBytes(Root->filePath("crafted/zelt_uninstall.ini"), Ini);
+  {
+    TZTextPatcher Converter;
+    Converter.Convert(Root->filePath("crafted/zelt_uninstall.ini"), Crafted + "/zelt_uninstall");
+  }
+  const QString Told = WalkText(TZWalkText::DamagedRecord, QString()).section(u'"', 2, 2);
+
+  struct Case {
+    const char* Name;
+    const char* Deletion;  // the line added to the record; none: the record is taken away
+    TZArchive Archive;
+    TZOutcome Outcome;
+    bool Removed;  // the folder ends as shipped, else as it started
+    QString Told;  // a line of the run holds it
+  } const Cases[] = {
+      {"record without digest, archive", "delete null base.fgd", TZArchive::V10, TZOutcome::Success,
+       true, Told},
+      {"record without digest, no archive", "delete null base.fgd", TZArchive::None,
+       TZOutcome::NotInstalled, false, Told},
+      {"record with the file's digest, archive", "delete %1 base.fgd", TZArchive::V10,
+       TZOutcome::Success, true, Told},
+      {"record with the file's digest in capitals, no archive", "delete %1 BASE.FGD",
+       TZArchive::None, TZOutcome::NotInstalled, false, Told},
+      {"the archive's removal list", nullptr, TZArchive::None, TZOutcome::Errors, false,
+       WalkText(TZWalkText::GameFileNotDeleted, QDir::toNativeSeparators(Game() + "/base.fgd"))},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TZState Start = *Installed;
+    if (C.Deletion) {
+      QByteArray& Record = Start[QStringLiteral(".zelt-walk/record")];
+      ASSERT_TRUE(Record.endsWith("\nend\n"));
+      Record.insert(Record.size() - 4,
+                    QString::fromUtf8(C.Deletion).arg(BaseDigest).toUtf8() + '\n');
+    } else {
+      std::erase_if(Start, [](const auto& File) { return File.first.startsWith(u".zelt-walk"); });
+    }
+    LayOut(Game(), Start);
+    TZQuiet Quiet;
+    TZRecordingSink Sink;
+    TZDirectExecutor Direct;
+    TZSetupSession Session(Quiet, Sink, Direct,
+                           {C.Deletion ? Data(C.Archive) : Crafted, DemoGameVersion(), {}});
+    Session.Start(QDir::toNativeSeparators(Game()));
+    EXPECT_EQ(Session.Uninstall(), C.Outcome) << Sink.Lines.join(u'\n').toStdString();
+    const TZState End = StateOf(Game());
+    EXPECT_TRUE(End.count(QStringLiteral("base.fgd")));
+    EXPECT_TRUE(End == (C.Removed ? *Pristine : Start))
+        << Differences(End, C.Removed ? *Pristine : Start) << "\n"
+        << Sink.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(std::any_of(Sink.Lines.begin(), Sink.Lines.end(),
+                            [&](const QString& L) { return L.contains(C.Told); }))
+        << C.Told.toStdString() << "\n"
+        << Sink.Lines.join(u'\n').toStdString();
+  }
+}
+
 // The patch lines both ways, on one text: which records hold their old text, their
 // new one, or neither, and how the file is named from them.
 TEST(PatchMatch, ForwardReverseOrTheLinesOfNeither) {

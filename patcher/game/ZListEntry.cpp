@@ -1,8 +1,40 @@
 #include "patcher/game/ZListEntry.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <algorithm>
 
+#include "patcher/game/ZWalkJournal.h"
 #include "platform/ZResolvePath.h"
+
+namespace {
+
+// The names of a list path, with either separator, as written; "." and empty names
+// left out.
+QStringList NamesOf(QString Path) {
+  QStringList Names = Path.replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+  Names.removeAll(QStringLiteral("."));
+  return Names;
+}
+
+// Windows drops the dots and blanks that end a name.
+bool WindowsChanges(const QString& Name) { return Name.endsWith(u'.') || Name.endsWith(u' '); }
+
+QString AsWindowsReads(QString Name) {
+  while (WindowsChanges(Name)) Name.chop(1);
+  return Name;
+}
+
+// 1 to 8 characters ending with "~" and digits, then perhaps a dot and up to 3: what
+// Windows makes a long name's second, short name of ("GAMEIN~1.TXT", or "ZE3F2A~1"
+// once a few are taken), which opens the long name's file.
+bool IsShortNameShape(const QString& Name) {
+  static const QRegularExpression KShape(
+      QStringLiteral("^(?=[^.]{1,8}(?:\\.|$))[^.]*~[0-9]+(?:\\.[^.]{0,3})?$"));
+  return KShape.match(Name).hasMatch();
+}
+
+}  // namespace
 
 TZEntryKind EntryKind(const TZTPFileHeader& Entry) {
   const QByteArray Tag = Entry.Tag.Bytes();
@@ -26,9 +58,39 @@ bool IsSafeRelativePath(const QString& Path) {
   return true;
 }
 
+bool IsSafeGamePath(const QString& Path) {
+  return IsSafeRelativePath(Path) && KeptPathPlace(SlashedPath(Path)) == TZKeptPath::Game;
+}
+
 bool IsSafeEntry(const TZTPFileHeader& Entry) {
-  return IsSafeRelativePath(EntryText(Entry.FFile)) &&
-         IsSafeRelativePath(EntryText(Entry.PatchFile));
+  return IsSafeGamePath(EntryText(Entry.FFile)) && IsSafeRelativePath(EntryText(Entry.PatchFile));
+}
+
+TZKeptPath KeptPathPlace(const QString& Path) {
+  if (Path.isEmpty() || Path.contains(u'\\') || Path.endsWith(u'/') || !IsSafeRelativePath(Path))
+    return TZKeptPath::Refused;
+  const QStringList Names = NamesOf(Path);
+  if (Names.isEmpty() || std::any_of(Names.begin(), Names.end(), WindowsChanges))
+    return TZKeptPath::Refused;
+  const QString Hidden = QString::fromUtf16(KWalkFolderName);
+  if (Names.first().compare(Hidden, Qt::CaseInsensitive) == 0)
+    return Path.startsWith(Hidden + u'/') ? TZKeptPath::Hidden : TZKeptPath::Refused;
+  return IsShortNameShape(Names.first()) ? TZKeptPath::Refused : TZKeptPath::Game;
+}
+
+bool MayNameFile(const QString& Path, const QString& File) {
+  const auto Read = [](const QString& Text) {
+    QStringList Names;
+    for (const QString& Name : NamesOf(Text))
+      if (const QString Read = AsWindowsReads(Name); !Read.isEmpty()) Names << Read;
+    return Names;
+  };
+  const QStringList Names = Read(Path), Files = Read(File);
+  if (Names.isEmpty() || Names.size() != Files.size()) return false;
+  for (qsizetype I = 0; I < Names.size(); ++I)
+    if (!IsShortNameShape(Names[I]) && Names[I].compare(Files[I], Qt::CaseInsensitive) != 0)
+      return false;
+  return true;
 }
 
 QString JoinPath(const QString& Folder, const QString& Relative) {

@@ -19,7 +19,8 @@
 
 namespace {
 
-// The folders that the installation made, one a line, relative with "/". Throws
+// The folders that the installation made, one a line, relative with "/"; a line that
+// no walk writes (patcher/game/ZListEntry.h KeptPathPlace) is left out. Throws
 // EZFileError when the record cannot be read.
 QStringList ReadFolderRecord(const QString& Path) {
   QStringList Folders;
@@ -28,7 +29,7 @@ QStringList ReadFolderRecord(const QString& Path) {
   if (TooLarge) ThrowFileError({QStringLiteral("read"), Path, KOsFileTooLarge, false});
   for (const QByteArray& Line : Text.split('\n')) {
     const QString Folder = QString::fromUtf8(Line);
-    if (!Folder.isEmpty() && IsSafeRelativePath(Folder)) Folders << Folder;
+    if (KeptPathPlace(Folder) == TZKeptPath::Game) Folders << Folder;
   }
   return Folders;
 }
@@ -469,6 +470,11 @@ bool TZWalk::PlanFoldersOf(const QString& Relative) {
 bool TZWalk::PlanDelete(const TZTPFileHeader& Entry) {
   QString Relative, Target;
   if (!ResolveGame(EntryText(Entry.FFile), &Target, &Relative)) return false;
+  for (const QString& File : FSetup.GameVersionFiles)
+    if (MayNameFile(EntryText(Entry.FFile), File) || MayNameFile(Relative, File)) {
+      Line(true, WalkText(TZWalkText::GameFileNotDeleted, Target));
+      return false;
+    }
   // Only the file that the translation added goes: where its state could not be read,
   // its digest is proven here; another file (the game's own, or one the player changed)
   // is left as it is.

@@ -100,6 +100,9 @@ struct TZWalkSetup {
   // An installation: the entries of the game folder's record, whatever translation it
   // names (the game files it keeps, the files it added), as the states were read.
   const TZTPFileHeaderArr* Installed = nullptr;
+  // The files that identify the game version (list paths, patcher/game/ZGameManifest.h):
+  // an entry that would delete one of them (ZListEntry.h MayNameFile) refuses the walk.
+  QStringList GameVersionFiles = {};
 };
 
 class TZWalk {

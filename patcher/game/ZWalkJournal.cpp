@@ -45,15 +45,16 @@ bool IsUndoName(const QString& Name) {
   return KName.match(Name).hasMatch();
 }
 
-// A path that the walk could have written: a list's safe relative path with "/", or
-// in the hidden folder one of the files of the installed state (the folder list, the
+// A path that the walk could have written (patcher/game/ZListEntry.h): a game file's,
+// or in the hidden folder one of the files of the installed state (the folder list, the
 // record and its patches), the only paths there a walk changes.
 bool IsWalkPath(const QString& Path) {
-  if (Path.isEmpty() || Path.contains(u'\\') || !IsSafeRelativePath(Path)) return false;
-  const QString Hidden = QString::fromUtf16(KWalkFolderName);
-  const QString First = Path.section(u'/', 0, 0, QString::SectionSkipEmpty);
-  if (First.compare(Hidden, Qt::CaseInsensitive) != 0) return true;
-  return Path.startsWith(Hidden + u'/') && IsInstalledStateName(Path.mid(Hidden.size() + 1));
+  switch (KeptPathPlace(Path)) {
+    case TZKeptPath::Refused: return false;
+    case TZKeptPath::Game: return true;
+    case TZKeptPath::Hidden: break;
+  }
+  return IsInstalledStateName(Path.mid(QStringView(KWalkFolderName).size() + 1));
 }
 
 QString HiddenPath(const QString& GameDir, const char16_t* Name) {

@@ -55,9 +55,11 @@ struct TZWalkJournal {
 
   QByteArray Format() const;
   // nullopt for a journal that is cut, of another version, not UTF-8, or names a
-  // path that a list could not have produced (one that leaves the game folder, holds
-  // a control character, or lies in the hidden folder other than its folder list):
-  // such a journal is never acted upon.
+  // path that a walk could not have written (one that leaves the game folder, holds a
+  // control character, a name that Windows would change or another spelling of the
+  // hidden folder, or lies in the hidden folder other than the files of the installed
+  // state: KeptPathPlace, patcher/game/ZListEntry.h): such a journal is never acted
+  // upon.
   static std::optional<TZWalkJournal> Parse(const QByteArray& Text);
 };
 

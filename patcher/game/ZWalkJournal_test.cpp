@@ -602,6 +602,16 @@ TEST(WalkJournalText, OnlyWhatAListCouldHaveWrittenIsAccepted) {
       {"remove u1 .zelt-walk/journal", false, "the journal itself"},
       {"mkdir - .zelt-walk", false, "the hidden folder"},
       {"remove u1 .ZELT-WALK/lock", false, "the hidden folder in another case"},
+      {"replace u1 .zelt-walk/record", true, "the record, which a walk writes"},
+      {"remove u1 ./.zelt-walk/record", false, "the record reached through \".\""},
+      {"remove u1 ./.zelt-walk/lock", false, "the lock reached through \".\""},
+      {"create - .zelt-walk/./folders", false, "the folder list through \".\""},
+      {"create - .zelt-walk//folders", false, "the folder list through an empty name"},
+      {"remove u1 .zelt-walk./lock", false, "the hidden folder with a dot that Windows drops"},
+      {"remove u1 .zelt-walk /lock", false, "the hidden folder with a blank that Windows drops"},
+      {"remove u1 ZELT-W~1/lock", false, "the hidden folder's short name on Windows"},
+      {"create - scripts/a.txt.", false, "a name that Windows would change"},
+      {"create - scripts/", false, "a trailing separator"},
       {"remove x1 scripts/a", false, "an undo copy that the walk does not name so"},
   };
   for (const auto& Case : Cases) {

@@ -30,14 +30,10 @@ bool IsDigest(const QString& Text) {
 bool IsDigestOrNull(const QString& Text) { return IsNullText(Text) || IsDigest(Text); }
 
 // A game file's path as the record writes it ("/" between names) that a list could
-// have named: safe, outside the hidden folder, and carried by Windows-1252 in at most
-// 255 bytes.
+// have named: a game file's (KeptPathPlace, outside the hidden folder under any
+// spelling), carried by Windows-1252 in at most 255 bytes.
 bool IsRecordPath(const QString& Path) {
-  if (Path.isEmpty() || Path.contains(u'\\') || !IsSafeRelativePath(Path)) return false;
-  const QString First = Path.section(u'/', 0, 0, QString::SectionSkipEmpty);
-  if (First.isEmpty() ||
-      First.compare(QString::fromUtf16(KWalkFolderName), Qt::CaseInsensitive) == 0)
-    return false;
+  if (KeptPathPlace(Path) != TZKeptPath::Game) return false;
   const QByteArray Ansi = ToAnsi(Path);
   return Ansi.size() <= 255 && FromAnsi(Ansi) == Path;
 }
@@ -59,6 +55,16 @@ QStringList Fields(const QString& Line, int Count) {
   }
   Parts << Line.mid(Start);
   return Parts;
+}
+
+// Whether a deletion of the record may name one of Files (list paths).
+bool DeletesAnyOf(const TZWalkRecord& Record, const QStringList& Files) {
+  for (const TZTPFileHeader& Entry : Record.Entries) {
+    if (EntryKind(Entry) != TZEntryKind::Delete) continue;
+    for (const QString& File : Files)
+      if (MayNameFile(EntryText(Entry.FFile), File)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -131,7 +137,9 @@ std::optional<TZWalkRecord> TZWalkRecord::Parse(const QByteArray& Text) {
     QString Path;
     if (Line.startsWith(u"delete ")) {
       const QStringList Parts = Fields(Line.mid(7), 2);
-      if (Parts.size() != 2 || !IsDigestOrNull(Parts[0])) return std::nullopt;
+      // A deletion is known by its file's content: without it, any file of that name
+      // would go.
+      if (Parts.size() != 2 || !IsDigest(Parts[0])) return std::nullopt;
       Store(Entry.Tag, QStringLiteral("$D"));
       Store(Entry.FileSHA1, Parts[0]);
       Store(Entry.PatchFile, QStringLiteral("null"));
@@ -206,6 +214,9 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
         if (IsNullText(EntryText(Entry.FileSHA1)))
           Store(Entry.FileSHA1,
                 Added.value(SlashedPath(File).toCaseFolded(), QStringLiteral("null")));
+        // A file that the installation did not add, known by its name alone, stays out:
+        // the record deletes only what it knows by its content.
+        if (IsNullText(EntryText(Entry.FileSHA1))) continue;
         break;
       case TZEntryKind::Patch: {
         // The file as installed; the removal gives back the game's own file exactly
@@ -268,7 +279,8 @@ QString WalkRecordPath(const QString& GameDir) {
   return WalkFolderOf(GameDir) + QString::fromUtf16(KWalkRecordName);
 }
 
-std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged) {
+std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, const QStringList& GameFiles,
+                                           bool* Damaged) {
   *Damaged = false;
   // The hidden folder is outside input: nothing in it is followed, and the record is
   // read no further than a record can be long.
@@ -286,6 +298,7 @@ std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged
   } catch (const EZFileError&) {
     Record.reset();
   }
+  if (Record && DeletesAnyOf(*Record, GameFiles)) Record.reset();
   *Damaged = !Record;
   return Record;
 }

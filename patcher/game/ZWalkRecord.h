@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <map>
 #include <set>
@@ -73,10 +74,12 @@ struct TZWalkRecord {
 
   QByteArray Format() const;
   // nullopt for a record that is cut, of another version, larger than
-  // KWalkRecordLimit, not UTF-8, or holding what a list could not have produced (an
-  // unsafe path, a path in the hidden folder, a control character, a digest that is
-  // not 40 hexadecimal digits, a name that Windows-1252 cannot carry, more than 255
-  // entries): such a record is never acted upon.
+  // KWalkRecordLimit, not UTF-8, or holding what an installation could not have
+  // written (an unsafe path, a path in the hidden folder under any spelling or that
+  // Windows would read otherwise: KeptPathPlace, patcher/game/ZListEntry.h; a control
+  // character, a digest that is not 40 hexadecimal digits, a deletion without its
+  // digest, a name that Windows-1252 cannot carry, more than 255 entries): such a
+  // record is never acted upon.
   static std::optional<TZWalkRecord> Parse(const QByteArray& Text);
 };
 
@@ -95,8 +98,10 @@ std::set<QString> AddedFilesOf(const TZTPFileHeaderArr& Entries);
 // each patched file's digest as the installation left it in GameDir, the added files'
 // digests (from Install, the install list, where Removal lacks them), the patches named
 // as the hidden folder keeps them, and a "$R" entry (before them) for each added file whose
-// game file Kept keeps, in place of what Removal says of that path. Reads each patched
-// and each replaced file; throws EZFileError when one cannot be read.
+// game file Kept keeps, in place of what Removal says of that path. A deletion whose
+// digest neither list gives is left out: the record deletes no file that it does not know
+// by its content. Reads each patched and each replaced file; throws EZFileError when one
+// cannot be read.
 TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
                                   const TZTPFileHeaderArr& Removal,
                                   const TZTPFileHeaderArr& Install, const QString& GameDir,
@@ -111,8 +116,12 @@ QString KeptOriginalName(const QString& Digest);
 bool IsRecordFileName(const QString& Name);
 
 // The record of GameDir (ending with a separator). nullopt when there is none, or
-// when it cannot be read or is refused (*Damaged then true); throws nothing.
-std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, bool* Damaged);
+// when it cannot be read or is refused (*Damaged then true): by Parse, or because a
+// deletion of it may name one of GameFiles (list paths: the files that identify the
+// game version, which no removal deletes, patcher/game/ZListEntry.h MayNameFile).
+// Throws nothing.
+std::optional<TZWalkRecord> ReadWalkRecord(const QString& GameDir, const QStringList& GameFiles,
+                                           bool* Damaged);
 // The hidden folder of GameDir holds kept game files ("o<SHA-1>"); throws nothing.
 bool HoldsKeptOriginals(const QString& GameDir);
 // The record's path in GameDir.

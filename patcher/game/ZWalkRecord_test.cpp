@@ -29,7 +29,7 @@ TEST(WalkRecord, WrittenAndReadBack) {
   Record.Identity = {QStringLiteral("1.1 bêta"), KC};
   Record.Entries = {
       Entry("$D", QStringLiteral("resource\\drx french.txt"), KA),
-      Entry("$D", QStringLiteral("lisez-moi.txt"), QStringLiteral("null")),
+      Entry("$D", QStringLiteral("lisez-moi.txt"), KB),
       Entry("$P", QStringLiteral("scripts\\titles.txt"), KA, KB, QStringLiteral("null")),
       Entry("$P", QStringLiteral("scripts\\chapters.txt"), KB, KA, KC)};
   // A game file that the installation replaced: its kept copy is named by its digest.
@@ -84,6 +84,14 @@ TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
       {"a backslash", Head + "delete " + A + " a\\b.txt\nend\n"},
       {"the hidden folder", Head + "delete " + A + " .zelt-walk/journal\nend\n"},
       {"the hidden folder in capitals", Head + "delete " + A + " .ZELT-WALK/lock\nend\n"},
+      {"the hidden folder through \".\"", Head + "delete " + A + " ./.zelt-walk/record\nend\n"},
+      {"the hidden folder as Windows strips it", Head + "delete " + A + " .zelt-walk./lock\nend\n"},
+      {"the hidden folder's short name", Head + "delete " + A + " ZELT-W~1/lock\nend\n"},
+      {"a patch in the hidden folder",
+       Head + "patch " + B + " null null ./.zelt-walk/record\nend\n"},
+      {"a name that Windows would change", Head + "delete " + A + " maps/a.txt \nend\n"},
+      {"a trailing separator", Head + "delete " + A + " maps/\nend\n"},
+      {"a deletion without its digest", Head + "delete null base.fgd\nend\n"},
       {"a control character", Head + "delete " + A + " a\tb.txt\nend\n"},
       {"a carriage return", Head + "delete " + A + " a.txt\r\nend\n"},
       {"not UTF-8", Head + "delete " + A + " caf\xe9.txt\nend\n"},
@@ -97,11 +105,33 @@ TEST(WalkRecord, WhatAListCouldNotHaveProducedIsRefused) {
       {"larger than a record can be", Head + QByteArray(KWalkRecordLimit, 'x') + "\nend\n"},
   };
   for (const Case& C : Cases) EXPECT_FALSE(TZWalkRecord::Parse(C.Text)) << C.Why;
-  // A path with spaces, and a name of Windows-1252 beyond ASCII, are what lists hold.
+  // A path with spaces, and a name of Windows-1252 beyond ASCII, are what lists hold,
+  // and "." names, which a list may hold and the record keeps as the list writes them.
   EXPECT_TRUE(TZWalkRecord::Parse(Head + "patch " + B + " null null sous titres/é.txt\nend\n"));
   // A record of the first version is read as ever.
   EXPECT_TRUE(TZWalkRecord::Parse(Head + "delete " + A + " a.txt\nend\n"));
   EXPECT_TRUE(TZWalkRecord::Parse(Head2 + "restore " + A + " " + B + " menu.vtf\nend\n"));
+  EXPECT_TRUE(TZWalkRecord::Parse(Head + "delete " + A + " ./maps/./a.txt\nend\n"));
+}
+
+// The record of an installation deletes only what it knows by its content: an added
+// file's digest comes from the install list where the removal list lacks it, and a
+// deletion that neither list gives a digest for is left to the archive's lists.
+TEST(WalkRecord, ADeletionIsRecordedWithItsDigestOrNotAtAll) {
+  const TZTPFileHeaderArr Removal = {
+      Entry("$D", QStringLiteral("maps\\fr.bsp"), KA),
+      Entry("$D", QStringLiteral("resource\\Notes.txt"), QStringLiteral("null")),
+      Entry("$D", QStringLiteral("cache.dat"), QStringLiteral("null"))};
+  const TZTPFileHeaderArr Install = {Entry("$A", QStringLiteral("resource\\notes.txt"), KB)};
+  const TZWalkRecord Record =
+      RecordOfInstallation({QStringLiteral("1.0"), KC}, Removal, Install, QString());
+  ASSERT_EQ(Record.Entries.size(), qsizetype(2));
+  EXPECT_EQ(EntryText(Record.Entries[0].FileSHA1), KA);
+  EXPECT_EQ(EntryText(Record.Entries[1].FFile), QStringLiteral("resource\\Notes.txt"));
+  EXPECT_EQ(EntryText(Record.Entries[1].FileSHA1), KB);
+  const std::optional<TZWalkRecord> Back = TZWalkRecord::Parse(Record.Format());
+  ASSERT_TRUE(Back);
+  EXPECT_EQ(Back->Entries.size(), qsizetype(2));
 }
 
 TEST(WalkRecord, NamesAndLabels) {

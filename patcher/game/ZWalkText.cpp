@@ -45,6 +45,10 @@ const char16_t* Template(TZWalkText Id) {
              u"peut être installée ou retirée qu'en une fois, sur un seul disque : aucun fichier "
              u"n'a été modifié. Remplacez ce point de montage par un vrai dossier (ou déplacez "
              u"le jeu entier sur un seul disque), puis relancez le programme.";
+    case TZWalkText::GameFileNotDeleted:
+      return u"La liste de désinstallation demande de supprimer \"%1\", l'un des fichiers qui "
+             u"identifient la version du jeu : aucun fichier n'a été modifié. Cette archive "
+             u"n'est pas celle de la traduction ; procurez-vous l'archive d'origine.";
     case TZWalkText::FolderBusy:
       return u"Une autre installation ou désinstallation est en cours sur le dossier du jeu "
              u"\"%1\" (dans une autre fenêtre du programme, ou avec zelt-pack).";

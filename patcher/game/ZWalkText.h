@@ -16,6 +16,7 @@ enum class TZWalkText {
   KeptWithoutRecord,     // %1 the record's path
   NotARegularFile,       // %1 game file (a FIFO, a socket, a device, a folder stands there)
   OtherVolume,           // %1 folder of the game on another volume, %2 game folder
+  GameFileNotDeleted,    // %1 a file that identifies the game version
   // The game folder's lock.
   FolderBusy,        // %1 game folder
   FolderLockFailed,  // %1 game folder, %2 reason
