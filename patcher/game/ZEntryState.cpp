@@ -8,6 +8,7 @@
 #include "patcher/game/ZWalkRecord.h"
 #include "patcher/game/ZWalkText.h"
 #include "patcher/text/ZTextFile.h"
+#include "patcher/text/ZCopyLoop.h"
 #include "patcher/text/ZTextPatcher.h"
 #include "platform/ZFileSystem.h"
 #include "platform/ZResolvePath.h"
@@ -34,6 +35,20 @@ std::optional<TZEntryFinding> NotAFile(const QString& File) {
 
 bool SameDigest(const QString& Digest, const QString& Expected) {
   return !IsNullText(Expected) && Digest.compare(Expected, Qt::CaseInsensitive) == 0;
+}
+
+// Whether two files begin with the same bytes (their first 64 KiB): false also when
+// either cannot be read (the full digest then tells).
+bool SameStart(const QString& A, const QString& B) {
+  constexpr qint64 KStart = 64 * 1024;
+  const auto First = [](const QString& Path) {
+    QByteArray Bytes(KStart, Qt::Uninitialized);
+    const auto File = FileSystem().Open(Path, TZAccess::Read, TZShare::ReadWrite, nullptr);
+    const qint64 Got = File ? ReadFully(*File, Bytes.data(), KStart) : -1;
+    return Got < 0 ? std::optional<QByteArray>() : std::optional(Bytes.left(Got));
+  };
+  const std::optional<QByteArray> Left = First(A), Right = First(B);
+  return !Left || !Right || *Left == *Right;
 }
 
 qint64 SizeOf(const QString& Path) {
@@ -67,16 +82,23 @@ TZEntryFinding FindAdded(const TZTPFileHeader& Entry, const TZEntryPlace& Place)
     if (Kept != Place.Kept.end() &&
         SameDigest(TZSHA1().HashFile(File), Kept->second))
       return Replacing(FoundByDigest(TZEntryState::Original));
-    // Files of another size differ: the large ones are not read for that.
+    // Files of another size differ: the large ones are not read for that; nor those
+    // whose first bytes differ (a game file of the same size as the translation's).
     const qint64 Size = SizeOf(File), SourceSize = SourceThere ? SizeOf(Source) : -1;
     if (Size >= 0 && SourceSize >= 0 && Size != SourceSize) return Other;
+    if (Size > 0 && SourceSize == Size && !SameStart(File, Source)) return Other;
     if (IsNullText(Expected)) {
       // No digest in the list: the data folder's file itself, when there is one; else
       // a present file is taken for the translation's.
       if (!SourceThere) return Found(TZEntryState::Translated);
       Expected = TZSHA1().HashFile(Source);
     }
-    if (!SameDigest(TZSHA1().HashFile(File), Expected)) return Other;
+    const QString Digest = TZSHA1().HashFile(File);
+    if (!SameDigest(Digest, Expected)) {
+      TZEntryFinding Read = Other;
+      Read.Digest = Digest.toLower();
+      return Read;
+    }
     TZEntryFinding Translated = FoundByDigest(TZEntryState::Translated);
     Translated.Replaces = Kept != Place.Kept.end();
     return Translated;

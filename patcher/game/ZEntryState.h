@@ -53,6 +53,9 @@ struct TZEntryFinding {
   // A game file of the game's own stands at the entry's path, which the installation
   // replaces and keeps, or the record keeps it for the removal to give back.
   bool Replaces = false;
+  // The file's SHA-1 where the state had to read it all (empty otherwise): a walk that
+  // keeps the file by its digest need not read it again.
+  QString Digest = {};
 };
 
 // Where the entries are read. Folders end with a separator.

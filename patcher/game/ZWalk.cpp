@@ -188,6 +188,10 @@ bool TZWalk::Replaces(const QString& Relative) const {
 
 bool TZWalk::Plan(const TZTPFileHeaderArr& Entries, const TZTranslationFindings& Found) {
   TZListingCache Listings;  // the plan changes nothing: each folder is listed once
+  // The digests that the states read: a game file kept by its digest is not read again.
+  for (std::size_t I = 0; I < Found.Entries.size() && qsizetype(I) < Entries.size(); ++I)
+    if (!Found.Entries[I].Digest.isEmpty())
+      FStateDigests[KeptKey(EntryText(Entries[qsizetype(I)].FFile))] = Found.Entries[I].Digest;
   if (Install() && FSetup.Installed) {
     FOriginalsBefore = KeptOriginalsOf(*FSetup.Installed);
     FAddedBefore = AddedFilesOf(*FSetup.Installed);
@@ -373,9 +377,9 @@ bool TZWalk::PlanKeep(const TZTPFileHeader& Entry, const QString& Target) {
     return true;
   }
   if (FAddedBefore.count(Key)) return true;  // the installed translation's own file
-  QString Digest;
+  QString Digest = FStateDigests.count(Key) ? FStateDigests.at(Key) : QString();
   try {
-    Digest = TZSHA1().HashFile(Target).toLower();
+    if (Digest.isEmpty()) Digest = TZSHA1().HashFile(Target).toLower();
   } catch (const EZFileError& E) {
     Line(true, E.Message());
     return false;

@@ -213,6 +213,7 @@ class TZWalk {
   TZKeptOriginals FOriginals;
   std::set<QString> FAddedBefore;  // the files that the record says the translation added
   std::set<QString> FGivenBack;    // the kept copies that this walk gives back, by name
+  std::map<QString, QString> FStateDigests;  // the files' digests that the states read, by KeptKey
   int FUndoCopies = 0;
   TZWalkJournal FJournal;
   QStringList FKept;

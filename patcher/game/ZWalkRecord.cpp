@@ -188,8 +188,12 @@ TZWalkRecord RecordOfInstallation(const TZTranslationIdentity& Identity,
     if (!IsSafeEntry(Entry) || EntryKind(Entry) != TZEntryKind::Add) continue;
     const auto Original = Kept.find(KeptKey(EntryText(Entry.FFile)));
     if (Original == Kept.end()) continue;
-    const QString Installed = TZSHA1().HashFile(
-        ResolvePath(GameDir, EntryText(Entry.FFile), TZLinks::Refuse).Path);
+    // The list's digest, which the copy proved on the bytes it wrote; read where it has none.
+    const QString Listed = EntryText(Entry.FileSHA1);
+    const QString Installed =
+        IsNullText(Listed)
+            ? TZSHA1().HashFile(ResolvePath(GameDir, EntryText(Entry.FFile), TZLinks::Refuse).Path)
+            : Listed.toLower();
     TZTPFileHeader Restore;
     Store(Restore.Tag, QStringLiteral("$R"));
     Restore.FFile = Entry.FFile;
