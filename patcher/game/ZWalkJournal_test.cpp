@@ -28,6 +28,7 @@
 #include "testsupport/ZFaultSweep.h"
 #include "testsupport/ZMemoryFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
+#include "testsupport/ZTestLists.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 
@@ -142,11 +143,11 @@ class Walk : public ::testing::Test {
   // version replaces, its original kept in the hidden folder and given back by the
   // removal: 1.0 a texture, 1.1 a sound (and the texture no longer).
   void AddFileInNewFolders() {
-    AddFile(Root.filePath("lists/"), Data(), "resource\\fr\\extra\\notes_fr.txt",
+    AddFile(Root.filePath("lists"), Data(), "resource\\fr\\extra\\notes_fr.txt",
             "Notes de traduction\r\n");
-    AddFile(Root.filePath("lists/"), Data(), "materials\\vgui\\chapters\\chapter1.vtf",
+    AddFile(Root.filePath("lists"), Data(), "materials\\vgui\\chapters\\chapter1.vtf",
             "VTF texture du menu, en français\r\n");
-    AddFile(Data11() + u'/', Data11(), "sound\\vo\\intro.wav", "RIFF voix française\r\n");
+    AddFile(Data11(), Data11(), "sound\\vo\\intro.wav", "RIFF voix française\r\n");
     CopyTree(Game(), Pristine());
   }
   void Convert(const char* Name) {
@@ -158,25 +159,8 @@ class Walk : public ::testing::Test {
   // Lists and a "$D" in the removal list, the file in the data folder Data.
   void AddFile(const QString& Lists, const QString& Data, const QByteArray& File,
                const QByteArray& Bytes) {
-    const QString Path = Data + u'/' + QString::fromLatin1(File).replace(u'\\', u'/');
-    WriteFileBytes(Path, Bytes);
-    const QByteArray Sha = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
-    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
-      const QString Ini = Lists + Name + ".ini";
-      QByteArray Text = ReadFileBytes(Ini);
-      const qsizetype At = Text.indexOf("FilesCount=") + 11;
-      const qsizetype End = Text.indexOf('\r', At);
-      const int Count = Text.mid(At, End - At).toInt();
-      Text.replace(At, End - At, QByteArray::number(Count + 1));
-      Text += "\r\n[FILE_" + QByteArray::number(Count) +
-              "]\r\nTag=" + (QByteArray(Name) == "zelt_install" ? "$A" : "$D") + "\r\nFile=" +
-              File + "\r\nPatchFile=null\r\nFileSHA1=" + Sha +
-              "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
-      WriteFileBytes(Ini, Text);
-      TZTextPatcher Converter;
-      Converter.Convert(Ini, Data + u'/' + Name);
-      ASSERT_EQ(Converter.LastError(), 0) << Name;
-    }
+    QString Error;
+    ASSERT_TRUE(AddFileToLists(Lists, Data, File, Bytes, &Error)) << Error.toStdString();
   }
 
   // A session started on the game folder, then the walk.

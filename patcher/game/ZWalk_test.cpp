@@ -25,6 +25,7 @@
 #include "platform/ZTestSteam.h"
 #include "testsupport/ZFaultFileSystem.h"
 #include "testsupport/ZRecordingSink.h"
+#include "testsupport/ZTestLists.h"
 #include "testsupport/ZTestUtil.h"
 #include "tools/ZDemo.h"
 
@@ -386,24 +387,8 @@ class ReplacedFiles : public ::testing::Test {
   // An "$A" of File in Data's install list and a "$D" in its removal list (the lists the
   // team writes for a replaced file), the translation's bytes in Data.
   void Replace(const QString& Data, const QByteArray& File, const QByteArray& Bytes) {
-    WriteFileBytes(Data + u'/' + QString::fromLatin1(File).replace(u'\\', u'/'), Bytes);
-    const QByteArray Sha = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha1).toHex();
-    for (const char* Name : {"zelt_install", "zelt_uninstall"}) {
-      const QString Ini = Data + u'/' + Name + ".ini";
-      QByteArray Text = ReadFileBytes(Ini);
-      const qsizetype At = Text.indexOf("FilesCount=") + 11;
-      const qsizetype End = Text.indexOf('\r', At);
-      const int Count = Text.mid(At, End - At).toInt();
-      Text.replace(At, End - At, QByteArray::number(Count + 1));
-      Text += "\r\n[FILE_" + QByteArray::number(Count) + "]\r\nTag=" +
-              (QByteArray(Name) == "zelt_install" ? "$A" : "$D") + "\r\nFile=" + File +
-              "\r\nPatchFile=null\r\nFileSHA1=" + Sha +
-              "\r\nPatchFileSHA1=null\r\nFilePatchedSHA1=null\r\n";
-      WriteFileBytes(Ini, Text);
-      TZTextPatcher Converter;
-      Converter.Convert(Ini, Data + u'/' + Name);
-      ASSERT_EQ(Converter.LastError(), 0) << Name;
-    }
+    QString Error;
+    ASSERT_TRUE(AddFileToLists(Data, Data, File, Bytes, &Error)) << Error.toStdString();
   }
 
   QString Game(const QString& Rel = {}) const {
