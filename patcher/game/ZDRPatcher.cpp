@@ -435,5 +435,5 @@ TZRecovery TZDRPatcher::Recover(bool DryRun) {
   if (FDuskreachDir.isEmpty() || !FileSystem().DirExists(FDuskreachDir)) return TZRecovery::Nothing;
   return RecoverWalk(
       FDuskreachDir, [this](bool Error, const QString& Line) { WalkLine(Error, Line); },
-      &FRecoveredInstall, DryRun);
+      &FRecoveredInstall, DryRun, GameVersionPaths());
 }

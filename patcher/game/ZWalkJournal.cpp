@@ -1,6 +1,7 @@
 #include "patcher/game/ZWalkJournal.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cstring>
 
@@ -374,7 +375,8 @@ TZRecovery CleanLeftovers(const QString& GameDir, const TZWalkLine& Line, bool D
 
 }  // namespace
 
-TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install, bool DryRun) {
+TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install, bool DryRun,
+                       const QStringList& GameFiles) {
   TZConfinement Confined(GameDir);
   TZFileSystem& Fs = FileSystem();
   const TZHiddenFolder State = HiddenFolderState(GameDir);
@@ -393,6 +395,15 @@ TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Ins
   } catch (const EZFileError&) {
     Journal.reset();
   }
+  // An undo of a step on a file that identifies the game would delete it or put another
+  // content in its place: no walk writes such a step.
+  const auto NamesGameFile = [&](const TZWalkStep& Step) {
+    return std::any_of(GameFiles.begin(), GameFiles.end(), [&](const QString& File) {
+      return MayNameFile(Step.Path, SlashedPath(File));
+    });
+  };
+  if (Journal && std::any_of(Journal->Steps.begin(), Journal->Steps.end(), NamesGameFile))
+    Journal.reset();
   if (!Journal) {
     Line(true, DamagedJournalMessage(JournalPath));
     return TZRecovery::Damaged;

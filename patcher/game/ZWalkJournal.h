@@ -129,8 +129,10 @@ enum class TZRecovery {
 // state before that walk, with information lines saying so. Install, when given, tells
 // whether that walk was an installation (for Restored, Pending and Failed). DryRun:
 // nothing is written; an interrupted walk is told with what its undo would do.
+// GameFiles: the files that identify the game version (list paths), which no walk
+// changes: a journal that names one of them is damaged, and nothing is undone.
 TZRecovery RecoverWalk(const QString& GameDir, const TZWalkLine& Line, bool* Install = nullptr,
-                       bool DryRun = false);
+                       bool DryRun = false, const QStringList& GameFiles = {});
 
 // The message that names a damaged journal.
 QString DamagedJournalMessage(const QString& JournalPath);

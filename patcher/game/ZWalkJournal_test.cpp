@@ -462,7 +462,11 @@ TEST_F(Walk, ADamagedJournalIsToldAndNothingIsTouched) {
   for (const QByteArray& Damaged :
        {QByteArray("zelt-walk 1\ninstall\nreplace u1 scripts/titles.txt\n"),  // cut
         QByteArray("zelt-walk 1\ninstall\nreplace u1 ../outside.txt\nend\n"),
-        QByteArray("zelt-walk 9\ninstall\nend\n"), QByteArray("\xff\xfe garbage")}) {
+        QByteArray("zelt-walk 9\ninstall\nend\n"), QByteArray("\xff\xfe garbage"),
+        // Steps on the files that identify the game, which no walk changes: undone, they
+        // would delete one or put the undo copy's bytes in its place.
+        QByteArray("zelt-walk 1\ninstall\ncreate - base.fgd\nend\n"),
+        QByteArray("zelt-walk 1\nuninstall\nreplace u1 GameInfo.txt\nend\n")}) {
     WriteFileBytes(Game() + "/.zelt-walk/journal", Damaged);
     WriteFileBytes(Game() + "/.zelt-walk/u1", "undo copy");
     const TZState Left = StateOf(Game());
