@@ -220,6 +220,11 @@ class ProgramDisplay : public ProgramEnd {
       Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime.path());
       if (!Platform.isEmpty()) Env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
       if (!Display.isEmpty()) Env.insert(QStringLiteral("DISPLAY"), Display);
+      // Under AddressSanitizer: Qt's X11 platform reads the keyboard map through
+      // libxkbcommon-x11, whose strndup on a buffer without a final NUL the strict string
+      // checks report (scripts/x11-test.sh leaves that one check out too).
+      if (const QString Asan = Env.value(QStringLiteral("ASAN_OPTIONS")); !Asan.isEmpty())
+        Env.insert(QStringLiteral("ASAN_OPTIONS"), Asan + QStringLiteral(":strict_string_checks=0"));
     });
   }
   QTemporaryDir Runtime;
