@@ -11,16 +11,18 @@
 #                    program, one file (scripts/release.sh)
 #   build  cross-builds the project against the shared set (ZELT_Install.exe,
 #          zelt-pack.exe, the tests; the preset windows of CMakePresets.json)
-#   static cross-builds ZELT_Install.exe and zelt-pack.exe against the static set, each one
-#          file that needs no DLL but Windows' own (Release, no tests; the same preset)
+#   static cross-builds ZELT_Install.exe and zelt-pack.exe against the static set (built
+#          first when the cache lacks it), each one file that needs no DLL but Windows'
+#          own (Release, no tests; the same preset)
 #   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
 #   env    prints the folders the other steps use, as shell assignments
 #   cached exits 0 when both dependency sets for this machine's versions are in the cache
 #
 # Environment:
 #   ZELT_WINDOWS_CACHE  cache folder      (default: ${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows)
-#   ZELT_WINDOWS_BUILD  build folder      (default: build-windows/ in the checkout; the
-#                       static step: build-windows-static/, or this folder's name + -static)
+#   ZELT_WINDOWS_BUILD  build folder      (default: build-windows/ in the checkout)
+#   ZELT_WINDOWS_STATIC_BUILD  the static step's build folder (default: build-windows-static/,
+#                       or ZELT_WINDOWS_BUILD's name + -static when that is given)
 #   ZELT_WINDOWS_JOBS   parallel jobs     (default: nproc)
 #   ZELT_WINDOWS_CTEST_ARGS  more arguments for CTest (for example "-R ZHandOff --repeat until-fail:20")
 # The shared set ends up in "$ZELT_WINDOWS_CACHE/deps-<versions>/prefix" (bin/ holds the
@@ -38,7 +40,7 @@ static_recipe=1 # the static set
 cache=${ZELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows}
 build=${ZELT_WINDOWS_BUILD:-$root/build-windows}
 static_build=${ZELT_WINDOWS_BUILD:+$ZELT_WINDOWS_BUILD-static}
-static_build=${static_build:-$root/build-windows-static}
+static_build=${ZELT_WINDOWS_STATIC_BUILD:-${static_build:-$root/build-windows-static}}
 jobs=${ZELT_WINDOWS_JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 # shellcheck source=scripts/lib/wine-user.sh
@@ -273,6 +275,8 @@ step_build() {
 
 # The players' program: both executables against the static set, each one file.
 step_static() {
+  scripts/deps.sh "${host_packages[@]}"
+  deps_set static # nothing to do once it is in the cache
   need_deps static
   local t0=$SECONDS
   cmake --preset windows -B "$static_build" -DZELT_WINDOWS_PREFIX="$prefix" -DZELT_WINDOWS_STATIC=ON \
