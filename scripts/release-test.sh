@@ -12,8 +12,11 @@
 #   and none of the archive's may be loaded from elsewhere, then in a mount namespace
 #   whose system library folder holds nothing but the listed libraries, with the
 #   system's Qt files hidden;
-# - Windows: under Wine, the game found through Steam's registry key (needs the
-#   Windows build of scripts/windows.sh).
+# - Windows: under Wine, the game found through Steam's registry key, with no DLL
+#   folder in reach: the archive holds ZELT_Install.exe of one file (its imports
+#   Windows' own, its manifest), DRX and lisez-moi.txt, nothing else; the program alone
+#   in Explorer's temporary folder of the zip says to unpack the whole archive; its
+#   start-up time is printed against the DLL build of scripts/windows.sh build.
 # After the installation the game holds every added file and every patched text file
 # with its digest from the lists; after the removal it is the demo game again, byte for
 # byte.
@@ -397,12 +400,15 @@ PY
 
 # The start-up of the program of one file against the DLL build of the Windows tests
 # (scripts/windows.sh build: ZELT_Install.exe with Qt's and MinGW's DLLs found through
-# WINEPATH), each from the demo's archive folder to its main window shown and closed
-# (ZELT_TEST_ANSWERS=close-main), five runs each in turn under one Wine server; the
-# median of each, with the sizes. A figure, not a check: nothing fails here.
+# WINEPATH), from the demo's archive folder, in two ways: to its main window shown and
+# closed (ZELT_TEST_ANSWERS=close-main: the start-up checks included), and to its early
+# end on a test manifest that cannot be read (a dialog answered, before any window:
+# loading and Qt's start). Six runs of each in turn under one Wine server, the first
+# left out; the median of each, with the sizes. A figure, not a check: nothing fails here.
 windows_startup() { # the unpacked archive, the X display
-  local dir=$1 display=$2 shared='' winepath='' plugins='' i kind t
-  local -A runs=([one]='' [dll]='')
+  local dir=$1 display=$2 shared='' winepath='' plugins='' i t way
+  local home=$work/demo/archive
+  local -A runs=()
   eval "$(scripts/windows.sh env | grep -E '^(ZELT_WINDOWS_BUILD|ZELT_WINDOWS_PREFIX|WINEPATH)=')"
   shared=$ZELT_WINDOWS_BUILD/app/ZELT_Install.exe
   winepath=$WINEPATH
@@ -411,31 +417,36 @@ windows_startup() { # the unpacked archive, the X display
     echo "mesure : pas de construction DLL ($shared) à comparer ; scripts/windows.sh build la fait"
     return 0
   fi
-  local home=$work/demo/archive
-  timed() { # exe, then VAR=VALUE for Wine; prints the seconds
-    local exe=$1 s e
-    shift
+  timed() { # answers, test manifest, exe, then VAR=VALUE for Wine; prints the seconds
+    local answers=$1 manifest=$2 exe=$3 s e
+    shift 3
     s=$(date +%s.%N)
-    (cd "$home" && DISPLAY=$display ZELT_TEST_ANSWERS=close-main \
-      ZELT_TEST_GAME_MANIFEST="Z:${home//\//\\}\\DRX\\game-version.sha1" \
+    (cd "$home" && DISPLAY=$display ZELT_TEST_ANSWERS=$answers ZELT_TEST_GAME_MANIFEST=$manifest \
       zelt_as_wine_user "$work/wine-prefix" "$@" timeout 120 wine "$exe" >/dev/null 2>&1) || true
     e=$(date +%s.%N)
     echo "$s $e" | awk '{ printf "%.3f", $2 - $1 }'
   }
+  local window_manifest="Z:${home//\//\\}\\DRX\\game-version.sha1" no_manifest='Z:\nowhere\none.sha1'
   zelt_as_wine_user "$work/wine-prefix" wineserver -p 2>/dev/null || true
   for i in 1 2 3 4 5 6; do
-    t=$(timed "$dir/ZELT_Install.exe")
-    [ "$i" -eq 1 ] || runs[one]+="$t "
-    t=$(timed "$shared" WINEPATH="$winepath" QT_PLUGIN_PATH="$plugins")
-    [ "$i" -eq 1 ] || runs[dll]+="$t "
+    for way in window early; do
+      if [ $way = window ]; then set -- close-main "$window_manifest"; else set -- OK "$no_manifest"; fi
+      t=$(timed "$1" "$2" "$dir/ZELT_Install.exe")
+      [ "$i" -eq 1 ] || runs[one-$way]+="$t "
+      t=$(timed "$1" "$2" "$shared" WINEPATH="$winepath" QT_PLUGIN_PATH="$plugins")
+      [ "$i" -eq 1 ] || runs[dll-$way]+="$t "
+    done
   done
   zelt_as_wine_user "$work/wine-prefix" wineserver -k 2>/dev/null || true
   median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   local dlls
   dlls=$(du -ck "$ZELT_WINDOWS_PREFIX"/bin/Qt6{Core,Gui,Widgets}.dll | tail -1 | cut -f1)
-  echo "mesure : démarrage sous Wine jusqu'à la fenêtre principale (médiane de 5) : un seul fichier $(median "${runs[one]}") s ($(du -k "$dir/ZELT_Install.exe" | cut -f1) Kio), construction DLL $(median "${runs[dll]}") s (exe $(du -k "$shared" | cut -f1) Kio non réduit, Qt6Core/Gui/Widgets $dlls Kio)"
-  echo "mesure : un seul fichier : ${runs[one]}; DLL : ${runs[dll]}"
+  echo "mesure : ZELT_Install.exe d'un seul fichier $(du -k "$dir/ZELT_Install.exe" | cut -f1) Kio ; construction DLL : exe $(du -k "$shared" | cut -f1) Kio non réduit, Qt6Core/Gui/Widgets $dlls Kio"
+  echo "mesure : démarrage sous Wine jusqu'à la fenêtre principale (médiane de 5) : un seul fichier $(median "${runs[one-window]}") s, construction DLL $(median "${runs[dll-window]}") s"
+  echo "mesure : démarrage sous Wine jusqu'à la fin précoce (manifeste de test illisible, médiane de 5) : un seul fichier $(median "${runs[one-early]}") s, construction DLL $(median "${runs[dll-early]}") s"
+  for way in one-window dll-window one-early dll-early; do echo "mesure : $way : ${runs[$way]}"; done
 }
+
 [ "$only" = windows ] || linux_test
 [ "$only" = linux ] || windows_test
 
