@@ -51,7 +51,7 @@ say() { echo "== windows.sh: $*"; }
 host_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev ninja-build perl xz-utils
   qt6-base-dev qt6-base-dev-tools libssl-dev googletest qt6-translations-l10n
-  wine wine64 util-linux
+  wine wine64 util-linux locales
 )
 
 pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
