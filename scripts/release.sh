@@ -180,7 +180,15 @@ sed '1s/^\xEF\xBB\xBF//' res/lisez-moi.txt | tr -d '\r' |
     $0 in block { printf "%s", block[$0]; next }
     { print put(put($0, "%VERSION%", ENVIRON["VERSION"]), "%SITE%", ENVIRON["SITE"]) }' |
   sed 's/$/\r/' | { printf '\xEF\xBB\xBF'; cat; } >"$stage/lisez-moi.txt"
-! grep -q '%[A-Z_]*%' "$stage/lisez-moi.txt" || die "lisez-moi.txt garde une marque non remplacée"
+! grep -v '%SOURCES%' "$stage/lisez-moi.txt" | grep -q '%[A-Z_]*%' || die "lisez-moi.txt garde une marque non remplacée"
+
+# Each archive's read-me: the Debian source packages of the Qt and OpenSSL it carries.
+readme_into() { # destination, the sources' text
+  SOURCES=$2 awk '{ while ((at = index($0, "%SOURCES%")) > 0)
+      $0 = substr($0, 1, at - 1) ENVIRON["SOURCES"] substr($0, at + 9); print }' \
+    "$stage/lisez-moi.txt" >"$1"
+  ! grep -q '%[A-Z_]*%' "$1" || die "lisez-moi.txt garde une marque non remplacée"
+}
 timing[data]=$((SECONDS - start))
 
 # Files of a folder with a fixed date, for archives that do not change from run to run.
@@ -235,7 +243,7 @@ linux_archive() {
   strip --strip-unneeded "$dest/ZELT_Install" "$dest"/lib/* "$dest"/plugins/*/*.so
 
   cp -r "$stage/DRX" "$dest/DRX"
-  cp "$stage/lisez-moi.txt" "$dest/lisez-moi.txt"
+  readme_into "$dest/lisez-moi.txt" "qt6-base $(dpkg-query -W -f='${Version}' libqt6core6) et openssl $(dpkg-query -W -f='${Version}' libssl3)"
   settle "$dest"
   tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" -C "$stage/linux" \
     -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
@@ -270,7 +278,12 @@ windows_archive() {
   x86_64-w64-mingw32-strip --strip-unneeded "$dest/ZELT_Install.exe"
 
   cp -r "$stage/DRX" "$dest/DRX"
-  cp "$stage/lisez-moi.txt" "$dest/lisez-moi.txt"
+  # The versions that the static set was built from (its cache entry's record).
+  local ZELT_WINDOWS_STATIC_PREFIX='' record
+  eval "$(scripts/windows.sh env | grep '^ZELT_WINDOWS_STATIC_PREFIX=')"
+  record=$(dirname "$ZELT_WINDOWS_STATIC_PREFIX")/done
+  readme_into "$dest/lisez-moi.txt" "$(awk '$1 == "qt6-base" { q = $2 } $1 == "openssl" { o = $2 }
+    END { printf "qt6-base %s et openssl %s", q, o }' "$record")"
   settle "$dest"
   python3 scripts/lib/zip_tree.py "$out/$name.zip" "$stage/windows" "$name" "$epoch"
   echo "   $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) Kio ; ZELT_Install.exe : $(du -k "$dest/ZELT_Install.exe" | cut -f1) Kio, un seul fichier)"
