@@ -303,8 +303,11 @@ step_test() {
   need_deps shared
   [ -f "$build/CTestTestfile.cmake" ] || { say "rien à tester : lancez d'abord scripts/windows.sh build"; exit 1; }
   local t0=$SECONDS
-  # The whole run as an ordinary user (scripts/lib/wine-user.sh).
-  zelt_as_wine_user "$cache/wine-prefix" WINEPATH="$(wine_path)" DISPLAY= WAYLAND_DISPLAY= \
+  # The whole run as an ordinary user (scripts/lib/wine-user.sh), with a Wine prefix of
+  # the build folder's own: runs from two checkouts at once share no Wine server and no
+  # registry (a shared prefix let one run's end stop the other's server, and one run's
+  # Steam key reach the other's tests).
+  zelt_as_wine_user "$build/wine-prefix" WINEPATH="$(wine_path)" DISPLAY= WAYLAND_DISPLAY= \
     QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$prefix/plugins")" \
     bash "$root/scripts/windows.sh" _ctest
   say "tests passés sous Wine en $((SECONDS - t0)) s"
