@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/UCheck.h"
+#include "app/ZArchiveStart.h"
 #include "app/ZHandOff.h"
 #include "app/ZRunDialogs.h"
 #include "app/ZSettings.h"
@@ -53,7 +54,7 @@ class TZApplicationWindow : public QWidget {
 // --- creation
 
 TFormMain::TFormMain(TZSessionOptions Options, QWidget* Parent)
-    : QWidget(Parent), TZMainControls(CreateMainControls(this)) {
+    : QWidget(Parent), TZMainControls(CreateMainControls(this)), FProgramDir(Options.ProgramDir) {
   WireControls();
   CreateSession(std::move(Options));
 }
@@ -355,6 +356,12 @@ void TFormMain::ShowGameDir(const QString& Shown) {
 
 void TFormMain::StartFailed(const TZStartResult& Result) {
   if (!Result.Failure.isEmpty()) StartupFailed(Result.Failure);
+  // No data folder where the program looked for it by itself: a program opened inside
+  // its zip archive needs the whole archive unpacked, which the folders searched (a
+  // temporary one) would not tell the player.
+  if (Result.Error == ZDRPError::ListNotFound && !Result.Searched.isEmpty() &&
+      StartedInsideArchive(FProgramDir))
+    StartupFailed(UnpackArchiveFirstMessage());
   StartupFailed(RequirementsErrorText(Result.Error, Result.Filename, Result.Searched));
 }
 

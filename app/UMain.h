@@ -165,6 +165,9 @@ class TFormMain : public QWidget,
   void WriteError(const QString& Line) override;
   void Refresh() override;
 
+  // The program's own folder (the session's ProgramDir): a start without data may be a
+  // start from inside the zip archive (app/ZArchiveStart.h).
+  QString FProgramDir;
   bool FUIMode = false;
   bool FFirstStart = true;
   TZActionEvents FActionEvents{*this};

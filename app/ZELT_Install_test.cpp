@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ enum class TZSetup {
   // its data only when it is copied into the archive.
   ElsewhereNoData,
   ElsewhereProgramBesideData,
+  // The program alone, as a zip viewer runs it from inside the archive: Explorer's
+  // temporary folder, or taken out beside the archive.
+  InsideExplorersTemporaryFolder,
+  BesideTheArchiveAlone,
 };
 
 struct Case {
@@ -82,7 +87,25 @@ class ProgramEnd : public ::testing::TestWithParam<Case> {
         Program = Tmp.path() + QStringLiteral("/archive/ZELT_Install");
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZELT_INSTALL_PATH), Program));
         break;
+      case TZSetup::InsideExplorersTemporaryFolder:
+        ProgramAlone(
+            QStringLiteral("/Temp/Temp1_ZELT_Install-1.2.3-windows-x64.zip/"
+                           "ZELT_Install-1.2.3-windows-x64"));
+        break;
+      case TZSetup::BesideTheArchiveAlone:
+        ProgramAlone(QStringLiteral("/Downloads"));
+        WriteFileBytes(WorkingDir + QStringLiteral("/ZELT_Install-1.2.3-windows-x64.zip"), "PK");
+        break;
     }
+  }
+
+  // The program copied alone into Folder (below the scratch folder) and started there.
+  void ProgramAlone(const QString& Folder) {
+    WorkingDir = Tmp.path() + Folder;
+    ASSERT_TRUE(QDir().mkpath(WorkingDir));
+    const QString Name = QFileInfo(QStringLiteral(ZELT_INSTALL_PATH)).fileName();
+    Program = WorkingDir + u'/' + Name;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELT_INSTALL_PATH), Program));
   }
 
   // Off screen, unless Adjust gives the display of its own.
@@ -137,6 +160,9 @@ QString MissingList(const char* File) {
   return Full.left(Full.indexOf(QStringLiteral("\\n")));
 }
 
+const QString KUnpackFirst = QStringLiteral(
+    "Erreur: Décompressez d'abord toute l'archive (clic droit, « Extraire tout… »), puis lancez "
+    "ZELT_Install depuis le dossier obtenu.");
 const QString KSuccess = QStringLiteral("Informations: L'installation s'est déroulée avec succès.");
 const QString KErrors = QStringLiteral("Erreur: Une ou plusieurs erreurs critiques");
 const QString KCorrupt = QStringLiteral("Erreur: Les fichiers locaux sont corrompus");
@@ -173,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
              TZSetup::ElsewhereNoData,
              "OK",
              {MissingList("zelt_install") + QStringLiteral("\\nDossiers où il a été cherché :")}},
+        Case{"OpenedInsideTheZipByExplorer",
+             TZSetup::InsideExplorersTemporaryFolder,
+             "OK",
+             {KUnpackFirst}},
+        Case{"TakenOutOfTheZipAlone", TZSetup::BesideTheArchiveAlone, "OK", {KUnpackFirst}},
         Case{"StartedElsewhereBesideItsData",
              TZSetup::ElsewhereProgramBesideData,
              "click-install|OK",

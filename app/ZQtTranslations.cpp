@@ -28,12 +28,13 @@ class TZMissingQtTexts : public QTranslator {
 
 }  // namespace
 
-QString LoadQtTranslations(const QString& ProgramDir) {
+QString LoadQtTranslations(const QString& ProgramDir, const QString& Embedded) {
   QCoreApplication::installTranslator(new TZMissingQtTexts(QCoreApplication::instance()));
-  const QStringList Folders{QDir(ProgramDir).filePath(QStringLiteral("translations")),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  QStringList Folders;
+  if (!ProgramDir.isEmpty()) Folders << QDir(ProgramDir).filePath(QStringLiteral("translations"));
+  if (!Embedded.isEmpty()) Folders << Embedded;
+  Folders << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (const QString& Folder : Folders) {
-    if (ProgramDir.isEmpty() && Folder == Folders.first()) continue;
     auto* Translator = new QTranslator(QCoreApplication::instance());
     if (Translator->load(QStringLiteral("qtbase_fr"), Folder) &&
         QCoreApplication::installTranslator(Translator))

@@ -40,8 +40,8 @@ TEST(QtTranslations, TheEditBoxMenuIsFrenchFromEitherFolder) {
   ASSERT_TRUE(QFile::exists(Installed)) << "Debian package qt6-translations-l10n";
   ASSERT_TRUE(MenuTexts().contains(QStringLiteral("&Paste")));
 
-  // Without a folder beside the program: Qt's own.
-  EXPECT_EQ(LoadQtTranslations(QString()), Installed);
+  // Without a folder beside the program and none compiled in: Qt's own.
+  EXPECT_EQ(LoadQtTranslations(QString(), QString()), Installed);
   const QStringList French = MenuTexts();
   EXPECT_TRUE(French.contains(QStringLiteral("Co&ller"))) << French.join(u' ').toStdString();
   EXPECT_FALSE(French.contains(QStringLiteral("&Paste")));
@@ -61,6 +61,24 @@ TEST(QtTranslations, TheEditBoxMenuIsFrenchFromEitherFolder) {
 #endif
   RemoveTranslators();
   EXPECT_TRUE(MenuTexts().contains(QStringLiteral("&Paste")));
+
+  // The program of one file carries it in its resources: used before Qt's folder,
+  // after the folder beside the program.
+  QTemporaryDir Resources;
+  const QString Compiled = Resources.filePath("qtbase_fr.qm");
+  ASSERT_TRUE(QFile::copy(Installed, Compiled));
+  EXPECT_EQ(LoadQtTranslations(QString(), Resources.path()), Compiled);
+  EXPECT_TRUE(MenuTexts().contains(QStringLiteral("Co&ller")));
+  RemoveTranslators();
+  EXPECT_EQ(LoadQtTranslations(Program.path(), Resources.path()), Beside);
+  RemoveTranslators();
+  // A build without them compiled in: the default resource folder is empty, Qt's
+  // folder serves.
+  if (!QFile::exists(QString::fromUtf16(KEmbeddedQtTranslations) +
+                     QStringLiteral("/qtbase_fr.qm"))) {
+    EXPECT_EQ(LoadQtTranslations(QString()), Installed);
+  }
+  RemoveTranslators();
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ function(zelt_rc_string text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# Writes generated/ZBuildSettings.h, and generated/ZELT_Install.rc from res/ZELT_Install.rc.in.
+# Writes generated/ZBuildSettings.h, and generated/ZELT_Install.rc and zelt-pack.rc from
+# res/ZELT_Install.rc.in and res/zelt-pack.rc.in.
 function(zelt_generate_settings)
   zelt_check_settings()
   zelt_c_string("${ZELT_WEB_URL}" url)
@@ -119,8 +120,11 @@ function(zelt_generate_settings)
   zelt_rc_string("${ZELT_VERSION}" ZELT_RC_VERSION_TEXT)
   zelt_rc_string("${ZELT_COPYRIGHT}" ZELT_RC_COPYRIGHT)
   set(ZELT_RC_ICON "${CMAKE_SOURCE_DIR}/res/icon.ico")
+  zelt_rc_string("${CMAKE_SOURCE_DIR}/res/ZELT_Install.manifest" ZELT_RC_MANIFEST)
   configure_file("${CMAKE_SOURCE_DIR}/res/ZELT_Install.rc.in"
                  "${CMAKE_BINARY_DIR}/generated/ZELT_Install.rc" @ONLY)
+  configure_file("${CMAKE_SOURCE_DIR}/res/zelt-pack.rc.in"
+                 "${CMAKE_BINARY_DIR}/generated/zelt-pack.rc" @ONLY)
 endfunction()
 
 zelt_generate_settings()

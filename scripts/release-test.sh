@@ -12,8 +12,11 @@
 #   and none of the archive's may be loaded from elsewhere, then in a mount namespace
 #   whose system library folder holds nothing but the listed libraries, with the
 #   system's Qt files hidden;
-# - Windows: under Wine, the game found through Steam's registry key (needs the
-#   Windows build of scripts/windows.sh).
+# - Windows: under Wine, the game found through Steam's registry key, with no DLL
+#   folder in reach: the archive holds ZELT_Install.exe of one file (its imports
+#   Windows' own, its manifest), DRX and lisez-moi.txt, nothing else; the program alone
+#   in Explorer's temporary folder of the zip says to unpack the whole archive; its
+#   start-up time is printed against the DLL build of scripts/windows.sh build.
 # After the installation the game holds every added file and every patched text file
 # with its digest from the lists; after the removal it is the demo game again, byte for
 # byte.
@@ -348,22 +351,26 @@ PY
   done
   local display
   display=:$(head -1 "$work/xvfb.display")
-  # The executable's version resource and icon; every DLL that the program and its
-  # plugins import is in the archive or is one of Windows' own, and the archive
-  # carries no other.
-  local rc f
+  # The archive holds the program, DRX and the read-me, nothing else; the program is one
+  # file: it imports Windows' own DLLs only. Its resources: the version, the icon and the
+  # manifest with what the program asks of Windows.
+  local rc f top
   status=0
+  top=$(cd "$dir" && ls -A | LC_ALL=C sort | tr '\n' ' ')
+  [ "$top" = "DRX ZELT_Install.exe lisez-moi.txt " ] ||
+    { echo "   l'archive porte « $top », pas « DRX ZELT_Install.exe lisez-moi.txt »" >&2; status=1; }
+  nothing_beside() { return 1; }
+  zelt_closure windows nothing_beside "$dir/ZELT_Install.exe" >/dev/null || status=1
   rc=$(x86_64-w64-mingw32-windres -i "$dir/ZELT_Install.exe" -O rc 2>&1 | tr -d '\r')
   for f in 'FILEVERSION 1, 2, 3, 0' "VALUE \"FileVersion\", \"$version\"" 'RT_GROUP_ICON' \
-    'VALUE "LegalCopyright", L"\251 2025 \311quipe QIVA"'; do
+    'VALUE "LegalCopyright", L"\251 2025 \311quipe QIVA"' '1 24 /* RT_MANIFEST */' \
+    'level=""asInvoker""' '>true</longPathAware>' '>PerMonitorV2, PerMonitor</dpiAwareness>' \
+    '>true/pm</dpiAware>' '>UTF-8</activeCodePage>' '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' \
+    '{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}' '{1f676c76-80e1-4239-95bb-83d0f6d0da78}' \
+    '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
     grep -qF "$f" <<<"$rc" || { echo "   la ressource de ZELT_Install.exe n'a pas : $f" >&2; status=1; }
   done
-  in_archive() { find "$dir" -maxdepth 1 -iname "$1" -print -quit | grep .; }
-  closure_is_content windows in_archive "$dir" "$dir/ZELT_Install.exe" "$dir"/platforms/*.dll \
-    "$dir"/styles/*.dll "$dir"/imageformats/*.dll || status=1
-  [ -f "$dir/translations/qtbase_fr.qm" ] && [ -f "$dir/platforms/qwindows.dll" ] &&
-    [ -f "$dir/lisez-moi.txt" ] || status=1
-  report "Windows : l'archive porte sa ressource de version, ses DLL et elles seules, ses greffons, DRX et lisez-moi.txt" $status
+  report "Windows : l'archive porte ZELT_Install.exe d'un seul fichier (version, icône, manifeste), DRX et lisez-moi.txt, rien d'autre" $status
 
   # A program that does not end within two minutes is ended with its Wine processes.
   wine_run() { # answers, stderr file
@@ -372,6 +379,72 @@ PY
   }
 
   install_and_remove Windows wine_run "sous Wine (jeu trouvé par la clé de Steam)" "$dir/DRX"
+
+  # Opened inside the zip: Explorer runs the program alone from a temporary folder of the
+  # archive's name; it says to unpack the whole archive.
+  local inside=$work/windows-temp/Temp1_ZELT_Install-$version-windows-x64.zip/ZELT_Install-$version-windows-x64
+  rm -rf "$work/windows-temp"
+  mkdir -p "$inside"
+  cp "$dir/ZELT_Install.exe" "$inside/"
+  status=0
+  (cd "$inside" && DISPLAY=$display ZELT_TEST_ANSWERS=OK \
+    as_player 'timeout 120 wine ZELT_Install.exe; c=$?; [ $c -ne 124 ] || wineserver -k; (exit $c)') \
+    2>"$work/windows-inside.err" || status=$?
+  result=0
+  shown "$work/windows-inside.err" "Erreur: Décompressez d'abord toute l'archive (clic droit, « Extraire tout… »), puis lancez ZELT_Install depuis le dossier obtenu." || result=1
+  ended $status || result=1
+  report "Windows : lancé seul depuis le dossier temporaire du zip, le programme demande de décompresser toute l'archive" $result
+
+  windows_startup "$dir" "$display"
+}
+
+# The start-up of the program of one file against the DLL build of the Windows tests
+# (scripts/windows.sh build: ZELT_Install.exe with Qt's and MinGW's DLLs found through
+# WINEPATH), from the demo's archive folder, in two ways: to its main window shown and
+# closed (ZELT_TEST_ANSWERS=close-main: the start-up checks included), and to its early
+# end on a test manifest that cannot be read (a dialog answered, before any window:
+# loading and Qt's start). Six runs of each in turn under one Wine server, the first
+# left out; the median of each, with the sizes. A figure, not a check: nothing fails here.
+windows_startup() { # the unpacked archive, the X display
+  local dir=$1 display=$2 shared='' winepath='' plugins='' i t way
+  local home=$work/demo/archive
+  local -A runs=()
+  eval "$(scripts/windows.sh env | grep -E '^(ZELT_WINDOWS_BUILD|ZELT_WINDOWS_PREFIX|WINEPATH)=')"
+  shared=$ZELT_WINDOWS_BUILD/app/ZELT_Install.exe
+  winepath=$WINEPATH
+  plugins="Z:${ZELT_WINDOWS_PREFIX//\//\\}\\plugins"
+  if [ ! -f "$shared" ]; then
+    echo "mesure : pas de construction DLL ($shared) à comparer ; scripts/windows.sh build la fait"
+    return 0
+  fi
+  timed() { # answers, test manifest, exe, then VAR=VALUE for Wine; prints the seconds
+    local answers=$1 manifest=$2 exe=$3 s e
+    shift 3
+    s=$(date +%s.%N)
+    (cd "$home" && DISPLAY=$display ZELT_TEST_ANSWERS=$answers ZELT_TEST_GAME_MANIFEST=$manifest \
+      zelt_as_wine_user "$work/wine-prefix" "$@" timeout 120 wine "$exe" >/dev/null 2>&1) || true
+    e=$(date +%s.%N)
+    echo "$s $e" | awk '{ printf "%.3f", $2 - $1 }'
+  }
+  local window_manifest="Z:${home//\//\\}\\DRX\\game-version.sha1" no_manifest='Z:\nowhere\none.sha1'
+  zelt_as_wine_user "$work/wine-prefix" wineserver -p 2>/dev/null || true
+  for i in 1 2 3 4 5 6; do
+    for way in window early; do
+      if [ $way = window ]; then set -- close-main "$window_manifest"; else set -- OK "$no_manifest"; fi
+      t=$(timed "$1" "$2" "$dir/ZELT_Install.exe")
+      [ "$i" -eq 1 ] || runs[one-$way]+="$t "
+      t=$(timed "$1" "$2" "$shared" WINEPATH="$winepath" QT_PLUGIN_PATH="$plugins")
+      [ "$i" -eq 1 ] || runs[dll-$way]+="$t "
+    done
+  done
+  zelt_as_wine_user "$work/wine-prefix" wineserver -k 2>/dev/null || true
+  median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+  local dlls
+  dlls=$(du -ck "$ZELT_WINDOWS_PREFIX"/bin/Qt6{Core,Gui,Widgets}.dll | tail -1 | cut -f1)
+  echo "mesure : ZELT_Install.exe d'un seul fichier $(du -k "$dir/ZELT_Install.exe" | cut -f1) Kio ; construction DLL : exe $(du -k "$shared" | cut -f1) Kio non réduit, Qt6Core/Gui/Widgets $dlls Kio"
+  echo "mesure : démarrage sous Wine jusqu'à la fenêtre principale (médiane de 5) : un seul fichier $(median "${runs[one-window]}") s, construction DLL $(median "${runs[dll-window]}") s"
+  echo "mesure : démarrage sous Wine jusqu'à la fin précoce (manifeste de test illisible, médiane de 5) : un seul fichier $(median "${runs[one-early]}") s, construction DLL $(median "${runs[dll-early]}") s"
+  for way in one-window dll-window one-early dll-early; do echo "mesure : $way : ${runs[$way]}"; done
 }
 
 [ "$only" = windows ] || linux_test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release and writes the archives that players download:
-#   ZELT_Install-<version>-windows-x64.zip     ZELT_Install.exe, its Qt and runtime DLLs
-#                                              and plugins, Qt's French translations
+#   ZELT_Install-<version>-windows-x64.zip     ZELT_Install.exe, one file (Qt, its
+#                                              plugins and translation, the runtime inside)
 #   ZELT_Install-<version>-linux-x86_64.tar.gz ZELT_Install with every library it needs
 #                                              beside it (scripts/linux-system-libs.txt
 #                                              names the few it leaves to the system)
@@ -180,7 +180,15 @@ sed '1s/^\xEF\xBB\xBF//' res/lisez-moi.txt | tr -d '\r' |
     $0 in block { printf "%s", block[$0]; next }
     { print put(put($0, "%VERSION%", ENVIRON["VERSION"]), "%SITE%", ENVIRON["SITE"]) }' |
   sed 's/$/\r/' | { printf '\xEF\xBB\xBF'; cat; } >"$stage/lisez-moi.txt"
-! grep -q '%[A-Z_]*%' "$stage/lisez-moi.txt" || die "lisez-moi.txt garde une marque non remplacée"
+! grep -v '%SOURCES%' "$stage/lisez-moi.txt" | grep -q '%[A-Z_]*%' || die "lisez-moi.txt garde une marque non remplacée"
+
+# Each archive's read-me: the Debian source packages of the Qt and OpenSSL it carries.
+readme_into() { # destination, the sources' text
+  SOURCES=$2 awk '{ while ((at = index($0, "%SOURCES%")) > 0)
+      $0 = substr($0, 1, at - 1) ENVIRON["SOURCES"] substr($0, at + 9); print }' \
+    "$stage/lisez-moi.txt" >"$1"
+  ! grep -q '%[A-Z_]*%' "$1" || die "lisez-moi.txt garde une marque non remplacée"
+}
 timing[data]=$((SECONDS - start))
 
 # Files of a folder with a fixed date, for archives that do not change from run to run.
@@ -235,7 +243,7 @@ linux_archive() {
   strip --strip-unneeded "$dest/ZELT_Install" "$dest"/lib/* "$dest"/plugins/*/*.so
 
   cp -r "$stage/DRX" "$dest/DRX"
-  cp "$stage/lisez-moi.txt" "$dest/lisez-moi.txt"
+  readme_into "$dest/lisez-moi.txt" "qt6-base $(dpkg-query -W -f='${Version}' libqt6core6) et openssl $(dpkg-query -W -f='${Version}' libssl3)"
   settle "$dest"
   tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" -C "$stage/linux" \
     -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
@@ -243,72 +251,42 @@ linux_archive() {
 }
 
 # --- The Windows archive -------------------------------------------------------------------
-declare -a windows_search=() # the folders of the build's DLLs
-windows_dll_here() {
-  local dir dll
-  for dir in "${windows_search[@]}"; do
-    dll=$(find "$dir" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null || true)
-    [ -n "$dll" ] && echo "$dll" && return 0
-  done
-  return 1
-}
-
+# The program is one file (scripts/windows.sh static: Qt, its plugins, Qt's French
+# translation, libcrypto and the MinGW runtime linked in); beside it only DRX and the
+# read-me. zelt-pack.exe, the team's tool, is not for players: it stays out.
 windows_archive() {
-  local name=ZELT_Install-$version-windows-x64 dest winbuild=$build/windows f n dll dir
-  local -a wine_dirs=()
+  local name=ZELT_Install-$version-windows-x64 dest winbuild=$build/windows exe
   [ -f scripts/windows.sh ] ||
     die "scripts/windows.sh manque dans cette version : l'archive Windows ne peut pas être construite (--only linux pour la seule archive Linux)"
-  echo "   dépendances et construction par scripts/windows.sh (build-release/windows)"
-  ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh deps >"$build/windows-deps.log" 2>&1 || {
-    tail -30 "$build/windows-deps.log" >&2
-    die "les dépendances Windows n'ont pas pu être construites (build-release/windows-deps.log)"
-  }
-  ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh build -- "${settings[@]}" -DZELT_BUILD_TESTS=OFF \
-    -DZELT_BUILD_BENCH=OFF >"$build/windows-build.log" 2>&1 || {
+  echo "   dépendances et construction par scripts/windows.sh static (build-release/windows)"
+  ZELT_WINDOWS_STATIC_BUILD=$winbuild scripts/windows.sh static -- "${settings[@]}" \
+    >"$build/windows-build.log" 2>&1 || {
     tail -40 "$build/windows-build.log" >&2
     die "la construction Windows a échoué (build-release/windows-build.log)"
   }
-  local ZELT_WINDOWS_PREFIX='' WINEPATH=''
-  eval "$(ZELT_WINDOWS_BUILD=$winbuild scripts/windows.sh env)"
-  # Where the DLLs are: the folders that Wine searches for the build's tests, named as
-  # Wine names them (drive Z: is the root).
-  IFS=';' read -r -a wine_dirs <<<"$WINEPATH"
-  windows_search=()
-  for dir in "${wine_dirs[@]}"; do
-    [[ $dir == [Zz]:* ]] && dir=${dir:2}
-    windows_search+=("${dir//\\//}")
-  done
+  exe=$winbuild/app/ZELT_Install.exe
+  # One file indeed: everything it imports is Windows' own (scripts/lib/closure.sh, with
+  # nothing to find beside it).
+  no_dll_here() { return 1; }
+  zelt_closure windows no_dll_here "$exe" >/dev/null ||
+    die "ZELT_Install.exe demande une DLL qui n'est pas de Windows (ci-dessus) : il ne serait pas d'un seul fichier"
 
   dest=$stage/windows/$name
   rm -rf "$stage/windows"
-  mkdir -p "$dest/translations"
-  install -m 644 "$winbuild/app/ZELT_Install.exe" "$dest/ZELT_Install.exe"
-  # The platform plugin, the native style and the JPEG reader (the background picture).
-  for f in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll; do
-    [ -f "$ZELT_WINDOWS_PREFIX/plugins/$f" ] || die "le greffon Qt « $f » manque dans $ZELT_WINDOWS_PREFIX/plugins"
-    install -D -m 644 "$ZELT_WINDOWS_PREFIX/plugins/$f" "$dest/$f"
-  done
-  local translations
-  translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)
-  for f in qt_fr.qm qtbase_fr.qm; do install -m 644 "$translations/$f" "$dest/translations/$f"; done
-  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dest/qt.conf"
-
-  # Every DLL that the program and its plugins import (scripts/lib/closure.sh), found in
-  # the build's folders (Qt, the MinGW runtime); Windows' own are left out.
-  local closure count=0
-  closure=$(zelt_closure windows windows_dll_here "$dest/ZELT_Install.exe" "$dest"/platforms/*.dll \
-    "$dest"/styles/*.dll "$dest"/imageformats/*.dll) || die "l'archive Windows ne peut pas être complète (ci-dessus)"
-  while IFS=$'\t' read -r n dll _; do
-    install -m 644 "$dll" "$dest/$(basename "$dll")"
-    count=$((count + 1))
-  done <<<"$closure"
-  x86_64-w64-mingw32-strip --strip-unneeded "$dest"/*.exe "$dest"/*.dll "$dest"/*/*.dll
+  mkdir -p "$dest"
+  install -m 644 "$exe" "$dest/ZELT_Install.exe"
+  x86_64-w64-mingw32-strip --strip-unneeded "$dest/ZELT_Install.exe"
 
   cp -r "$stage/DRX" "$dest/DRX"
-  cp "$stage/lisez-moi.txt" "$dest/lisez-moi.txt"
+  # The versions that the static set was built from (its cache entry's record).
+  local ZELT_WINDOWS_STATIC_PREFIX='' record
+  eval "$(scripts/windows.sh env | grep '^ZELT_WINDOWS_STATIC_PREFIX=')"
+  record=$(dirname "$ZELT_WINDOWS_STATIC_PREFIX")/done
+  readme_into "$dest/lisez-moi.txt" "$(awk '$1 == "qt6-base" { q = $2 } $1 == "openssl" { o = $2 }
+    END { printf "qt6-base %s et openssl %s", q, o }' "$record")"
   settle "$dest"
   python3 scripts/lib/zip_tree.py "$out/$name.zip" "$stage/windows" "$name" "$epoch"
-  echo "   $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) Kio, $count DLL)"
+  echo "   $out/$name.zip ($(du -k "$out/$name.zip" | cut -f1) Kio ; ZELT_Install.exe : $(du -k "$dest/ZELT_Install.exe" | cut -f1) Kio, un seul fichier)"
 }
 
 if [ "$only" != windows ]; then

@@ -1,33 +1,46 @@
 #!/usr/bin/env bash
 # The Windows build: cross-compiled with MinGW-w64 on Debian, tested under Wine.
 #
-# Usage: scripts/windows.sh [deps] [build] [test] [env] [cached] [-- CMAKE-ARGS...]
+# Usage: scripts/windows.sh [deps] [build] [test] [static] [env] [cached] [-- CMAKE-ARGS...]
 #        (deps build test when no step is named; CMAKE-ARGS go to the build's configuration)
-#   deps   builds Qt, OpenSSL and GoogleTest for Windows once, from Debian's source
-#          packages, into a cache folder outside the checkout, keyed by their versions;
-#          a later run with the same versions reuses it
-#   build  cross-builds the project (ZELT_Install.exe, zelt-pack.exe, the tests; the
-#          preset windows of CMakePresets.json)
+#   deps   builds the two dependency sets for Windows once, from Debian's source packages,
+#          into a cache folder outside the checkout, each keyed by its versions and recipe;
+#          a later run with the same versions reuses them:
+#            shared  Qt as DLLs, OpenSSL's libcrypto and GoogleTest: the test build
+#            static  Qt as static libraries with its plugins, and libcrypto: the players'
+#                    program, one file (scripts/release.sh)
+#   build  cross-builds the project against the shared set (ZELT_Install.exe,
+#          zelt-pack.exe, the tests; the preset windows of CMakePresets.json)
+#   static cross-builds ZELT_Install.exe and zelt-pack.exe against the static set (built
+#          first when the cache lacks it), each one file that needs no DLL but Windows'
+#          own (Release, no tests; the same preset)
 #   test   runs CTest under Wine as an unprivileged user with a Wine prefix of its own
 #   env    prints the folders the other steps use, as shell assignments
-#   cached exits 0 when the dependencies for this machine's versions are in the cache
+#   cached exits 0 when both dependency sets for this machine's versions are in the cache
 #
 # Environment:
 #   ZELT_WINDOWS_CACHE  cache folder      (default: ${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows)
 #   ZELT_WINDOWS_BUILD  build folder      (default: build-windows/ in the checkout)
+#   ZELT_WINDOWS_STATIC_BUILD  the static step's build folder (default: build-windows-static/,
+#                       or ZELT_WINDOWS_BUILD's name + -static when that is given)
 #   ZELT_WINDOWS_JOBS   parallel jobs     (default: nproc)
 #   ZELT_WINDOWS_CTEST_ARGS  more arguments for CTest (for example "-R ZHandOff --repeat until-fail:20")
-# The dependencies end up in "$ZELT_WINDOWS_CACHE/deps-<versions>/prefix" (bin/ holds the
-# Qt DLLs, plugins/ the platform plugins); `scripts/windows.sh env` prints the exact folders.
+# The shared set ends up in "$ZELT_WINDOWS_CACHE/deps-<versions>/prefix" (bin/ holds the
+# Qt DLLs, plugins/ the platform plugins), the static one in
+# "$ZELT_WINDOWS_CACHE/deps-static-<versions>/prefix"; `scripts/windows.sh env` prints the
+# exact folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 mingw=x86_64-w64-mingw32
-# Raise when the way the dependencies are built changes, so that old caches are not reused.
-recipe=1
+# Raise when the way a dependency set is built changes, so that old caches are not reused.
+recipe=1        # the shared set
+static_recipe=1 # the static set
 cache=${ZELT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelt-windows}
 build=${ZELT_WINDOWS_BUILD:-$root/build-windows}
+static_build=${ZELT_WINDOWS_BUILD:+$ZELT_WINDOWS_BUILD-static}
+static_build=${ZELT_WINDOWS_STATIC_BUILD:-${static_build:-$root/build-windows-static}}
 jobs=${ZELT_WINDOWS_JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 # shellcheck source=scripts/lib/wine-user.sh
@@ -38,7 +51,7 @@ say() { echo "== windows.sh: $*"; }
 host_packages=(
   g++-mingw-w64-x86-64-posix dpkg-dev ninja-build perl xz-utils
   qt6-base-dev qt6-base-dev-tools libssl-dev googletest qt6-translations-l10n
-  wine wine64 util-linux
+  wine wine64 util-linux locales
 )
 
 pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
@@ -71,7 +84,17 @@ versions() {
   gcc_version=$(pkg_version g++-mingw-w64-x86-64-posix)
   key="qt${qt_version}_ssl${ssl_version}_gtest${gtest_version}_mingw${gcc_version}_r${recipe}"
   key=${key//[^A-Za-z0-9._-]/.}
-  deps=$cache/deps-$key
+  shared_deps=$cache/deps-$key
+  static_key="qt${qt_version}_ssl${ssl_version}_mingw${gcc_version}_r${static_recipe}"
+  static_key=${static_key//[^A-Za-z0-9._-]/.}
+  static_deps=$cache/deps-static-$static_key
+  use_set "${dep_set:-shared}"
+}
+
+# The set that the other functions work on: deps (its cache entry) and prefix.
+use_set() { # shared | static
+  dep_set=$1
+  if [ "$dep_set" = static ]; then deps=$static_deps; else deps=$shared_deps; fi
   prefix=$deps/prefix
 }
 
@@ -140,7 +163,12 @@ build_gtest() {
 }
 
 build_qt() {
-  say "Qt ($qt_version) : une dizaine de minutes sur 15 cœurs"
+  local -a kind=(-DBUILD_SHARED_LIBS=ON -DFEATURE_testlib=ON)
+  # Static: the plugins become libraries that the program links (the platform, style and
+  # image format plugins it names: app/CMakeLists.txt), and Qt's own link carries the
+  # MinGW runtime statically (static_runtime adds -static to what links Qt).
+  [ "$dep_set" = static ] && kind=(-DBUILD_SHARED_LIBS=OFF -DFEATURE_static_runtime=ON -DFEATURE_testlib=OFF)
+  say "Qt ($qt_version, $dep_set) : une dizaine de minutes sur 15 cœurs"
   (cd "$deps/src" && fetch_source qt6-base "$qt_version")
   local src
   src=$(find "$deps/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
@@ -151,10 +179,10 @@ build_qt() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+    "${kind[@]}" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
     -DFEATURE_tabletevent=OFF \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
-    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=ON \
+    -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
     -DFEATURE_system_zlib=OFF \
     >"$deps/qt-configure.log" 2>&1 || { tail -40 "$deps/qt-configure.log"; return 1; }
   cmake --build "$deps/build-qt" -j "$jobs" >"$deps/qt-build.log" 2>&1 ||
@@ -164,15 +192,25 @@ build_qt() {
 
 step_deps() {
   scripts/deps.sh "${host_packages[@]}"
+  deps_set shared
+  deps_set static
+  dep_set=shared
+  versions
+}
+
+# Builds one dependency set unless its cache entry is complete: OpenSSL's libcrypto, then
+# GoogleTest (shared set only) and Qt.
+deps_set() { # shared | static
+  dep_set=$1
   versions
   if [ -f "$deps/done" ]; then
-    say "dépendances déjà construites : $prefix"
+    say "dépendances ($dep_set) déjà construites : $prefix"
     return
   fi
   local t0=$SECONDS
   apt_src
   # OpenSSL's source first: the cache is named after the version actually fetched.
-  local ssl_src=$cache/src-openssl wanted
+  local ssl_src=$cache/src-openssl-$dep_set wanted
   rm -rf "$ssl_src"
   mkdir -p "$ssl_src"
   (cd "$ssl_src" && fetch_source openssl "$ssl_version" && echo "$fetched_version" >"$ssl_src/version")
@@ -182,7 +220,7 @@ step_deps() {
     versions
     if [ -f "$deps/done" ]; then
       rm -rf "$ssl_src"
-      say "dépendances déjà construites : $prefix"
+      say "dépendances ($dep_set) déjà construites : $prefix"
       return
     fi
   fi
@@ -190,17 +228,23 @@ step_deps() {
   mkdir -p "$deps" "$prefix"
   mv "$ssl_src" "$deps/src"
   build_openssl
-  build_gtest
+  [ "$dep_set" = static ] || build_gtest
   build_qt
   rm -rf "$deps/src" "$deps/build-qt" "$deps/build-gtest"
-  printf 'qt6-base %s\nopenssl %s\ngoogletest %s\nmingw %s\n' \
-    "$qt_version" "$ssl_version" "$gtest_version" "$gcc_version" >"$deps/done"
-  say "dépendances construites en $((SECONDS - t0)) s : $prefix"
+  if [ "$dep_set" = static ]; then
+    printf 'qt6-base %s (static)\nopenssl %s\nmingw %s\n' \
+      "$qt_version" "$ssl_version" "$gcc_version" >"$deps/done"
+  else
+    printf 'qt6-base %s\nopenssl %s\ngoogletest %s\nmingw %s\n' \
+      "$qt_version" "$ssl_version" "$gtest_version" "$gcc_version" >"$deps/done"
+  fi
+  say "dépendances ($dep_set) construites en $((SECONDS - t0)) s : $prefix"
 }
 
-need_deps() {
+need_deps() { # shared | static
+  dep_set=$1
   versions
-  [ -f "$deps/done" ] || { say "dépendances absentes : lancez d'abord scripts/windows.sh deps"; exit 1; }
+  [ -f "$deps/done" ] || { say "dépendances ($dep_set) absentes : lancez d'abord scripts/windows.sh deps"; exit 1; }
   # A cache made before its name followed the OpenSSL actually built may say otherwise.
   local built
   built=$(prefix_ssl_version)
@@ -222,11 +266,25 @@ install_qt_translations() {
 }
 
 step_build() {
-  need_deps
+  need_deps shared
   local t0=$SECONDS
   cmake --preset windows -B "$build" -DZELT_WINDOWS_PREFIX="$prefix" ${extra[@]+"${extra[@]}"} >/dev/null
   cmake --build "$build" -j "$jobs"
   say "projet construit en $((SECONDS - t0)) s : $build"
+}
+
+# The players' program: both executables against the static set, each one file.
+step_static() {
+  scripts/deps.sh "${host_packages[@]}"
+  deps_set static # nothing to do once it is in the cache
+  need_deps static
+  local t0=$SECONDS
+  cmake --preset windows -B "$static_build" -DZELT_WINDOWS_PREFIX="$prefix" -DZELT_WINDOWS_STATIC=ON \
+    -DZELT_QT_TRANSLATIONS_DIR="$prefix/translations" \
+    -DCMAKE_BUILD_TYPE=Release -DZELT_BUILD_TESTS=OFF -DZELT_BUILD_BENCH=OFF \
+    ${extra[@]+"${extra[@]}"} >/dev/null
+  cmake --build "$static_build" -j "$jobs" --target ZELT_Install zelt-pack
+  say "programme (un seul fichier) construit en $((SECONDS - t0)) s : $static_build"
 }
 
 # A folder of this machine as Wine names it: drive Z: is the root.
@@ -242,11 +300,14 @@ wine_path() {
 }
 
 step_test() {
-  need_deps
+  need_deps shared
   [ -f "$build/CTestTestfile.cmake" ] || { say "rien à tester : lancez d'abord scripts/windows.sh build"; exit 1; }
   local t0=$SECONDS
-  # The whole run as an ordinary user (scripts/lib/wine-user.sh).
-  zelt_as_wine_user "$cache/wine-prefix" WINEPATH="$(wine_path)" DISPLAY= WAYLAND_DISPLAY= \
+  # The whole run as an ordinary user (scripts/lib/wine-user.sh), with a Wine prefix of
+  # the build folder's own: runs from two checkouts at once share no Wine server and no
+  # registry (a shared prefix let one run's end stop the other's server, and one run's
+  # Steam key reach the other's tests).
+  zelt_as_wine_user "$build/wine-prefix" WINEPATH="$(wine_path)" DISPLAY= WAYLAND_DISPLAY= \
     QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(winpath "$prefix/plugins")" \
     bash "$root/scripts/windows.sh" _ctest
   say "tests passés sous Wine en $((SECONDS - t0)) s"
@@ -278,13 +339,14 @@ step_cached() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || exit 1
   done
   versions
-  [ -f "$deps/done" ]
+  [ -f "$shared_deps/done" ] && [ -f "$static_deps/done" ]
 }
 
 step_env() {
+  dep_set=shared
   versions
-  printf 'ZELT_WINDOWS_CACHE=%q\nZELT_WINDOWS_PREFIX=%q\nZELT_WINDOWS_BUILD=%q\nZELT_WINDOWS_TOOLCHAIN=%q\nWINEPATH=%q\n' \
-    "$cache" "$prefix" "$build" "$toolchain" "$(wine_path)"
+  printf 'ZELT_WINDOWS_CACHE=%q\nZELT_WINDOWS_PREFIX=%q\nZELT_WINDOWS_STATIC_PREFIX=%q\nZELT_WINDOWS_BUILD=%q\nZELT_WINDOWS_STATIC_BUILD=%q\nZELT_WINDOWS_TOOLCHAIN=%q\nWINEPATH=%q\n' \
+    "$cache" "$prefix" "$static_deps/prefix" "$build" "$static_build" "$toolchain" "$(wine_path)"
 }
 
 steps=()
@@ -301,7 +363,7 @@ done
 [ ${#steps[@]} -eq 0 ] && steps=(deps build test)
 for s in "${steps[@]}"; do
   case "$s" in
-    deps | build | test | env | cached | _ctest) "step_$s" ;;
-    *) echo "usage: scripts/windows.sh [deps] [build] [test] [env] [cached]" >&2; exit 2 ;;
+    deps | build | static | test | env | cached | _ctest) "step_$s" ;;
+    *) echo "usage: scripts/windows.sh [deps] [build] [static] [test] [env] [cached]" >&2; exit 2 ;;
   esac
 done

@@ -2,10 +2,30 @@
 # installer's folder with Steam pointing at the demo's sourcemods folder: HOME at the
 # demo's home, or on Windows Steam's registry value. Arguments: ZELT_PACK, WORK;
 # ZELT_WINDOWS for a Windows build, ZELT_RUN for the program that runs it (Wine) and
-# ZELT_DRIVE for the drive under which Wine shows this machine's folders.
+# ZELT_DRIVE for the drive under which Wine shows this machine's folders; ZELT_LOCALE for
+# a locale to run them under (below).
 
 file(REMOVE_RECURSE "${WORK}")
 set(ARCHIVE "${WORK}/archive")
+
+# ZELT_LOCALE (optional): the locale to run every program under, such as ru_RU.UTF-8
+# (Wine takes the Windows code page from it, and reads the programs' arguments in its
+# character set), compiled by localedef into a folder beside WORK: nothing of the
+# system's locale setup is needed or changed.
+if(ZELT_LOCALE)
+  get_filename_component(locales "${WORK}" DIRECTORY)
+  set(locales "${locales}/locales")
+  string(REGEX MATCH "^[^.]+" input "${ZELT_LOCALE}")
+  string(REGEX REPLACE "^[^.]+[.]" "" charmap "${ZELT_LOCALE}")
+  file(MAKE_DIRECTORY "${locales}")
+  execute_process(COMMAND localedef -i "${input}" -f "${charmap}" "${locales}/${ZELT_LOCALE}"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "localedef ${ZELT_LOCALE}: ${code}\n${out}")
+  endif()
+  set(ENV{LOCPATH} "${locales}")
+  set(ENV{LC_ALL} "${ZELT_LOCALE}")
+endif()
 
 # run(<expected exit> <stdout var> <stderr var> args...). The commands that check the
 # game version check for the demo's (its manifest), whatever the build compiled in.
