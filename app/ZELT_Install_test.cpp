@@ -290,18 +290,31 @@ TEST_F(ProgramDisplay, WithoutAScreenItSaysSoAndEndsWithOne) {
 }
 
 // An X server of the test's own on Server; its display number, empty when none started.
-// The server picks a free number itself and says which (-displayfd), as
-// scripts/x11-test.sh starts its servers: two tests started at once never share one.
+// The number is far from those that servers pick by themselves (from 0, or 99 down),
+// and free in the abstract namespace too: a server in another mount namespace holds
+// its name there, where clients look first.
 QString StartServer(const QString& Xvfb, QProcess& Server) {
-  Server.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1024x768x24")});
-  QByteArray Said;
-  while (!Said.contains('\n') && Server.waitForReadyRead(15000)) Said += Server.readAllStandardOutput();
-  const QString Number = QString::fromLatin1(Said).trimmed();
-  if (!Number.isEmpty() && Number.toInt() >= 0 && Server.state() == QProcess::Running) return Number;
-  Server.kill();
-  Server.waitForFinished();
+  const QByteArray Abstract = [] {
+    QFile Sockets(QStringLiteral("/proc/net/unix"));
+    return Sockets.open(QIODevice::ReadOnly) ? Sockets.readAll() : QByteArray();
+  }();
+  for (int Try = 0; Try < 20; ++Try) {
+    const QString Number =
+        QString::number(3000 + (QCoreApplication::applicationPid() + Try * 397) % 6000);
+    const QString Socket = QStringLiteral("/tmp/.X11-unix/X") + Number;
+    if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number)) || QFile::exists(Socket) ||
+        Abstract.contains(QByteArray("@") + QFile::encodeName(Socket) + '\n'))
+      continue;
+    Server.start(Xvfb,
+                 {u':' + Number, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    for (int Waited = 0; Waited < 150 && Server.state() != QProcess::NotRunning; ++Waited) {
+      if (QFile::exists(Socket)) return Number;
+      Server.waitForFinished(100);
+    }
+    Server.kill();
+    Server.waitForFinished();
+  }
   return QString();
 }
 
