@@ -1,4 +1,4 @@
-# zelt_add_test(NAME SOURCES... [THREADED] [STEAM] [LIBS libs...])
+# zelt_add_test(NAME SOURCES... [THREADED] [STEAM] [TIMEOUT seconds] [LIBS libs...])
 # One GoogleTest executable per unit, registered with CTest.
 # THREADED marks tests that run more than one thread (background actions, hand-offs):
 # they get the CTest label "threaded", which scripts/sanitize.sh runs under
@@ -12,12 +12,17 @@ function(zelt_add_test name)
   if(NOT ZELT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "THREADED;STEAM;DIALOGS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED;STEAM;DIALOGS" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE zelt_testsupport ${ARG_LIBS} zelt_warnings GTest::gtest_main)
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_THREADED)
     list(APPEND properties LABELS threaded)
+  endif()
+  # TIMEOUT: the seconds each of its tests may take, over the run's default (the fault
+  # sweeps over a real folder, several times slower under Wine).
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
   # Both are the user's registry on Windows: one lock for the two.
   if((ARG_STEAM OR ARG_DIALOGS) AND WIN32)

@@ -106,11 +106,6 @@ class Walk : public ::testing::Test {
     QString Data = {};  // the walk's data folder, when not the demo's (1.0)
     TZOutcome Outcome = TZOutcome::Success;  // of the walk run to its end
   };
-  std::vector<TZRoad> Roads() const {
-    std::vector<TZRoad> All = CleanRoads();
-    for (TZRoad& Road : PartlyRoads()) All.push_back(std::move(Road));
-    return All;
-  }
   // The fault sweep takes these apart, each road's sweep taking minutes under Wine.
   std::vector<TZRoad> CleanRoads() const {
     return {{"install", true, Pristine(), &Before, &After},
@@ -278,10 +273,21 @@ TEST_F(Walk, ProblemsFoundBeforeTheFirstChangeChangeNothing) {
 
 // A failure at any call of either walk: the folder is as before the walk, or, for a
 // failure that the walk may lose (a folder sync), as after it.
-TEST_F(Walk, AFailureAtAnyCallLeavesTheFolderAsBeforeOrAsAfter) { FailEachCall(CleanRoads()); }
+// One road a test: under Wine each sweep takes minutes, against the suite's ten.
+TEST_F(Walk, AFailureAtAnyCallOfAnInstallationLeavesTheFolderAsBeforeOrAsAfter) {
+  FailEachCall({CleanRoads()[0]});
+}
 
-TEST_F(Walk, AFailureAtAnyCallFromAPartlyInstalledFolderLeavesItAsBeforeOrAsAfter) {
-  FailEachCall(PartlyRoads());
+TEST_F(Walk, AFailureAtAnyCallOfARemovalLeavesTheFolderAsBeforeOrAsAfter) {
+  FailEachCall({CleanRoads()[1]});
+}
+
+TEST_F(Walk, AFailureAtAnyCallOfAnInstallationFromAPartlyInstalledFolderLeavesItAsBeforeOrAsAfter) {
+  FailEachCall({PartlyRoads()[0]});
+}
+
+TEST_F(Walk, AFailureAtAnyCallOfARemovalFromAPartlyInstalledFolderLeavesItAsBeforeOrAsAfter) {
+  FailEachCall({PartlyRoads()[1]});
 }
 
 // The same over an upgrade: the folder is exactly the recorded version or the new one.
@@ -401,7 +407,11 @@ class TZKillingFileSystem final : public TZFileSystem {
 // A walk cut at each of its changing calls leaves its journal; the next start brings
 // the folder back to its state before the walk and leaves nothing of it. The same on a
 // volume without hard links, where the undo copies are copies of the bytes.
-TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) { CutAtEachStep(Roads()); }
+TEST_F(Walk, AJournalLeftAtAnyStepIsUndoneAtTheNextStart) { CutAtEachStep(CleanRoads()); }
+
+TEST_F(Walk, AJournalLeftAtAnyStepFromAPartlyInstalledFolderIsUndoneAtTheNextStart) {
+  CutAtEachStep(PartlyRoads());
+}
 
 TEST_F(Walk, AnUpgradeCutAtAnyStepIsUndoneAtTheNextStart) { CutAtEachStep(UpgradeRoads()); }
 
