@@ -241,10 +241,8 @@ void TZTextLines::Save(const QString& Path) const {
   // rewrite in place would. Beneath the game folder of a walk nothing is followed: a
   // link there (put in place of the text since it was read) is refused by the rename.
   QString Resolved;
-  if (!ConfinedPathOf(Path, nullptr)) {
-    const QFileInfo Info(Path);
-    if (Info.isSymbolicLink()) Resolved = Info.canonicalFilePath();
-  }
+  if (!ConfinedPathOf(Path, nullptr) && FileSystem().NameKind(Path) == TZNameKind::Link)
+    Resolved = QFileInfo(Path).canonicalFilePath();  // the file the link leads to
   TZAtomicFile File(Resolved.isEmpty() ? Path : Resolved);
   TZOsError Error;
   if (!File.Open(&Error)) ThrowFileError(Error);
